@@ -1,0 +1,28 @@
+# Settings shared by every target of ours (not by GoogleTest): the Windows API level, wide
+# characters, and warnings as errors.
+add_library(qx_options INTERFACE)
+target_compile_definitions(qx_options INTERFACE
+  UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
+  _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800)
+target_compile_options(qx_options INTERFACE
+  $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -Werror>
+  # MinGW's GDI+ headers trip -Wclass-memaccess, and the Win32 headers' function-pointer
+  # casts (GetProcAddress results) trip -Wcast-function-type.
+  $<$<COMPILE_LANGUAGE:CXX>:-Wno-cast-function-type>)
+target_include_directories(qx_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+# qx_add_layer(NAME [DEPS target...] [SYSLIBS lib...])
+# One static library per source folder, made of every .cpp in it, so that a new class is just
+# a new pair of files. A folder with no sources yet gives an interface library, so that the
+# layers above can already name it.
+function(qx_add_layer name)
+  cmake_parse_arguments(L "" "" "DEPS;SYSLIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC qx_options ${L_DEPS} ${L_SYSLIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE qx_options ${L_DEPS} ${L_SYSLIBS})
+  endif()
+endfunction()
