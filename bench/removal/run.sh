@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Times the removal of one tree of 10,000 small files in 100 folders, each run on a fresh
+# copy of the same tree in the same Wine prefix, by:
+#   uninstall.exe -silencedelete -path   (ours: helpers, process check, a log line per file)
+#   bare_remove.exe                      (plain FindFirstFileW/DeleteFileW/RemoveDirectoryW)
+#   NSIS RMDir /r                        (makensis from Debian's nsis)
+#   cmd /c rd /s /q
+# and prints the median of several runs of each and our ratio to each. Every time includes
+# the start of one Windows process, as a user's uninstall does.
+#
+#   bench/removal/run.sh [runs]          (default 5; build with the win32 preset first)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+runs=${1:-5}
+bin="$top/build/win32/bin"
+root="$top/build/win32/bench-wine"
+for exe in uninstall.exe bare_remove.exe; do
+  [ -f "$bin/$exe" ] || { echo "missing $bin/$exe: run cmake --build --preset win32 first" >&2; exit 1; }
+done
+command -v makensis >/dev/null || { echo "makensis missing: run tools/setup.sh" >&2; exit 1; }
+
+run() { "$top/tools/wine-run" --root "$root" "$@"; }
+run up
+eval "$("$top/tools/wine-run" --root "$root" env)"
+drive_c="$WINEPREFIX/drive_c"
+work="$drive_c/qxbench"
+rm -rf "$work"; mkdir -p "$work"
+
+# The master tree: 100 folders of 100 files of 64 to 4,000 bytes.
+master="$work/master"
+mkdir -p "$master"
+for d in $(seq -w 0 99); do
+  mkdir -p "$master/folder$d"
+  for f in $(seq -w 0 99); do
+    head -c $(( (10#$d * 100 + 10#$f) % 3937 + 64 )) /dev/zero > "$master/folder$d/file$f.dat"
+  done
+done
+echo "tree: $(find "$master" -type f | wc -l) files in $(find "$master" -mindepth 1 -type d | wc -l) folders"
+
+# The tools the benchmark runs live on C: as well, outside the tree being removed.
+cp "$bin/uninstall.exe" "$bin/bare_remove.exe" "$work/"
+makensis -V1 "-DOUT=$work/nsis_rmdir.exe" "$top/bench/removal/rmdir.nsi" >/dev/null
+
+target='C:\qxbench\run'
+time_one() {
+  rm -rf "$work/run"; cp -a "$master" "$work/run"; sync
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1 || true
+  end=$(date +%s.%N)
+  if [ -e "$work/run" ]; then echo "warning: the tree was not removed by: $*" >&2; fi
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+}
+median() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f", m}'; }
+
+declare -A result
+measure() {
+  local name=$1; shift
+  local times=()
+  for _ in $(seq "$runs"); do times+=("$(time_one "$@")"); done
+  result[$name]=$(printf '%s\n' "${times[@]}" | median)
+  printf '%-28s %8s s   (runs: %s)\n' "$name" "${result[$name]}" "$(printf '%.3f ' "${times[@]}")"
+}
+
+measure "uninstall -silencedelete" wine 'C:\qxbench\uninstall.exe' -silencedelete -path "$target"
+measure "bare recursion" wine 'C:\qxbench\bare_remove.exe' "$target"
+measure "NSIS RMDir /r" wine 'C:\qxbench\nsis_rmdir.exe' "/TARGET=$target"
+measure "cmd /c rd /s /q" wine cmd /c rd /s /q "$target"
+
+echo
+ours=${result["uninstall -silencedelete"]}
+for peer in "bare recursion" "NSIS RMDir /r" "cmd /c rd /s /q"; do
+  awk -v a="$ours" -v b="${result[$peer]}" -v p="$peer" 'BEGIN { printf "ours / %-20s %6.2f\n", p, a / b }'
+done
+rm -rf "$work"
+run down
