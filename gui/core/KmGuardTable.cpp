@@ -1,0 +1,109 @@
+#include "gui/core/KmGuardTable.h"
+
+#include <algorithm>
+
+#include "gui/core/KmMemPool.h"
+#include "gui/core/KmSingleton.h"
+
+KmGuardTable* KmGuardTable::instance()
+{
+    return KmSingleton<KmGuardTable>::instance();
+}
+
+KmGuardTable* KmGuardTable::existing()
+{
+    return KmSingleton<KmGuardTable>::existing();
+}
+
+KmGuardTable::~KmGuardTable()
+{
+    for (KmGuardBlock* block : m_retired) {
+        if (block->count == 0)
+            mp_free(block);
+    }
+    // Weak pointers that outlive the table (static objects destroyed after it at exit) read
+    // null rather than an object nobody tracks any more.
+    for (auto& entry : m_live)
+        entry.second->object = nullptr;
+}
+
+KmGuardBlock* KmGuardTable::acquire(KmRttiObject* object)
+{
+    if (!object)
+        return nullptr;
+    auto found = m_live.find(object);
+    KmGuardBlock* block = nullptr;
+    if (found != m_live.end()) {
+        block = found->second;
+    } else {
+        for (auto it = m_retired.rbegin(); it != m_retired.rend(); ++it) {
+            if ((*it)->count == 0) {
+                block = *it;
+                m_retired.erase(std::next(it).base());
+                break;
+            }
+        }
+        if (!block) {
+            block = static_cast<KmGuardBlock*>(mp_alloc(sizeof(KmGuardBlock)));
+            if (!block)
+                return nullptr;
+            block->count = 0;
+        }
+        block->object = object;
+        m_live.emplace(object, block);
+    }
+    ++block->count;
+    return block;
+}
+
+void KmGuardTable::release(KmGuardBlock* block)
+{
+    if (!block)
+        return;
+    if (--block->count == 0 && block->object)
+        retire(block);
+}
+
+void KmGuardTable::objectDestroyed(const KmRttiObject* object)
+{
+    auto found = m_live.find(object);
+    if (found != m_live.end())
+        retire(found->second);
+}
+
+KmGuardBlock* KmGuardTable::blockOf(const KmRttiObject* object) const
+{
+    auto found = m_live.find(object);
+    return found == m_live.end() ? nullptr : found->second;
+}
+
+void KmGuardTable::retire(KmGuardBlock* block)
+{
+    const KmRttiObject* object = block->object;
+    block->object = nullptr;
+    m_retired.push_back(block);
+    m_live.erase(object);
+    compact();
+}
+
+void KmGuardTable::compact()
+{
+    if (int(m_retired.size()) <= m_threshold)
+        return;
+    // One pass that keeps the blocks still held, in their order, and frees the others.
+    int freed = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_retired.size(); ++i) {
+        if (m_retired[i]->count == 0) {
+            mp_free(m_retired[i]);
+            ++freed;
+        } else {
+            m_retired[kept++] = m_retired[i];
+        }
+    }
+    m_retired.resize(kept);
+    if (freed > 0)
+        m_threshold = std::max(kMinimumThreshold, int(m_retired.size()));
+    else
+        m_threshold *= 2;
+}
