@@ -1,0 +1,202 @@
+#include "gui/core/KmGuardTable.h"
+#include "gui/core/KmObject.h"
+#include "gui/core/KmRttiObject.h"
+#include "gui/core/KmWeakPtr.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class Target : public KmRttiObject {
+public:
+    int m_value = 42;
+};
+
+// A described object whose ownership part comes first, destroyed by its parent.
+class OwnedTarget : public KmObject, public KmRttiObject {
+public:
+    explicit OwnedTarget(KmObject* parent) : KmObject(parent) {}
+};
+
+KmGuardTable& table()
+{
+    return *KmGuardTable::instance();
+}
+
+} // namespace
+
+TEST(KmWeakPtrTest, ReadsTheObjectWhileItLivesAndNullAfterwards)
+{
+    Target* target = new Target;
+    KmWeakPtr<Target> weak(target);
+    ASSERT_TRUE(weak);
+    EXPECT_EQ(weak.data(), target);
+    EXPECT_EQ(weak->m_value, 42);
+    delete target;
+    EXPECT_FALSE(weak);
+    EXPECT_EQ(weak.data(), nullptr);
+    EXPECT_TRUE(weak.isNull());
+}
+
+TEST(KmWeakPtrTest, NullObjectGivesANullPointerWithoutABlock)
+{
+    KmWeakPtr<Target> weak(nullptr);
+    EXPECT_TRUE(weak.isNull());
+    EXPECT_EQ(table().liveCount(), 0);
+}
+
+TEST(KmWeakPtrTest, CopiesShareOneBlock)
+{
+    Target target;
+    KmWeakPtr<Target> a(&target);
+    KmWeakPtr<Target> b(a);
+    KmWeakPtr<Target> c;
+    c = b;
+    KmWeakPtr<Target> d(&target);
+    KmGuardBlock* block = table().blockOf(&target);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->count, 4);
+    EXPECT_EQ(block->object, &target);
+    EXPECT_EQ(table().liveCount(), 1);
+    EXPECT_EQ(c.data(), &target);
+}
+
+TEST(KmWeakPtrTest, CopyOfADeadPointerIsNullAndHoldsNothing)
+{
+    Target* target = new Target;
+    KmWeakPtr<Target> weak(target);
+    delete target;
+    KmWeakPtr<Target> copied(weak);
+    KmWeakPtr<Target> assigned;
+    assigned = weak;
+    EXPECT_TRUE(copied.isNull());
+    EXPECT_TRUE(assigned.isNull());
+    // Assigning a dead pointer over a live one lets the live object go too.
+    Target other;
+    KmWeakPtr<Target> live(&other);
+    live = weak;
+    EXPECT_TRUE(live.isNull());
+    EXPECT_EQ(table().blockOf(&other), nullptr);
+}
+
+TEST(KmWeakPtrTest, SelfAssignmentKeepsTheObject)
+{
+    Target target;
+    KmWeakPtr<Target> weak(&target);
+    KmWeakPtr<Target>& alias = weak;
+    weak = alias;
+    EXPECT_EQ(weak.data(), &target);
+    EXPECT_EQ(table().blockOf(&target)->count, 1);
+}
+
+TEST(KmWeakPtrTest, ReleasingTheLastHolderRetiresTheBlockAndTheNextPointerReusesIt)
+{
+    Target target;
+    const int retiredBefore = table().retiredCount();
+    KmWeakPtr<Target> weak(&target);
+    KmGuardBlock* block = table().blockOf(&target);
+    ASSERT_NE(block, nullptr);
+    weak.reset();
+    EXPECT_EQ(table().blockOf(&target), nullptr);
+    EXPECT_EQ(table().retiredCount(), retiredBefore + 1);
+    EXPECT_EQ(block->object, nullptr);
+
+    KmWeakPtr<Target> again(&target);
+    EXPECT_EQ(table().blockOf(&target), block);
+    EXPECT_EQ(table().retiredCount(), retiredBefore);
+    EXPECT_EQ(block->count, 1);
+}
+
+TEST(KmWeakPtrTest, RetiredBlockStillHeldIsNotReused)
+{
+    Target* first = new Target;
+    KmWeakPtr<Target> holder(first);
+    KmGuardBlock* held = table().blockOf(first);
+    delete first;
+    // The block is retired with one holder; a new object must get another block.
+    Target second;
+    KmWeakPtr<Target> weak(&second);
+    EXPECT_NE(table().blockOf(&second), held);
+    EXPECT_TRUE(holder.isNull());
+    EXPECT_EQ(weak.data(), &second);
+}
+
+TEST(KmWeakPtrTest, ResetToAnotherObjectMovesThePointer)
+{
+    Target a;
+    Target b;
+    KmWeakPtr<Target> weak(&a);
+    weak = &b;
+    EXPECT_EQ(weak.data(), &b);
+    EXPECT_EQ(table().blockOf(&a), nullptr);
+    EXPECT_EQ(table().blockOf(&b)->count, 1);
+}
+
+TEST(KmWeakPtrTest, PointerToAnOwnedObjectReadsNullWhenItsParentDeletesIt)
+{
+    KmObject* parent = new KmObject;
+    OwnedTarget* child = new OwnedTarget(parent);
+    KmWeakPtrBase weak(child);
+    EXPECT_EQ(weak.object(), static_cast<KmRttiObject*>(child));
+    delete parent;
+    EXPECT_TRUE(weak.isNull());
+}
+
+TEST(KmWeakPtrTest, CompactionFreesUnheldRetiredBlocksAndKeepsHeldOnes)
+{
+    constexpr int kObjects = KmGuardTable::kMinimumThreshold + 1;
+    constexpr int kHeld = 10;
+    std::vector<std::unique_ptr<Target>> objects;
+    std::vector<KmWeakPtr<Target>> weak;
+    for (int i = 0; i < kObjects; ++i) {
+        objects.emplace_back(new Target);
+        weak.emplace_back(objects.back().get());
+    }
+    EXPECT_EQ(table().liveCount(), kObjects);
+    // Letting go of the pointers to live objects retires their blocks, unheld.
+    for (int i = kHeld; i < kObjects; ++i)
+        weak[i].reset();
+    EXPECT_EQ(table().retiredCount(), kObjects - kHeld);
+    EXPECT_EQ(table().threshold(), KmGuardTable::kMinimumThreshold);
+    // Destroying the other objects retires blocks that are still held; the list passes the
+    // threshold and every unheld block is freed.
+    std::vector<KmGuardBlock*> heldBlocks;
+    for (int i = 0; i < kHeld; ++i) {
+        heldBlocks.push_back(table().blockOf(objects[i].get()));
+        objects[i].reset();
+    }
+    EXPECT_EQ(table().retiredCount(), kHeld);
+    EXPECT_EQ(table().threshold(), KmGuardTable::kMinimumThreshold);
+    for (int i = 0; i < kHeld; ++i) {
+        EXPECT_TRUE(weak[i].isNull());
+        EXPECT_EQ(heldBlocks[i]->count, 1);
+    }
+    // Once their holders let go, the survivors are reusable.
+    for (int i = 0; i < kHeld; ++i)
+        weak[i].reset();
+    Target fresh;
+    KmWeakPtr<Target> reuse(&fresh);
+    EXPECT_EQ(table().blockOf(&fresh), heldBlocks[kHeld - 1]);
+    EXPECT_EQ(table().retiredCount(), kHeld - 1);
+}
+
+TEST(KmWeakPtrTest, CompactionThatFreesNothingDoublesTheThreshold)
+{
+    constexpr int kObjects = KmGuardTable::kMinimumThreshold + 1;
+    std::vector<KmWeakPtr<Target>> weak;
+    {
+        std::vector<std::unique_ptr<Target>> objects;
+        for (int i = 0; i < kObjects; ++i) {
+            objects.emplace_back(new Target);
+            weak.emplace_back(objects.back().get());
+        }
+    }
+    // Every retired block is still held by its weak pointer.
+    EXPECT_EQ(table().retiredCount(), kObjects);
+    EXPECT_EQ(table().threshold(), 2 * KmGuardTable::kMinimumThreshold);
+    for (const KmWeakPtr<Target>& w : weak)
+        EXPECT_TRUE(w.isNull());
+}
