@@ -1,0 +1,112 @@
+#include "uninstall/QXUninstallControl.h"
+
+#include "uninstall/QXCommandLine.h"
+#include "uninstall/QXPaths.h"
+#include "uninstall/QXUninstallCore.h"
+#include "uninstall/QXUninstallUI.h"
+#include "uninstall/SetupLog.h"
+
+#include <shlwapi.h>
+
+QXUninstallControl::QXUninstallControl()
+    : m_core(std::make_unique<QXUninstallCore>(this)), m_ui(std::make_unique<QXUninstallUI>())
+{
+    m_ui->setControl(this);
+}
+
+QXUninstallControl::~QXUninstallControl()
+{
+    // The workers may still be posting through the adapter until they are joined.
+    m_core.reset();
+    m_ui.reset();
+}
+
+QXUninstallControl::RunMode QXUninstallControl::chooseRunMode(const QXCommandLine& commandLine,
+                                                              std::wstring* folder)
+{
+    if (commandLine.hasOption(L"-silence"))
+        return RunMode::Silent;
+    const std::wstring path = commandLine.value(L"-path");
+    const bool pathIsValid = !path.empty() && PathFileExistsW(path.c_str());
+    if (pathIsValid && commandLine.hasOption(L"-delete")) {
+        if (folder)
+            *folder = path;
+        return RunMode::Removal;
+    }
+    if (pathIsValid && commandLine.hasOption(L"-silencedelete")) {
+        if (folder)
+            *folder = path;
+        return RunMode::SilentRemoval;
+    }
+    return RunMode::Interactive;
+}
+
+int QXUninstallControl::uninstall()
+{
+    std::wstring folder;
+    const RunMode mode = chooseRunMode(QXCommandLine(GetCommandLineW()), &folder);
+    if (mode == RunMode::Removal || mode == RunMode::SilentRemoval)
+        m_core->setPath(folder);
+    logPrint(L"QXUninstallControl::uninstall, run model is %d.", static_cast<int>(mode));
+
+    switch (mode) {
+    case RunMode::Interactive:
+        _initPath();
+        m_ui->showPrompt();
+        break;
+    case RunMode::Silent:
+        _initPath();
+        m_core->setSilent();
+        m_core->prepareUninstall();
+        PostQuitMessage(0);
+        break;
+    case RunMode::Removal:
+        m_ui->showProgress();
+        m_core->runCleaner(WorkerThread::Background::Yes);
+        break;
+    case RunMode::SilentRemoval:
+        m_core->setSilent();
+        m_core->runCleaner(WorkerThread::Background::No);
+        PostQuitMessage(0);
+        break;
+    }
+    return 0;
+}
+
+void QXUninstallControl::checkProduct()
+{
+    m_core->checkProduct();
+}
+
+void QXUninstallControl::_initPath()
+{
+    std::wstring folder = moduleFileName();
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    logPrint(L"QXUninstallControl::_initPath, current path is : %s", folder.c_str());
+    m_core->setPath(folder);
+}
+
+void QXUninstallControl::onProductRunning()
+{
+    m_ui->promptRetry(L"请退出QX，再进行卸载");
+}
+
+void QXUninstallControl::onReadyToUninstall()
+{
+    m_ui->promptClose();
+    m_core->prepareUninstall();
+}
+
+void QXUninstallControl::onProgress(const std::wstring& file, int done, int total)
+{
+    // Also paces the removal, so that the window's queue is never flooded.
+    Sleep(1);
+    m_ui->postProgress(file, done, total);
+}
+
+void QXUninstallControl::onFinished()
+{
+    m_core->removeRegistry();
+    m_core->removeShortcuts();
+    m_ui->postFinished();
+}

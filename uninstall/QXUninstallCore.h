@@ -1,0 +1,48 @@
+#pragma once
+
+#include "uninstall/QXFileCleaner.h"
+#include "uninstall/QXProcessChecker.h"
+
+#include <string>
+
+class QXUninstallObserver;
+
+// Holds the product folder and performs the uninstall's system-wide steps: relocating the
+// uninstaller so that the product folder can be emptied, and removing the product's
+// registry entries and shortcuts. Owns the two workers and joins them when destroyed.
+class QXUninstallCore {
+public:
+    // `observer` is given to both workers; it must outlive the core.
+    explicit QXUninstallCore(QXUninstallObserver* observer);
+    // Stops and joins the checker, then the cleaner.
+    ~QXUninstallCore();
+    QXUninstallCore(const QXUninstallCore&) = delete;
+    QXUninstallCore& operator=(const QXUninstallCore&) = delete;
+
+    // Stores the absolute form of `folder`, ending in a backslash.
+    void setPath(const std::wstring& folder);
+    // The silent modes report nothing: both workers lose their observer.
+    void setSilent();
+    // Starts the product check in the background, or wakes a check that waits after
+    // reporting a running product.
+    void checkProduct();
+    void runCleaner(WorkerThread::Background background);
+    // Copies the running executable to a new GUID-named folder under the user's relocation
+    // folder and starts the copy with the removal options and the product folder.
+    void prepareUninstall();
+    // The product's per-user registry entries; keys that still have subkeys stay.
+    void removeRegistry();
+    // The product's shortcuts on the desktop and in the Start menu, for this user only.
+    void removeShortcuts();
+
+    bool isSilent() const { return m_silent; }
+    const std::wstring& path() const { return m_path; }
+    // "<user data folder>setup\uninstall\": one subfolder per relocation.
+    static std::wstring relocationFolder();
+
+private:
+    bool m_silent = false;
+    std::wstring m_path;
+    QXFileCleaner m_cleaner;
+    QXProcessChecker m_checker;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "uninstall/PlainFile.h"
+
+#include <mutex>
+#include <string>
+
+// The per-user log of the installer family: "<roaming AppData>\kelmora\qx\setup\<name>",
+// UTF-16LE with a byte-order mark, one "[yyyy-mm-dd hh:mm:ss] text\r\n" line per event.
+//
+// Several writers may share the file at once: the threads of one process and, during a
+// relocation, the first uninstaller and its copy. Every line is one write on a handle opened
+// for appending only, so each lands whole at the end of the file and none overwrites
+// another. The size check that empties a log above 1 MiB runs once per process, when the
+// file is first opened, under a machine-wide mutex named after the file.
+class SetupLog {
+public:
+    static constexpr int64_t kMaxAppendSize = 1048576;
+    // Longest stamped line, in UTF-16 code units; longer lines are cut (and lose "\r\n").
+    static constexpr size_t kMaxLineLength = 2046;
+
+    // The process-wide log in the user's roaming application-data folder.
+    SetupLog();
+    // A log in `folder` (which ends in a backslash), for programs that keep it elsewhere.
+    explicit SetupLog(std::wstring folder);
+    SetupLog(const SetupLog&) = delete;
+    SetupLog& operator=(const SetupLog&) = delete;
+
+    // The log every component writes to, created on first use and closed at process exit.
+    static SetupLog& instance();
+
+    // Selects the file name inside the log folder; ignored once the file has been opened.
+    void setFileName(const std::wstring& name);
+    // Stamps `text` with the local time and appends it as one line; a line that cannot be
+    // written is dropped and the next line tries to open the file again.
+    void writeLine(const std::wstring& text);
+
+    const std::wstring& path() const { return m_path; }
+    const std::wstring& folder() const { return m_folder; }
+    bool isOpened() const { return m_opened; }
+
+private:
+    void _open();
+
+    PlainFile m_file;
+    bool m_opened = false;
+    std::wstring m_path;
+    std::wstring m_folder;
+    std::mutex m_openLock;
+};
+
+// Selects the log file name of the process-wide log ("setupV2.log" until called).
+void logSetFileName(const std::wstring& name);
+// Formats with the wide printf conventions of the C runtime (%s takes a wide string) and
+// writes one line to the process-wide log; a result above 2046 characters is cut.
+void logPrint(const wchar_t* format, ...);
