@@ -32,6 +32,30 @@ std::wstring mutexNameFor(const std::wstring& path)
     return name;
 }
 
+// Holds a mutex for one scope. An abandoned mutex (its holder died) is still ours; after a
+// time-out the caller goes on without it rather than lose a line.
+class MutexLock {
+public:
+    explicit MutexLock(HANDLE mutex) : m_mutex(mutex)
+    {
+        if (!m_mutex)
+            return;
+        const DWORD wait = WaitForSingleObject(m_mutex, 5000);
+        m_locked = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    }
+    ~MutexLock()
+    {
+        if (m_locked)
+            ReleaseMutex(m_mutex);
+    }
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+
+private:
+    HANDLE m_mutex;
+    bool m_locked = false;
+};
+
 } // namespace
 
 SetupLog::SetupLog() : SetupLog(defaultFolder()) {}
@@ -82,6 +106,10 @@ void SetupLog::writeLine(const std::wstring& text)
     _open();
     if (!m_opened)
         return;
+    // An append-only handle puts each write at the end of the file, but only a local NTFS
+    // volume makes that atomic: on a redirected (network) AppData folder two writers can
+    // still land on the same offset. The mutex makes every line whole everywhere.
+    MutexLock lock(m_writeMutex.get());
     m_file.write(line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)));
 }
 
@@ -91,17 +119,11 @@ void SetupLog::_open()
     if (m_opened)
         return;
 
+    if (!m_writeMutex.isValid())
+        m_writeMutex.reset(CreateMutexW(nullptr, FALSE, mutexNameFor(m_path).c_str()));
     // The size check and the byte-order mark must not race with another process that opens
     // the same log: two of them could both find it empty and both write a mark.
-    ScopedHandle mutex(CreateMutexW(nullptr, FALSE, mutexNameFor(m_path).c_str()));
-    bool locked = false;
-    if (mutex.isValid()) {
-        // An abandoned mutex (its holder died) is still ours; after a time-out we go on
-        // without it rather than lose the log.
-        const DWORD wait = WaitForSingleObject(mutex.get(), 5000);
-        locked = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-    }
-
+    MutexLock lock(m_writeMutex.get());
     {
         PlainFile check;
         if (check.open(m_path, GENERIC_WRITE)) {
@@ -116,9 +138,6 @@ void SetupLog::_open()
         }
     }
     m_opened = m_file.open(m_path, FILE_APPEND_DATA | SYNCHRONIZE);
-
-    if (locked)
-        ReleaseMutex(mutex.get());
 }
 
 void logSetFileName(const std::wstring& name)

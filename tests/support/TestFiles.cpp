@@ -1,0 +1,169 @@
+#include "tests/support/TestFiles.h"
+
+#include "tests/support/TestLinks.h"
+#include "uninstall/QXPaths.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <functional>
+#include <vector>
+
+namespace testfiles {
+
+std::wstring freshFolder(const std::wstring& name)
+{
+    const std::wstring folder = L"C:\\qxtest\\" + name + L"\\";
+    removeTree(folder);
+    SHCreateDirectory(nullptr, folder.c_str());
+    return folder;
+}
+
+void removeTree(const std::wstring& folder)
+{
+    const std::wstring base = withTrailingBackslash(folder);
+    WIN32_FIND_DATAW entry = {};
+    HANDLE find = FindFirstFileW(toExtendedPath(base + L"*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring child = toExtendedPath(base + name);
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                    testlinks::removeLink(base + name);
+                    continue;
+                }
+                removeTree(base + name);
+                RemoveDirectoryW(child.c_str());
+            } else {
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryW(toExtendedPath(withoutTrailingBackslash(folder)).c_str());
+}
+
+bool writeFile(const std::wstring& path, const std::string& bytes)
+{
+    const std::wstring extended = toExtendedPath(fullPath(path));
+    const size_t slash = extended.find_last_of(L'\\');
+    if (slash != std::wstring::npos) {
+        // SHCreateDirectory does not take extended paths; create each level by hand.
+        const std::wstring parent = extended.substr(0, slash);
+        for (size_t i = 7; i <= parent.size(); ++i)
+            if (i == parent.size() || parent[i] == L'\\')
+                CreateDirectoryW(parent.substr(0, i).c_str(), nullptr);
+    }
+    HANDLE file = CreateFileW(extended.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+std::string readFile(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(toExtendedPath(fullPath(path)).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string bytes;
+    char buffer[65536];
+    DWORD count = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0)
+        bytes.append(buffer, count);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool exists(const std::wstring& path)
+{
+    return GetFileAttributesW(toExtendedPath(fullPath(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::map<std::wstring, std::string> snapshotTree(const std::wstring& folder)
+{
+    std::map<std::wstring, std::string> tree;
+    std::function<void(const std::wstring&)> walk = [&](const std::wstring& relative) {
+        const std::wstring base = withTrailingBackslash(folder) + relative;
+        WIN32_FIND_DATAW entry = {};
+        HANDLE find = FindFirstFileW(toExtendedPath(base + L"*").c_str(), &entry);
+        if (find == INVALID_HANDLE_VALUE)
+            return;
+        bool empty = true;
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            empty = false;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                walk(relative + name + L"\\");
+            else
+                tree[relative + name] = readFile(base + name);
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+        if (empty && !relative.empty())
+            tree[relative] = std::string();
+    };
+    walk(L"");
+    return tree;
+}
+
+std::wstring programFolder()
+{
+    std::wstring path = moduleFileName();
+    path.resize(path.find_last_of(L'\\') + 1);
+    return path;
+}
+
+std::wstring uninstallLogPath()
+{
+    wchar_t appData[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE);
+    return std::wstring(appData) + L"\\kelmora\\qx\\setup\\unistV2.log";
+}
+
+std::wstring fromUtf16(const std::string& bytes)
+{
+    size_t begin = 0;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
+        begin = 2;
+    std::wstring text((bytes.size() - begin) / 2, L'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[begin + 2 * i]) |
+                                       static_cast<unsigned char>(bytes[begin + 2 * i + 1]) << 8);
+    return text;
+}
+
+std::string toUtf8(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string result(size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &result[0], size,
+                        nullptr, nullptr);
+    return result;
+}
+
+std::wstring fromUtf8(const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(size, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &result[0], size);
+    return result;
+}
+
+} // namespace testfiles

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// Real files and folders for tests. Every test folder lives on drive C: of the test prefix,
+// never on Z: (the Linux root).
+namespace testfiles {
+
+// "C:\qxtest\<name>\", emptied and created afresh.
+std::wstring freshFolder(const std::wstring& name);
+// Removes a folder and everything below it; links are removed without being entered.
+void removeTree(const std::wstring& folder);
+bool writeFile(const std::wstring& path, const std::string& bytes);
+std::string readFile(const std::wstring& path);
+bool exists(const std::wstring& path);
+// Relative path -> contents of every file below `folder`; a folder with no files shows as
+// its relative path ending in a backslash.
+std::map<std::wstring, std::string> snapshotTree(const std::wstring& folder);
+// The folder of the running test program, ending in a backslash.
+std::wstring programFolder();
+// The process-wide uninstaller log of this user ("unistV2.log").
+std::wstring uninstallLogPath();
+// UTF-16LE bytes (after a byte-order mark, if any) to a wide string.
+std::wstring fromUtf16(const std::string& bytes);
+std::string toUtf8(const std::wstring& text);
+std::wstring fromUtf8(const std::string& text);
+
+} // namespace testfiles

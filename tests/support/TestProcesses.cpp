@@ -1,0 +1,109 @@
+#include "tests/support/TestProcesses.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cwctype>
+
+namespace testprocs {
+
+ScopedHandle startWithCommandLine(const std::wstring& exe, const std::wstring& commandLine)
+{
+    std::wstring buffer = commandLine;
+    buffer.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(exe.c_str(), &buffer[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return ScopedHandle();
+    CloseHandle(info.hThread);
+    return ScopedHandle(info.hProcess);
+}
+
+ScopedHandle start(const std::wstring& exe, const std::wstring& arguments)
+{
+    return startWithCommandLine(exe, L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments));
+}
+
+int run(const std::wstring& exe, const std::wstring& arguments, unsigned timeoutMs)
+{
+    ScopedHandle process = start(exe, arguments);
+    if (!process.isValid())
+        return -1;
+    if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), 5000);
+        return -1;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    return static_cast<int>(code);
+}
+
+bool isRunning(const ScopedHandle& process)
+{
+    return process.isValid() && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
+std::vector<ProcessInfo> snapshot()
+{
+    std::vector<ProcessInfo> result;
+    ScopedHandle all(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!all.isValid())
+        return result;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(all.get(), &entry); more; more = Process32NextW(all.get(), &entry)) {
+        ProcessInfo info{entry.th32ProcessID, std::wstring()};
+        ScopedHandle modules(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, entry.th32ProcessID));
+        if (modules.isValid()) {
+            MODULEENTRY32W module = {};
+            module.dwSize = sizeof module;
+            if (Module32FirstW(modules.get(), &module))
+                info.exePath = module.szExePath;
+        }
+        result.push_back(info);
+    }
+    return result;
+}
+
+std::vector<ProcessInfo> processesBelow(const std::wstring& prefix)
+{
+    std::vector<ProcessInfo> result;
+    for (const ProcessInfo& info : snapshot()) {
+        if (info.exePath.size() < prefix.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < prefix.size() && same; ++i)
+            same = towlower(info.exePath[i]) == towlower(prefix[i]);
+        if (same)
+            result.push_back(info);
+    }
+    return result;
+}
+
+bool waitUntil(const std::function<bool()>& done, unsigned timeoutMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (done())
+            return true;
+        if (GetTickCount64() >= end)
+            return done();
+        Sleep(20);
+    }
+}
+
+void terminateBelow(const std::wstring& prefix)
+{
+    for (const ProcessInfo& info : processesBelow(prefix)) {
+        ScopedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, info.id));
+        if (!process.isValid())
+            continue;
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), 5000);
+    }
+}
+
+} // namespace testprocs

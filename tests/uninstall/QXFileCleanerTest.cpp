@@ -1,0 +1,333 @@
+#include "uninstall/QXFileCleaner.h"
+
+#include "tests/support/StandinInstallation.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestLinks.h"
+#include "tests/support/TestProcesses.h"
+#include "tests/uninstall/LogWatch.h"
+#include "tests/uninstall/RecordingObserver.h"
+#include "uninstall/QXPaths.h"
+#include "uninstall/QXProductConfig.h"
+#include "uninstall/SetupLog.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QXFileCleanerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = testfiles::freshFolder(L"cleaner");
+        m_product = m_root + L"QX Voice\\";
+        CreateDirectoryW(m_product.c_str(), nullptr);
+        m_record = m_root + L"helpers.txt";
+        SetEnvironmentVariableW(L"QX_STANDIN_RECORD", m_record.c_str());
+    }
+    void TearDown() override
+    {
+        SetEnvironmentVariableW(L"QX_STANDIN_RECORD", nullptr);
+        SetEnvironmentVariableW(L"QX_STANDIN_HANG", nullptr);
+        testprocs::terminateBelow(m_root);
+        testfiles::removeTree(m_root);
+        testfiles::removeTree(getInstallSetupDir(m_product));
+    }
+
+    void installStandin(int number = 7)
+    {
+        standin::Options options;
+        options.productNumber = number;
+        options.registry = false;
+        options.shortcuts = false;
+        std::wstring error;
+        ASSERT_TRUE(standin::install(m_product, testfiles::programFolder(), options, &error))
+            << testfiles::toUtf8(error);
+    }
+
+    void clean(QXUninstallObserver* observer)
+    {
+        QXFileCleaner cleaner;
+        cleaner.setObserver(observer);
+        cleaner.setPath(m_product);
+        cleaner.execute();
+    }
+
+    std::wstring m_root;
+    std::wstring m_product;
+    std::wstring m_record;
+};
+
+TEST_F(QXFileCleanerTest, ReportsHelpersThenEachFileThenFinish)
+{
+    for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.txt"})
+        ASSERT_TRUE(testfiles::writeFile(m_product + L"sub\\" + name, "x"));
+    RecordingObserver observer;
+    clean(&observer);
+
+    const std::vector<RecordingObserver::Progress> reports = observer.progress();
+    ASSERT_EQ(6u, reports.size());
+    const std::wstring version = m_product + kProductVersionStat + L"\\";
+    EXPECT_EQ(m_product + L"UnInstall.exe", reports[0].file);
+    EXPECT_EQ(version + L"installstat.exe", reports[1].file);
+    EXPECT_EQ(version + L"qxrun.exe", reports[2].file);
+    std::vector<std::wstring> files;
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(static_cast<int>(i) + 1, reports[i].done);
+        EXPECT_EQ(200, reports[i].total);
+        if (i >= 3)
+            files.push_back(reports[i].file);
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ((std::vector<std::wstring>{m_product + L"sub\\a.txt", m_product + L"sub\\b.txt",
+                                         m_product + L"sub\\c.txt"}),
+              files);
+    EXPECT_EQ((std::vector<std::wstring>{L"progress", L"progress", L"progress", L"progress", L"progress",
+                                         L"progress", L"finished"}),
+              observer.events());
+    EXPECT_FALSE(testfiles::exists(m_product));
+}
+
+TEST_F(QXFileCleanerTest, ReportsGoPastTheFixedTotal)
+{
+    for (int i = 0; i < 250; ++i)
+        ASSERT_TRUE(testfiles::writeFile(m_product + L"many\\" + std::to_wstring(i) + L".dat", "x"));
+    RecordingObserver observer;
+    clean(&observer);
+    const std::vector<RecordingObserver::Progress> reports = observer.progress();
+    ASSERT_EQ(253u, reports.size());
+    EXPECT_EQ(253, reports.back().done);
+    EXPECT_EQ(200, reports.back().total);
+    EXPECT_EQ(1, observer.m_finished.load());
+}
+
+TEST_F(QXFileCleanerTest, RemovesWholeStandinInstallation)
+{
+    installStandin();
+    LogWatch watch(SetupLog::instance().path());
+    clean(nullptr);
+    EXPECT_FALSE(testfiles::exists(m_product));
+    for (const std::wstring& file : standin::productFiles())
+        EXPECT_TRUE(watch.contains(L"delete file " + m_product + file + L" success")) << testfiles::toUtf8(file);
+    EXPECT_TRUE(watch.contains(L"End delete files."));
+    EXPECT_FALSE(watch.contains(L"RemoveDirectory"));
+}
+
+struct InfoCase {
+    const char* name;
+    const char* contents; // nullptr: no file
+    int number;
+};
+
+class ProductInfoTest : public QXFileCleanerTest, public ::testing::WithParamInterface<InfoCase> {};
+
+TEST_P(ProductInfoTest, HelpersGetTheirExactCommandLines)
+{
+    installStandin();
+    const std::wstring info = getInstallSetupDir(m_product) + L"ProductInfo.txt";
+    if (GetParam().contents)
+        ASSERT_TRUE(testfiles::writeFile(info, GetParam().contents));
+    else
+        DeleteFileW(info.c_str());
+
+    clean(nullptr);
+    const std::string expected = "installstat\t\"|{setup.config.product_version_stat}|" +
+                                 std::to_string(GetParam().number) + "|u|\"\nqxrun\t-unreg\n";
+    EXPECT_EQ(expected, testfiles::readFile(m_record));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProductInfoTest, ::testing::Values(
+    InfoCase{"Seven", "\xEF\xBB\xBFname=7\r\nother=3\r\n", 7},
+    InfoCase{"Zero", "\xEF\xBB\xBFname=0\r\n", 1},
+    InfoCase{"NothingAfterEquals", "\xEF\xBB\xBFname=\r\n", 1},
+    InfoCase{"NoEquals", "\xEF\xBB\xBFname 9\r\n", 1},
+    InfoCase{"Negative", "\xEF\xBB\xBFname=-3\r\n", -3},
+    InfoCase{"BlanksAndTrailingText", "\xEF\xBB\xBFname=  12abc\r\n", 12},
+    InfoCase{"OnlyFirstLineCounts", "\xEF\xBB\xBFname\r\nid=5\r\n", 1},
+    InfoCase{"WithoutByteOrderMark", "name=5\r\n", 5},
+    InfoCase{"Missing", nullptr, 1}),
+    [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.name); });
+
+TEST_F(QXFileCleanerTest, HangingHelperIsLeftAfterTenSecondsAndRemovalGoesOn)
+{
+    installStandin();
+    SetEnvironmentVariableW(L"QX_STANDIN_HANG", L"qxrun");
+    LogWatch watch(SetupLog::instance().path());
+    clean(nullptr);
+    EXPECT_TRUE(watch.contains(L"runExeFile, WaitForSingleObject timeout."));
+    EXPECT_TRUE(watch.contains(L"End delete files."));
+    // The running helper keeps its own file and folder; everything else is gone.
+    const std::wstring helper = m_product + kProductVersionStat + L"\\qxrun.exe";
+    EXPECT_TRUE(testfiles::exists(helper));
+    EXPECT_FALSE(testfiles::exists(m_product + L"QX.exe"));
+    EXPECT_FALSE(testfiles::exists(m_product + L"data"));
+}
+
+TEST_F(QXFileCleanerTest, EndsProcessesRunningDirectlyFromProductFolder)
+{
+    installStandin();
+    const std::wstring other = m_root + L"elsewhere\\QX.exe";
+    const std::wstring nested = m_product + L"plugins\\QX.exe";
+    SHCreateDirectory(nullptr, (m_root + L"elsewhere").c_str());
+    ASSERT_TRUE(CopyFileW((m_product + L"QX.exe").c_str(), other.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((m_product + L"QX.exe").c_str(), nested.c_str(), FALSE));
+
+    // Started through an upper-case spelling of the folder: still the product folder.
+    std::wstring upper = m_product;
+    for (wchar_t& c : upper)
+        c = towupper(c);
+    ScopedHandle product = testprocs::start(upper + L"QX.exe", L"");
+    ScopedHandle elsewhere = testprocs::start(other, L"");
+    ScopedHandle inSubfolder = testprocs::start(nested, L"");
+    ASSERT_TRUE(product.isValid() && elsewhere.isValid() && inSubfolder.isValid());
+    Sleep(300);
+
+    clean(nullptr);
+    EXPECT_FALSE(testprocs::isRunning(product)) << "the product's QX.exe must be ended";
+    EXPECT_TRUE(testprocs::isRunning(elsewhere));
+    EXPECT_TRUE(testprocs::isRunning(inSubfolder)) << "only programs directly in the folder are ended";
+    EXPECT_FALSE(testfiles::exists(m_product + L"QX.exe")) << "the ended product's file is deleted";
+}
+
+TEST_F(QXFileCleanerTest, DirectoryLinkIsNeverEntered)
+{
+    const std::wstring outside = m_root + L"outside\\";
+    ASSERT_TRUE(testfiles::writeFile(outside + L"precious.txt", "keep me"));
+    ASSERT_TRUE(testfiles::writeFile(outside + L"inner\\also.txt", "keep me too"));
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"own.txt", "product"));
+    if (!testlinks::makeDirectoryLink(withoutTrailingBackslash(outside), m_product + L"linked"))
+        GTEST_SKIP() << "no directory link could be made here";
+    const auto before = testfiles::snapshotTree(outside);
+
+    LogWatch watch(SetupLog::instance().path());
+    RecordingObserver observer;
+    clean(&observer);
+
+    EXPECT_EQ(before, testfiles::snapshotTree(outside)) << "files behind the link were touched";
+    for (const RecordingObserver::Progress& report : observer.progress())
+        EXPECT_EQ(std::wstring::npos, report.file.find(L"linked\\")) << testfiles::toUtf8(report.file);
+    EXPECT_FALSE(testfiles::exists(m_product + L"own.txt"));
+    EXPECT_TRUE(watch.contains(L"remove link " + m_product + L"linked"));
+    if (testlinks::isWine()) {
+        EXPECT_TRUE(testlinks::removeLink(m_product + L"linked"));
+        // Wine's RemoveDirectoryW acts on a Unix link's target (and fails, it is not empty);
+        // on Windows it removes the link alone and the product folder goes too.
+        return;
+    }
+    EXPECT_FALSE(testfiles::exists(m_product));
+}
+
+TEST_F(QXFileCleanerTest, RemovesPathsLongerThanMaxPath)
+{
+    std::wstring deep = m_product;
+    while (deep.size() < 300)
+        deep += L"a-rather-long-folder-name-to-pass-max-path\\";
+    const std::wstring file = deep + L"deep file.txt";
+    ASSERT_GT(file.size(), static_cast<size_t>(MAX_PATH));
+    ASSERT_TRUE(testfiles::writeFile(file, "deep"));
+    ASSERT_TRUE(testfiles::exists(file));
+
+    LogWatch watch(SetupLog::instance().path());
+    clean(nullptr);
+    EXPECT_FALSE(testfiles::exists(file));
+    EXPECT_FALSE(testfiles::exists(m_product));
+    EXPECT_TRUE(watch.contains(L"delete file " + file + L" success")) << "the log shows the plain path";
+    EXPECT_FALSE(watch.contains(L"\\\\?\\"));
+}
+
+TEST_F(QXFileCleanerTest, ReadOnlyAndLockedFilesStayWithTheirFolders)
+{
+    const std::wstring readOnly = m_product + L"ro\\fixed.txt";
+    const std::wstring locked = m_product + L"busy\\open.txt";
+    ASSERT_TRUE(testfiles::writeFile(readOnly, "ro"));
+    ASSERT_TRUE(testfiles::writeFile(locked, "busy"));
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"free.txt", "free"));
+    SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    ScopedHandle held(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.isValid());
+
+    LogWatch watch(SetupLog::instance().path());
+    RecordingObserver observer;
+    clean(&observer);
+    held.reset();
+
+    EXPECT_TRUE(testfiles::exists(readOnly));
+    EXPECT_TRUE(testfiles::exists(locked));
+    EXPECT_FALSE(testfiles::exists(m_product + L"free.txt"));
+    EXPECT_TRUE(watch.contains(L"delete file " + readOnly + L" fail, last error is 5"));
+    EXPECT_TRUE(watch.contains(L"delete file " + locked + L" fail, last error is 32"));
+    EXPECT_TRUE(watch.contains(L"RemoveDirectory " + m_product + L" fail, last error is "));
+    EXPECT_EQ(6u, observer.progress().size()) << "failed files are reported too";
+    EXPECT_EQ(1, observer.m_finished.load());
+}
+
+TEST_F(QXFileCleanerTest, RefusesAUserShellFolder)
+{
+    wchar_t desktop[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE));
+    const std::wstring sentinel = std::wstring(desktop) + L"\\qx-cleaner-sentinel.txt";
+    ASSERT_TRUE(testfiles::writeFile(sentinel, "must stay"));
+
+    LogWatch watch(SetupLog::instance().path());
+    RecordingObserver observer;
+    QXFileCleaner cleaner;
+    cleaner.setObserver(&observer);
+    cleaner.setPath(std::wstring(desktop) + L"\\");
+    cleaner.execute();
+
+    EXPECT_EQ("must stay", testfiles::readFile(sentinel));
+    DeleteFileW(sentinel.c_str());
+    EXPECT_TRUE(watch.contains(L"refused to remove " + std::wstring(desktop) + L"\\"));
+    EXPECT_FALSE(watch.contains(L"Begin delete files"));
+    EXPECT_FALSE(watch.contains(L"runExeFile"));
+    EXPECT_TRUE(observer.progress().empty());
+    EXPECT_EQ(0, observer.m_finished.load());
+}
+
+TEST_F(QXFileCleanerTest, EmptyPathStopsBeforeDeletingAndDoesNotFinish)
+{
+    LogWatch watch(SetupLog::instance().path());
+    RecordingObserver observer;
+    QXFileCleaner cleaner;
+    cleaner.setObserver(&observer);
+    cleaner.setPath(L"");
+    cleaner.execute();
+    EXPECT_TRUE(watch.contains(L"QXFileCleaner::setPath, path is empty."));
+    EXPECT_TRUE(watch.contains(L"Exception case."));
+    EXPECT_FALSE(watch.contains(L"End delete files."));
+    EXPECT_EQ(3u, observer.progress().size());
+    EXPECT_EQ(0, observer.m_finished.load());
+}
+
+TEST_F(QXFileCleanerTest, EmptyPathKeepsThePreviousFolder)
+{
+    QXFileCleaner cleaner;
+    cleaner.setPath(m_product);
+    cleaner.setPath(L"");
+    EXPECT_EQ(m_product, cleaner.path());
+}
+
+TEST_F(QXFileCleanerTest, BackgroundRunReportsOnItsOwnThread)
+{
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"one.txt", "1"));
+    struct ThreadObserver : RecordingObserver {
+        void onFinished() override
+        {
+            m_thread = GetCurrentThreadId();
+            RecordingObserver::onFinished();
+        }
+        std::atomic<DWORD> m_thread{0};
+    } observer;
+    QXFileCleaner cleaner;
+    cleaner.setObserver(&observer);
+    cleaner.setPath(m_product);
+    cleaner.run(WorkerThread::Background::Yes);
+    cleaner.join();
+    EXPECT_EQ(1, observer.m_finished.load());
+    EXPECT_NE(GetCurrentThreadId(), observer.m_thread.load());
+    EXPECT_FALSE(testfiles::exists(m_product));
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#include "uninstall/QXPaths.h"
+
+#include "tests/support/TestFiles.h"
+#include "uninstall/Md5.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NormalCase {
+    const wchar_t* input;
+    const wchar_t* normal;
+};
+
+class NormalizePathTest : public ::testing::TestWithParam<NormalCase> {};
+
+TEST_P(NormalizePathTest, GivesThePlainUpperCaseForm)
+{
+    EXPECT_EQ(std::wstring(GetParam().normal), normalizePath(GetParam().input));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, NormalizePathTest, ::testing::Values(
+    NormalCase{L"C:\\Program Files\\QX", L"C:\\PROGRAM FILES\\QX"},
+    NormalCase{L"c:/program files/qx/", L"C:\\PROGRAM FILES\\QX"},
+    NormalCase{L"C:\\\\Program Files\\\\\\QX\\\\", L"C:\\PROGRAM FILES\\QX"},
+    NormalCase{L"\\\\server\\share\\qx", L"SERVER\\SHARE\\QX"},
+    NormalCase{L"C:\\语音\\qx", L"C:\\语音\\QX"},
+    NormalCase{L"\\\\\\", L""},
+    NormalCase{L"", L""}));
+
+TEST(InstallationDigestTest, SpellingsOfOneFolderShareOneDigest)
+{
+    const std::wstring plain = installationDigest(L"C:\\PROGRAM FILES\\QX");
+    EXPECT_EQ(Md5::hexDigest("C:\\PROGRAM FILES\\QX"), plain);
+    for (const wchar_t* spelling : {L"c:\\program files\\qx", L"C:/Program Files/QX", L"C:\\\\Program Files\\QX\\",
+                                    L"\\C:\\Program Files\\QX"})
+        EXPECT_EQ(plain, installationDigest(spelling)) << testfiles::toUtf8(spelling);
+    EXPECT_NE(plain, installationDigest(L"C:\\Program Files\\QX2"));
+}
+
+TEST(InstallationDigestTest, EmptyPathGivesEmptyDigest)
+{
+    EXPECT_EQ(L"", installationDigest(L""));
+    EXPECT_EQ(L"", installationDigest(L"\\\\"));
+}
+
+TEST(UserFoldersTest, UserDataAndSetupFoldersAreCreatedUnderRoamingAppData)
+{
+    wchar_t appData[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE));
+    const std::wstring dataDir = getUserDataDir();
+    EXPECT_EQ(std::wstring(appData) + L"\\kelmora\\qx\\", dataDir);
+    EXPECT_TRUE(testfiles::exists(dataDir));
+
+    const std::wstring setupDir = getInstallSetupDir(L"C:\\qxtest\\Some Product");
+    EXPECT_EQ(dataDir + L"setup\\" + Md5::hexDigest("C:\\QXTEST\\SOME PRODUCT") + L"\\", setupDir);
+    EXPECT_TRUE(testfiles::exists(setupDir));
+    EXPECT_EQ(setupDir, getInstallSetupDir(L"c:/qxtest/some product/"));
+    RemoveDirectoryW(setupDir.c_str());
+}
+
+TEST(ExtendedPathTest, PrefixesLocalAndSharePathsOnce)
+{
+    EXPECT_EQ(L"\\\\?\\C:\\a\\b", toExtendedPath(L"C:\\a\\b"));
+    EXPECT_EQ(L"\\\\?\\UNC\\server\\share\\a", toExtendedPath(L"\\\\server\\share\\a"));
+    EXPECT_EQ(L"\\\\?\\C:\\a", toExtendedPath(L"\\\\?\\C:\\a"));
+}
+
+TEST(AsciiCaseTest, FoldsOnlyAsciiLetters)
+{
+    EXPECT_TRUE(asciiEqualNoCase(L"C:\\QX Voice\\", L"c:\\qx voice\\"));
+    EXPECT_FALSE(asciiEqualNoCase(L"C:\\QX", L"C:\\QX\\"));
+    EXPECT_FALSE(asciiEqualNoCase(L"\u00C4", L"\u00E4")); // Ä and ä are not ASCII
+}
+
+} // namespace

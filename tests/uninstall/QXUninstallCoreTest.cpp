@@ -1,0 +1,186 @@
+#include "uninstall/QXUninstallCore.h"
+
+#include "tests/support/StandinInstallation.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestProcesses.h"
+#include "tests/uninstall/LogWatch.h"
+#include "tests/uninstall/RecordingObserver.h"
+#include "uninstall/SetupLog.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool keyExists(const wchar_t* path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool valueExists(const wchar_t* path, const wchar_t* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    const bool found = RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return found;
+}
+
+void setValue(const wchar_t* path, const wchar_t* name)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &key, nullptr));
+    const wchar_t data[] = L"test";
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof data);
+    RegCloseKey(key);
+}
+
+class QXUninstallCoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = testfiles::freshFolder(L"core");
+        m_product = m_root + L"QX Voice\\";
+        standin::removeRegistry();
+        standin::removeShortcuts();
+    }
+    void TearDown() override
+    {
+        standin::removeRegistry();
+        standin::removeShortcuts();
+        HKEY run = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, standin::kRunKey, 0, KEY_ALL_ACCESS, &run) == ERROR_SUCCESS) {
+            RegDeleteValueW(run, L"QXTestOther");
+            RegCloseKey(run);
+        }
+        DeleteFileW((standin::desktopFolder() + L"\\someone else.lnk").c_str());
+        testfiles::removeTree(m_root);
+    }
+
+    void install()
+    {
+        std::wstring error;
+        ASSERT_TRUE(standin::install(m_product, testfiles::programFolder(), standin::Options(), &error))
+            << testfiles::toUtf8(error);
+    }
+
+    std::wstring m_root;
+    std::wstring m_product;
+};
+
+TEST_F(QXUninstallCoreTest, SetPathEndsInOneBackslashAndIsAbsolute)
+{
+    LogWatch watch(SetupLog::instance().path());
+    QXUninstallCore core(nullptr);
+    core.setPath(L"C:\\qxtest\\core\\QX Voice");
+    EXPECT_EQ(L"C:\\qxtest\\core\\QX Voice\\", core.path());
+    core.setPath(L"C:\\qxtest\\core\\QX Voice\\");
+    EXPECT_EQ(L"C:\\qxtest\\core\\QX Voice\\", core.path());
+    EXPECT_TRUE(watch.contains(L"QXUninstallCore::setPath, path is C:\\qxtest\\core\\QX Voice"));
+
+    ASSERT_TRUE(SetCurrentDirectoryW(m_root.c_str()));
+    core.setPath(L"QX Voice");
+    EXPECT_EQ(m_product, core.path());
+}
+
+TEST_F(QXUninstallCoreTest, RemoveRegistryDeletesTheProductEntries)
+{
+    install();
+    setValue(standin::kRunKey, L"QXTestOther");
+    ASSERT_TRUE(valueExists(standin::kRunKey, L"QX"));
+    ASSERT_TRUE(keyExists(standin::kProductKey));
+    ASSERT_TRUE(keyExists(standin::kUninstallKey));
+
+    QXUninstallCore core(nullptr);
+    core.removeRegistry();
+    EXPECT_FALSE(valueExists(standin::kRunKey, L"QX"));
+    EXPECT_TRUE(valueExists(standin::kRunKey, L"QXTestOther")) << "other start-up entries stay";
+    EXPECT_FALSE(keyExists(standin::kProductKey));
+    EXPECT_FALSE(keyExists(standin::kUninstallKey));
+    EXPECT_TRUE(keyExists(L"Software\\kelmora")) << "only the product's own key goes";
+}
+
+TEST_F(QXUninstallCoreTest, ProductKeyWithSubkeyStays)
+{
+    install();
+    setValue(L"Software\\kelmora\\qx\\Accounts", L"last");
+    QXUninstallCore core(nullptr);
+    core.removeRegistry();
+    EXPECT_TRUE(keyExists(standin::kProductKey));
+    EXPECT_TRUE(valueExists(L"Software\\kelmora\\qx\\Accounts", L"last"));
+    EXPECT_FALSE(keyExists(standin::kUninstallKey));
+}
+
+TEST_F(QXUninstallCoreTest, RemoveShortcutsDeletesOursAndKeepsOthers)
+{
+    install();
+    const std::wstring other = standin::programsFolder() + L"\\QX语音\\QX帮助.lnk";
+    const std::wstring someoneElse = standin::desktopFolder() + L"\\someone else.lnk";
+    ASSERT_TRUE(testfiles::writeFile(other, "other"));
+    ASSERT_TRUE(testfiles::writeFile(someoneElse, "other"));
+    for (const std::wstring& path : standin::shortcutPaths())
+        ASSERT_TRUE(testfiles::exists(path)) << testfiles::toUtf8(path);
+
+    QXUninstallCore core(nullptr);
+    core.removeShortcuts();
+    for (const std::wstring& path : standin::shortcutPaths())
+        EXPECT_FALSE(testfiles::exists(path)) << testfiles::toUtf8(path);
+    EXPECT_TRUE(testfiles::exists(other)) << "a Programs subfolder with another shortcut stays";
+    EXPECT_TRUE(testfiles::exists(someoneElse));
+    EXPECT_FALSE(testfiles::exists(standin::programsFolder() + L"\\柯摩拉")) << "the emptied menu folder goes";
+}
+
+TEST_F(QXUninstallCoreTest, SilentCoreReportsNothing)
+{
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"file.txt", "x"));
+    RecordingObserver observer;
+    QXUninstallCore core(&observer);
+    core.setPath(m_product);
+    core.setSilent();
+    EXPECT_TRUE(core.isSilent());
+    core.runCleaner(WorkerThread::Background::No);
+    EXPECT_TRUE(observer.events().empty());
+    EXPECT_FALSE(testfiles::exists(m_product));
+}
+
+TEST_F(QXUninstallCoreTest, BackgroundCleanerIsJoinedByTheCore)
+{
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(testfiles::writeFile(m_product + L"f" + std::to_wstring(i), "x"));
+    RecordingObserver observer;
+    {
+        QXUninstallCore core(&observer);
+        core.setPath(m_product);
+        core.runCleaner(WorkerThread::Background::Yes);
+    } // the destructor waits for the removal to end
+    EXPECT_EQ(1, observer.m_finished.load());
+    EXPECT_FALSE(testfiles::exists(m_product));
+}
+
+TEST_F(QXUninstallCoreTest, CheckProductWakesTheWaitingCheck)
+{
+    CreateDirectoryW(m_product.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"QX.exe").c_str(), (m_product + L"QX.exe").c_str(), FALSE));
+    ScopedHandle product = testprocs::start(m_product + L"QX.exe", L"");
+    ASSERT_TRUE(testprocs::waitUntil([&] { return !testprocs::processesBelow(m_product).empty(); }, 10000));
+
+    RecordingObserver observer;
+    QXUninstallCore core(&observer);
+    core.setPath(m_product);
+    core.checkProduct();
+    ASSERT_TRUE(testprocs::waitUntil([&] { return observer.m_productRunning == 1; }, 10000));
+    TerminateProcess(product.get(), 0);
+    WaitForSingleObject(product.get(), 5000);
+    core.checkProduct(); // the retry button
+    ASSERT_TRUE(testprocs::waitUntil([&] { return observer.m_ready == 1; }, 10000));
+    EXPECT_EQ(1, observer.m_productRunning.load());
+}
+
+} // namespace
