@@ -44,12 +44,14 @@ AMBER_TOP = "#ffcb5c"
 AMBER_BOTTOM = "#e39a17"
 
 # Light buttons, per state: gradient top, gradient bottom, border, top highlight opacity.
+# Borders are opaque: the widgets lay state images over the normal one, and a see-through
+# border would mix with the one below it.
 BUTTON = {
-    "normal":   ("#f5f5f6", "#d8d9dc", "#2a2a2e", 0.85),
+    "normal":   ("#f5f5f6", "#d8d9dc", "#36363a", 0.85),
     "hover":    ("#ffffff", "#e7ebf1", ACCENT_DARK, 0.95),
-    "pressed":  ("#c3c6cc", "#d5d7db", "#1f1f23", 0.0),
+    "pressed":  ("#c3c6cc", "#d5d7db", "#2a2a2e", 0.0),
     "focus":    ("#f5f5f6", "#d8d9dc", ACCENT_DARK, 0.85),
-    "disabled": ("#a3a3a6", "#9a9a9d", "#4a4a4d", 0.0),
+    "disabled": ("#a3a3a6", "#9a9a9d", "#5c5c5f", 0.0),
 }
 
 # Edit frames, per state: inner fill and border.
@@ -115,34 +117,29 @@ def fmt(v):
 
 def text_button(w, h, r, state):
     """A light button whose height is never changed: only its centre is stretched sideways,
-    so it may shade vertically but every column between the 15-pixel ends is the same."""
+    so it may shade vertically but every column between the 15-pixel ends is the same.
+    The widget lays each state image over the normal one, so all states share one outline
+    with an opaque border, and the normal image never shows around another state."""
     top, bottom, border, highlight = BUTTON[state]
-    pressed = state == "pressed"
-    # The body sits one pixel above a soft shadow line; pressed, it sinks onto it.
-    body_y = 1.5 if pressed else 0.5
-    body_h = h - 2
-    defs = vgrad("fill", top, bottom, body_y, body_y + body_h)
-    defs += vgrad("shine", "#ffffff", "#ffffff", body_y, body_y + body_h * 0.6, highlight, 0)
-    parts = []
-    if not pressed:
-        parts.append(
-            f'  <rect x="0" y="1" width="{w}" height="{h - 1}" rx="{r + 0.5}" '
-            f'fill="#000000" fill-opacity="0.28"/>\n'
-        )
-    parts.append(
-        f'  <rect x="0.5" y="{body_y}" width="{w - 1}" height="{body_h}" rx="{r}" '
-        f'fill="url(#fill)" stroke="{border}" stroke-opacity="0.75"/>\n'
-    )
+    defs = vgrad("fill", top, bottom, 0.5, h - 0.5)
+    defs += vgrad("shine", "#ffffff", "#ffffff", 0.5, h * 0.6, highlight, 0)
+    parts = [
+        f'  <rect x="0.5" y="0.5" width="{w - 1}" height="{h - 1}" rx="{r}" '
+        f'fill="url(#fill)" stroke="{border}"/>\n'
+    ]
     if highlight > 0:
         parts.append(
-            f'  <rect x="1.5" y="{body_y + 1}" width="{w - 3}" height="{body_h - 2}" '
-            f'rx="{r - 1}" fill="none" stroke="url(#shine)"/>\n'
+            f'  <rect x="1.5" y="1.5" width="{w - 3}" height="{h - 3}" rx="{r - 1}" '
+            f'fill="none" stroke="url(#shine)"/>\n'
         )
-    if pressed:
-        # A faint inner shadow along the top edge reads as pushed in.
+    if state == "pressed":
+        # A faint shade along the inside of the top edge reads as pushed in.
         parts.append(
-            f'  <path d="M{r + 1} {body_y + 1} H{w - r - 1}" stroke="#000000" '
-            f'stroke-opacity="0.14"/>\n'
+            f'  <path d="M{r} 1.5 H{w - r}" stroke="#000000" stroke-opacity="0.16"/>\n'
+        )
+    elif state != "disabled":
+        parts.append(
+            f'  <path d="M{r} {h - 1.5} H{w - r}" stroke="#000000" stroke-opacity="0.08"/>\n'
         )
     return defs, "".join(parts)
 
@@ -300,7 +297,7 @@ def theme_button_body(w, h, state):
     flat = {"normal": "#e3e4e7", "hover": "#f2f4f7", "pressed": "#c7c9ce",
             "focus": "#e3e4e7", "disabled": "#a0a0a3"}[state]
     parts = [f'  <rect x="0.5" y="0.5" width="{w - 1}" height="{h - 1}" rx="2.5" '
-             f'fill="{flat}" stroke="{border}" stroke-opacity="0.8"/>\n']
+             f'fill="{flat}" stroke="{border}"/>\n']
     if highlight > 0:
         parts.append(f'  <path d="M2 1.5 H{w - 2}" stroke="{top}" stroke-opacity="{highlight}"/>\n')
     if state == "pressed":
@@ -375,11 +372,12 @@ def write_scroll():
           svg(10, 11, "scroll bar track: drawn with margins 0, 3, 0, 3.",
               '  <rect x="1.5" y="0" width="7" height="11" rx="3" fill="#000000" '
               'fill-opacity="0.24"/>\n'))
-    for state, fill in (("normal", "#8c8c91"), ("hover", "#aeaeb4"), ("pressdown", ACCENT)):
+    for state, fill, edge in (("normal", "#8c8c91", "#6c6c71"), ("hover", "#aeaeb4", "#8a8a90"),
+                              ("pressdown", ACCENT, "#2f7fd8")):
         write("theme/gui", f"slider_{state}",
               svg(7, 45, f"scroll bar thumb, {state}: drawn with margins 0, 6, 0, 6.",
                   f'  <rect x="0.5" y="0.5" width="6" height="44" rx="3" fill="{fill}" '
-                  f'stroke="#000000" stroke-opacity="0.25"/>\n'))
+                  f'stroke="{edge}"/>\n'))
 
 
 def write_shadow():

@@ -628,6 +628,62 @@ INSTANTIATE_TEST_SUITE_P(Widgets, StateSetTest,
         StateSet{"IconPlate", {"theme/gui/icon_background_hover.png", "theme/gui/icon_background_pressdown.png"}}),
     [](const ::testing::TestParamInfo<StateSet>& info) { return std::string(info.param.name); });
 
+// A widget's frame shows its normal image all the time and lays the hover, pressed, focus and
+// disabled images over it. Each of those must cover at least what the normal image covers, or
+// the normal image peeks out around it (a second border, a doubled edge); a few levels of
+// difference in an anti-aliased edge pixel are allowed.
+class StackedStatesTest : public ::testing::TestWithParam<StateSet> {};
+
+TEST_P(StackedStatesTest, StatesHideTheNormalImage)
+{
+    const StateSet& set = GetParam();
+    const Pixels normal(skinPath(set.keys.front()));
+    ASSERT_FALSE(normal.isNull()) << set.keys.front();
+    for (size_t i = 1; i < set.keys.size(); ++i) {
+        const Pixels state(skinPath(set.keys[i]));
+        ASSERT_FALSE(state.isNull()) << set.keys[i];
+        ASSERT_EQ(normal.width(), state.width()) << set.keys[i];
+        ASSERT_EQ(normal.height(), state.height()) << set.keys[i];
+        int uncovered = 0;
+        for (int y = 0; y < normal.height(); ++y)
+            for (int x = 0; x < normal.width(); ++x)
+                if (state.alpha(x, y) + 4 < normal.alpha(x, y) && uncovered++ < 3)
+                    ADD_FAILURE() << set.keys[i] << " leaves the normal image showing at " << x << ", " << y
+                                  << " (alpha " << state.alpha(x, y) << " over " << normal.alpha(x, y) << ")";
+        EXPECT_EQ(0, uncovered) << set.keys[i];
+    }
+}
+
+// Normal image first.
+INSTANTIATE_TEST_SUITE_P(Widgets, StackedStatesTest,
+    ::testing::Values(
+        StateSet{"PromptOk", {"res/button_normal.png", "res/button_hover.png", "res/button_click.png",
+                                 "res/button_disable.png"}},
+        StateSet{"PromptCancel", {"res/cancel_normal.png", "res/cancel_hover.png", "res/cancel_down.png",
+                                     "res/cancel_disable.png"}},
+        StateSet{"ProgressOk", {"res/button_mid_normal.png", "res/button_mid_hover.png",
+                                   "res/button_mid_down.png", "res/button_mid_disable.png"}},
+        StateSet{"PromptClose", {"res/normal_close.png", "res/hover_close.png", "res/press_close.png"}},
+        StateSet{"ProgressClose", {"res/normal_big_close.png", "res/hover_big_close.png",
+                                      "res/press_big_close.png"}},
+        StateSet{"PromptMinimise", {"res/min_normal.png", "res/min_hover.png", "res/min_press.png"}},
+        StateSet{"PushButton", {"theme/gui/btn_4word_normal.png", "theme/gui/btn_4word_hover.png",
+                                   "theme/gui/btn_4word_pushed.png"}},
+        StateSet{"SmallButton", {"theme/gui/button_normal.png", "theme/gui/button_hover.png",
+                                    "theme/gui/button_pressdown.png", "theme/gui/button_focus.png",
+                                    "theme/gui/button_disable.png"}},
+        StateSet{"TitleClose", {"theme/gui/close_normal.png", "theme/gui/close_hover.png",
+                                   "theme/gui/close_down.png"}},
+        StateSet{"TitleMinimise", {"theme/gui/min_normal.png", "theme/gui/min_hover.png",
+                                      "theme/gui/min_down.png"}},
+        StateSet{"TitleMaximise", {"theme/gui/max_normal.png", "theme/gui/max_hover.png",
+                                      "theme/gui/max_down.png"}},
+        StateSet{"TitleRestore", {"theme/gui/restore_normal.png", "theme/gui/restore_hover.png",
+                                     "theme/gui/restore_down.png"}},
+        StateSet{"ScrollThumb", {"theme/gui/slider_normal.png", "theme/gui/slider_hover.png",
+                                    "theme/gui/slider_pressdown.png"}}),
+    [](const ::testing::TestParamInfo<StateSet>& info) { return std::string(info.param.name); });
+
 // The drop shadow is laid around the window in strips cut from one 66 x 66 image with margins
 // 12: where a corner piece meets an edge piece the shadow must continue without a step, it
 // must fade to nothing at the outer border, and darken steadily towards the window.
