@@ -286,51 +286,58 @@ private:
 
 // --- Every file against the table -------------------------------------------------------------
 
-std::string imageName(const ::testing::TestParamInfo<SkinImage>& info)
+std::string keyOf(const SkinImage& image)
 {
-    std::string name = std::string(info.param.folder) + "_" + info.param.name;
-    for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
+    return std::string(image.folder) + "/" + image.name;
 }
 
-class SkinImageTest : public ::testing::TestWithParam<SkinImage> {};
-
-TEST_P(SkinImageTest, FileIsRgbaPngOfTableSize)
+TEST(SkinTableTest, EveryFileIsRgbaPngOfItsTableSize)
 {
-    const SkinImage& image = GetParam();
-    const std::vector<unsigned char> bytes = readFile(skinPath(image.folder, image.name));
-    ASSERT_FALSE(bytes.empty()) << image.folder << "/" << image.name << " is missing or empty";
-    EXPECT_TRUE(isRgbaPng(bytes, image.width, image.height)) << image.folder << "/" << image.name;
+    for (const SkinImage& image : kImages) {
+        const std::vector<unsigned char> bytes = readFile(skinPath(image.folder, image.name));
+        if (bytes.empty()) {
+            ADD_FAILURE() << keyOf(image) << " is missing or empty";
+            continue;
+        }
+        EXPECT_TRUE(isRgbaPng(bytes, image.width, image.height)) << keyOf(image);
+    }
 }
 
-TEST_P(SkinImageTest, DecodesToTableSize)
+TEST(SkinTableTest, EveryFileDecodesToItsTableSize)
 {
-    const SkinImage& image = GetParam();
-    const Pixels pixels(skinPath(image.folder, image.name));
-    ASSERT_FALSE(pixels.isNull()) << image.folder << "/" << image.name << " does not decode";
-    EXPECT_EQ(image.width, pixels.width());
-    EXPECT_EQ(image.height, pixels.height());
+    for (const SkinImage& image : kImages) {
+        const Pixels pixels(skinPath(image.folder, image.name));
+        if (pixels.isNull()) {
+            ADD_FAILURE() << keyOf(image) << " does not decode";
+            continue;
+        }
+        EXPECT_EQ(image.width, pixels.width()) << keyOf(image);
+        EXPECT_EQ(image.height, pixels.height()) << keyOf(image);
+    }
 }
 
 // The SVG beside each PNG is what render.sh draws it from, at the size its root declares.
-TEST_P(SkinImageTest, SourceBesideItHasTheSameSize)
+TEST(SkinTableTest, EverySourceBesideItsImageHasTheSameSize)
 {
-    const SkinImage& image = GetParam();
-    std::string name = image.name;
-    name.replace(name.size() - 4, 4, ".svg");
-    const std::vector<unsigned char> bytes = readFile(skinPath(image.folder, name));
-    ASSERT_FALSE(bytes.empty()) << image.folder << "/" << name << " is missing";
-    const std::string text(bytes.begin(), bytes.end());
-    const size_t open = text.find("<svg");
-    ASSERT_NE(std::string::npos, open) << name << " has no svg element";
-    const std::string root = text.substr(open, text.find('>', open) - open);
-    EXPECT_NE(std::string::npos, root.find(" width=\"" + std::to_string(image.width) + "\"")) << root;
-    EXPECT_NE(std::string::npos, root.find(" height=\"" + std::to_string(image.height) + "\"")) << root;
+    for (const SkinImage& image : kImages) {
+        std::string name = image.name;
+        name.replace(name.size() - 4, 4, ".svg");
+        const std::vector<unsigned char> bytes = readFile(skinPath(image.folder, name));
+        if (bytes.empty()) {
+            ADD_FAILURE() << image.folder << "/" << name << " is missing";
+            continue;
+        }
+        const std::string text(bytes.begin(), bytes.end());
+        const size_t open = text.find("<svg");
+        if (open == std::string::npos) {
+            ADD_FAILURE() << name << " has no svg element";
+            continue;
+        }
+        const std::string root = text.substr(open, text.find('>', open) - open);
+        EXPECT_NE(std::string::npos, root.find(" width=\"" + std::to_string(image.width) + "\"")) << name;
+        EXPECT_NE(std::string::npos, root.find(" height=\"" + std::to_string(image.height) + "\"")) << name;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Tables, SkinImageTest, ::testing::ValuesIn(kImages), imageName);
 
 struct SkinFolder {
     const char* folder;
@@ -372,15 +379,6 @@ INSTANTIATE_TEST_SUITE_P(Tables, SkinFolderTest,
 
 // --- How the widgets draw them --------------------------------------------------------------
 
-std::string keyName(const std::string& key)
-{
-    std::string name = key;
-    for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-}
-
 // Nine-patch skins: corners are copied as they are, edges repeated and the centre stretched.
 // Between the margins every column must be the same (for a skin that may grow sideways) and
 // every row the same (for one that may grow in height), or a grown skin shows steps.
@@ -389,33 +387,6 @@ struct NinePatch {
     int left, top, right, bottom;
     bool sideways, upwards;
 };
-
-class NinePatchTest : public ::testing::TestWithParam<NinePatch> {};
-
-TEST_P(NinePatchTest, RepeatedAndStretchedPartsAreFlat)
-{
-    const NinePatch& patch = GetParam();
-    const Pixels pixels(skinPath(patch.key));
-    ASSERT_FALSE(pixels.isNull()) << patch.key;
-    const int w = pixels.width();
-    const int h = pixels.height();
-    ASSERT_LT(patch.left + patch.right, w);
-    ASSERT_LT(patch.top + patch.bottom, h);
-    int steps = 0;
-    if (patch.sideways)
-        for (int y = 0; y < h; ++y)
-            for (int x = patch.left + 1; x < w - patch.right; ++x)
-                if (pixels.at(x, y) != pixels.at(patch.left, y) && steps++ < 3)
-                    ADD_FAILURE() << patch.key << ": column " << x << " differs from column " << patch.left
-                                  << " in row " << y;
-    if (patch.upwards)
-        for (int x = 0; x < w; ++x)
-            for (int y = patch.top + 1; y < h - patch.bottom; ++y)
-                if (pixels.at(x, y) != pixels.at(x, patch.top) && steps++ < 3)
-                    ADD_FAILURE() << patch.key << ": row " << y << " differs from row " << patch.top
-                                  << " in column " << x;
-    EXPECT_EQ(0, steps) << patch.key;
-}
 
 // Margins as the widgets draw them. The uninstaller's buttons keep their image's height and
 // are only widened or narrowed; the library's frames may take any size. The progress track and
@@ -459,55 +430,88 @@ const NinePatch kNinePatches[] = {
     {"theme/gui/mask_popup.png", 6, 6, 6, 6, true, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Skins, NinePatchTest, ::testing::ValuesIn(kNinePatches),
-    [](const ::testing::TestParamInfo<NinePatch>& info) { return keyName(info.param.key); });
-
-// Round or free-standing skins sit over whatever lies below them, so their corners must be
-// clear rather than a square of colour.
-class ClearCornersTest : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(ClearCornersTest, CornersAreTransparent)
+void expectFlatBetweenMargins(const NinePatch& patch)
 {
-    const Pixels pixels(skinPath(GetParam()));
-    ASSERT_FALSE(pixels.isNull()) << GetParam();
-    const int r = pixels.width() - 1;
-    const int b = pixels.height() - 1;
-    EXPECT_EQ(0, pixels.alpha(0, 0)) << "top left";
-    EXPECT_EQ(0, pixels.alpha(r, 0)) << "top right";
-    EXPECT_EQ(0, pixels.alpha(0, b)) << "bottom left";
-    EXPECT_EQ(0, pixels.alpha(r, b)) << "bottom right";
+    const Pixels pixels(skinPath(patch.key));
+    if (pixels.isNull()) {
+        ADD_FAILURE() << patch.key << " does not decode";
+        return;
+    }
+    const int w = pixels.width();
+    const int h = pixels.height();
+    if (patch.left + patch.right >= w || patch.top + patch.bottom >= h) {
+        ADD_FAILURE() << patch.key << ": margins larger than the image";
+        return;
+    }
+    int steps = 0;
+    if (patch.sideways)
+        for (int y = 0; y < h; ++y)
+            for (int x = patch.left + 1; x < w - patch.right; ++x)
+                if (pixels.at(x, y) != pixels.at(patch.left, y) && steps++ < 3)
+                    ADD_FAILURE() << patch.key << ": column " << x << " differs from column " << patch.left
+                                  << " in row " << y;
+    if (patch.upwards)
+        for (int x = 0; x < w; ++x)
+            for (int y = patch.top + 1; y < h - patch.bottom; ++y)
+                if (pixels.at(x, y) != pixels.at(x, patch.top) && steps++ < 3)
+                    ADD_FAILURE() << patch.key << ": row " << y << " differs from row " << patch.top
+                                  << " in column " << x;
+    EXPECT_EQ(0, steps) << patch.key;
 }
 
-INSTANTIATE_TEST_SUITE_P(Skins, ClearCornersTest,
-    ::testing::Values("res/button_normal.png", "res/button_hover.png", "res/button_click.png",
-        "res/button_disable.png", "res/cancel_normal.png", "res/cancel_down.png", "res/button_mid_normal.png",
-        "res/button_mid_down.png", "res/normal_close.png", "res/hover_close.png", "res/press_close.png",
-        "res/normal_big_close.png", "res/hover_big_close.png", "res/press_big_close.png", "res/min_normal.png",
-        "res/min_hover.png", "res/min_press.png", "res/progressbar.png", "res/progressbar_bk.png",
-        "res/title.png", "res/uninstalling.png", "res/uninstall_done.png", "res/confirm_uninstall.png",
-        "res/recycle.png", "res/retry_icon.png", "theme/gui/checkbox_default_normal.png", "theme/gui/checkbox_selected_normal.png",
-        "theme/gui/close_hover.png", "theme/gui/max_hover.png", "theme/gui/icon_notice.png", "theme/gui/icon.png",
-        "theme/gui/head.png", "theme/gui/scroll_bk.png", "theme/gui/shadow.png"),
-    [](const ::testing::TestParamInfo<const char*>& info) { return keyName(info.param); });
+TEST(SkinDrawingTest, NinePatchesAreFlatWhereRepeatedOrStretched)
+{
+    for (const NinePatch& patch : kNinePatches)
+        expectFlatBetweenMargins(patch);
+}
+
+// Round or free-standing skins sit over whatever lies below them, so their corners must be
+// clear rather than a square of colour. Frames with 3-pixel margins are left out: their small
+// anti-aliased corners cover a little of the corner pixel by design.
+const char* const kRoundSkins[] = {
+    "res/button_normal.png", "res/button_hover.png", "res/button_click.png", "res/button_disable.png",
+    "res/cancel_normal.png", "res/cancel_down.png", "res/button_mid_normal.png", "res/button_mid_down.png",
+    "res/normal_close.png", "res/hover_close.png", "res/press_close.png", "res/normal_big_close.png",
+    "res/hover_big_close.png", "res/press_big_close.png", "res/min_normal.png", "res/min_hover.png",
+    "res/min_press.png", "res/progressbar.png", "res/progressbar_bk.png", "res/title.png",
+    "res/uninstalling.png", "res/uninstall_done.png", "res/confirm_uninstall.png", "res/recycle.png",
+    "res/retry_icon.png", "theme/gui/checkbox_default_normal.png", "theme/gui/checkbox_selected_normal.png",
+    "theme/gui/close_hover.png", "theme/gui/max_hover.png", "theme/gui/icon_notice.png", "theme/gui/icon.png",
+    "theme/gui/head.png", "theme/gui/scroll_bk.png", "theme/gui/shadow.png",
+};
+
+TEST(SkinDrawingTest, RoundSkinsHaveTransparentCorners)
+{
+    for (const char* key : kRoundSkins) {
+        const Pixels pixels(skinPath(key));
+        if (pixels.isNull()) {
+            ADD_FAILURE() << key << " does not decode";
+            continue;
+        }
+        const int r = pixels.width() - 1;
+        const int b = pixels.height() - 1;
+        EXPECT_EQ(0, pixels.alpha(0, 0)) << key << " top left";
+        EXPECT_EQ(0, pixels.alpha(r, 0)) << key << " top right";
+        EXPECT_EQ(0, pixels.alpha(0, b)) << key << " bottom left";
+        EXPECT_EQ(0, pixels.alpha(r, b)) << key << " bottom right";
+    }
+}
 
 // The windows' backgrounds are the window's face: a see-through pixel there would be a hole
 // in the window.
-class WindowFaceTest : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(WindowFaceTest, IsOpaqueEverywhere)
+TEST(SkinDrawingTest, WindowBackgroundsAreOpaqueEverywhere)
 {
-    const Pixels pixels(skinPath(GetParam()));
-    ASSERT_FALSE(pixels.isNull()) << GetParam();
-    int holes = 0;
-    for (int y = 0; y < pixels.height(); ++y)
-        for (int x = 0; x < pixels.width(); ++x)
-            if (pixels.alpha(x, y) != 255 && holes++ < 3)
-                ADD_FAILURE() << GetParam() << ": alpha " << pixels.alpha(x, y) << " at " << x << ", " << y;
-    EXPECT_EQ(0, holes);
+    for (const char* key : {"res/prompt_bk.png", "res/background.png"}) {
+        const Pixels pixels(skinPath(key));
+        ASSERT_FALSE(pixels.isNull()) << key;
+        int holes = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                if (pixels.alpha(x, y) != 255 && holes++ < 3)
+                    ADD_FAILURE() << key << ": alpha " << pixels.alpha(x, y) << " at " << x << ", " << y;
+        EXPECT_EQ(0, holes) << key;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Windows, WindowFaceTest, ::testing::Values("res/prompt_bk.png", "res/background.png"),
-    [](const ::testing::TestParamInfo<const char*>& info) { return keyName(info.param); });
 
 double luminance(const Rgba& c)
 {
@@ -521,29 +525,25 @@ double luminance(const Rgba& c)
 // The buttons' labels are dark (39, 39, 43); every state a user can click must keep them
 // readable, at least the 4.5 : 1 contrast asked of body text. The centre of a button is where
 // its label lies; a skin that is not opaque there is seen over the window's grey.
-class ButtonTextTest : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(ButtonTextTest, DarkLabelIsReadable)
+TEST(SkinDrawingTest, DarkButtonLabelsAreReadable)
 {
-    const Pixels pixels(skinPath(GetParam()));
-    ASSERT_FALSE(pixels.isNull()) << GetParam();
-    Rgba c = pixels.rgba(pixels.width() / 2, pixels.height() / 2);
-    const int window = 85;
-    c.r = (c.r * c.a + window * (255 - c.a)) / 255;
-    c.g = (c.g * c.a + window * (255 - c.a)) / 255;
-    c.b = (c.b * c.a + window * (255 - c.a)) / 255;
-    const double label = luminance({39, 39, 43, 255});
-    const double face = luminance(c);
-    const double contrast = (std::max(face, label) + 0.05) / (std::min(face, label) + 0.05);
-    EXPECT_GE(contrast, 4.5) << GetParam() << " centre (" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-INSTANTIATE_TEST_SUITE_P(Buttons, ButtonTextTest,
-    ::testing::Values("res/button_normal.png", "res/button_hover.png", "res/button_click.png",
+    for (const char* key : {"res/button_normal.png", "res/button_hover.png", "res/button_click.png",
         "res/cancel_normal.png", "res/cancel_hover.png", "res/cancel_down.png", "res/button_mid_normal.png",
         "res/button_mid_hover.png", "res/button_mid_down.png", "theme/gui/btn_4word_normal.png",
-        "theme/gui/btn_4word_hover.png", "theme/gui/btn_4word_pushed.png"),
-    [](const ::testing::TestParamInfo<const char*>& info) { return keyName(info.param); });
+        "theme/gui/btn_4word_hover.png", "theme/gui/btn_4word_pushed.png"}) {
+        const Pixels pixels(skinPath(key));
+        ASSERT_FALSE(pixels.isNull()) << key;
+        Rgba c = pixels.rgba(pixels.width() / 2, pixels.height() / 2);
+        const int window = 85;
+        c.r = (c.r * c.a + window * (255 - c.a)) / 255;
+        c.g = (c.g * c.a + window * (255 - c.a)) / 255;
+        c.b = (c.b * c.a + window * (255 - c.a)) / 255;
+        const double label = luminance({39, 39, 43, 255});
+        const double face = luminance(c);
+        const double contrast = (std::max(face, label) + 0.05) / (std::min(face, label) + 0.05);
+        EXPECT_GE(contrast, 4.5) << key << " centre (" << c.r << ", " << c.g << ", " << c.b << ")";
+    }
+}
 
 // The state images of one widget must be told apart at a glance: any two of them differ
 // clearly (by 24 levels or more of a premultiplied channel) over at least 4 % of the picture.
@@ -552,11 +552,8 @@ struct StateSet {
     std::vector<const char*> keys;
 };
 
-class StateSetTest : public ::testing::TestWithParam<StateSet> {};
-
-TEST_P(StateSetTest, StatesLookDifferent)
+void expectStatesDiffer(const StateSet& set)
 {
-    const StateSet& set = GetParam();
     std::vector<Pixels> images;
     for (const char* key : set.keys) {
         images.emplace_back(skinPath(key));
@@ -587,8 +584,7 @@ TEST_P(StateSetTest, StatesLookDifferent)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widgets, StateSetTest,
-    ::testing::Values(
+const StateSet kStateSets[] = {
         StateSet{"PromptOk", {"res/button_normal.png", "res/button_hover.png", "res/button_click.png",
                                  "res/button_disable.png"}},
         StateSet{"PromptCancel", {"res/cancel_normal.png", "res/cancel_hover.png", "res/cancel_down.png",
@@ -625,18 +621,23 @@ INSTANTIATE_TEST_SUITE_P(Widgets, StateSetTest,
                                      "theme/gui/restore_down.png"}},
         StateSet{"ScrollThumb", {"theme/gui/slider_normal.png", "theme/gui/slider_hover.png",
                                     "theme/gui/slider_pressdown.png"}},
-        StateSet{"IconPlate", {"theme/gui/icon_background_hover.png", "theme/gui/icon_background_pressdown.png"}}),
-    [](const ::testing::TestParamInfo<StateSet>& info) { return std::string(info.param.name); });
+        StateSet{"IconPlate", {"theme/gui/icon_background_hover.png", "theme/gui/icon_background_pressdown.png"}},
+};
+
+TEST(SkinDrawingTest, StatesOfOneWidgetLookDifferent)
+{
+    for (const StateSet& set : kStateSets) {
+        SCOPED_TRACE(set.name);
+        expectStatesDiffer(set);
+    }
+}
 
 // A widget's frame shows its normal image all the time and lays the hover, pressed, focus and
 // disabled images over it. Each of those must cover at least what the normal image covers, or
 // the normal image peeks out around it (a second border, a doubled edge); a few levels of
 // difference in an anti-aliased edge pixel are allowed.
-class StackedStatesTest : public ::testing::TestWithParam<StateSet> {};
-
-TEST_P(StackedStatesTest, StatesHideTheNormalImage)
+void expectStatesCoverNormal(const StateSet& set)
 {
-    const StateSet& set = GetParam();
     const Pixels normal(skinPath(set.keys.front()));
     ASSERT_FALSE(normal.isNull()) << set.keys.front();
     for (size_t i = 1; i < set.keys.size(); ++i) {
@@ -655,8 +656,7 @@ TEST_P(StackedStatesTest, StatesHideTheNormalImage)
 }
 
 // Normal image first.
-INSTANTIATE_TEST_SUITE_P(Widgets, StackedStatesTest,
-    ::testing::Values(
+const StateSet kStackedSets[] = {
         StateSet{"PromptOk", {"res/button_normal.png", "res/button_hover.png", "res/button_click.png",
                                  "res/button_disable.png"}},
         StateSet{"PromptCancel", {"res/cancel_normal.png", "res/cancel_hover.png", "res/cancel_down.png",
@@ -681,8 +681,16 @@ INSTANTIATE_TEST_SUITE_P(Widgets, StackedStatesTest,
         StateSet{"TitleRestore", {"theme/gui/restore_normal.png", "theme/gui/restore_hover.png",
                                      "theme/gui/restore_down.png"}},
         StateSet{"ScrollThumb", {"theme/gui/slider_normal.png", "theme/gui/slider_hover.png",
-                                    "theme/gui/slider_pressdown.png"}}),
-    [](const ::testing::TestParamInfo<StateSet>& info) { return std::string(info.param.name); });
+                                    "theme/gui/slider_pressdown.png"}},
+};
+
+TEST(SkinDrawingTest, StackedStatesHideTheNormalImage)
+{
+    for (const StateSet& set : kStackedSets) {
+        SCOPED_TRACE(set.name);
+        expectStatesCoverNormal(set);
+    }
+}
 
 // The drop shadow is laid around the window in strips cut from one 66 x 66 image with margins
 // 12: where a corner piece meets an edge piece the shadow must continue without a step, it
