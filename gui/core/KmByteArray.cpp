@@ -16,8 +16,9 @@ constexpr int kLargestLength = INT_MAX - kHeaderBytes - 8192;
 
 inline std::size_t blockBytes(int capacity) { return kHeaderBytes + std::size_t(capacity) + 4; }
 
-// The same slack steps as KmString: about 16 bytes for small blocks, 64 under 4 KiB, 4 KiB
-// beyond, so that appends are amortised constant time.
+// The same slack as KmString: 16 bytes for small blocks, 64 under 4 KiB, 4 KiB beyond, and at
+// least half the length, so that appends are amortised constant time. Arrays built from
+// bytes get exactly the room they need.
 int grownCapacity(int length)
 {
     const std::size_t bytes = blockBytes(length);
@@ -26,6 +27,8 @@ int grownCapacity(int length)
         slack = 16;
     else if (bytes < 4096)
         slack = 64;
+    if (slack < length / 2)
+        slack = length / 2;
     return length > kLargestLength - slack ? length : length + slack;
 }
 
@@ -46,7 +49,7 @@ KmByteArray::KmByteArray(const char* bytes, int length) : m_d(&s_null)
         m_d = &s_empty;
         return;
     }
-    if (!makeRoom(length))
+    if (!makeRoom(length, Room::Exact))
         return;
     std::memcpy(m_d->data, bytes, length);
     m_d->length = length;
@@ -91,14 +94,14 @@ KmByteArray& KmByteArray::operator=(KmByteArray&& other) noexcept
     return *this;
 }
 
-bool KmByteArray::makeRoom(int length)
+bool KmByteArray::makeRoom(int length, Room room)
 {
     if (length < 0 || length > kLargestLength)
         return false;
     const bool exclusive = !isStaticBlock(m_d) && m_d->ref == 1 && m_d->data == m_d->storage;
     if (exclusive && m_d->capacity >= length)
         return true;
-    const int capacity = grownCapacity(length);
+    const int capacity = room == Room::Grow ? grownCapacity(length) : length;
     if (exclusive) {
         auto* grown = static_cast<Data*>(mp_realloc(m_d, blockBytes(capacity)));
         if (!grown)
@@ -129,7 +132,7 @@ char* KmByteArray::data()
 {
     if (m_d->length == 0)
         return m_d->data;
-    return makeRoom(m_d->length) ? m_d->data : nullptr;
+    return makeRoom(m_d->length, Room::Exact) ? m_d->data : nullptr;
 }
 
 bool KmByteArray::operator==(const KmByteArray& other) const
@@ -152,7 +155,7 @@ void KmByteArray::resize(int n)
         *this = KmByteArray(&s_empty);
         return;
     }
-    if (!makeRoom(n))
+    if (!makeRoom(n, Room::Grow))
         return;
     m_d->length = n;
     m_d->data[n] = 0;
@@ -164,14 +167,14 @@ void KmByteArray::reserve(int n)
         if (n < m_d->length)
             n = m_d->length;
         if (n > 0)
-            makeRoom(n);
+            makeRoom(n, Room::Exact);
     }
 }
 
 void KmByteArray::detach()
 {
     if (m_d->length > 0)
-        makeRoom(m_d->length);
+        makeRoom(m_d->length, Room::Exact);
 }
 
 void KmByteArray::clear()
@@ -190,7 +193,7 @@ KmByteArray& KmByteArray::append(const char* bytes, int length)
     // reference makes makeRoom copy into a new block and keeps the old one until we are done.
     const bool inside = bytes >= m_d->data && bytes < m_d->data + old;
     const KmByteArray keep(inside ? *this : KmByteArray());
-    if (!makeRoom(old + length))
+    if (!makeRoom(old + length, Room::Grow))
         return *this;
     std::memmove(m_d->data + old, bytes, length);
     m_d->length = old + length;

@@ -71,9 +71,11 @@ private:
     static bool isStaticBlock(const Data* d) { return d == &s_null || d == &s_empty; }
 
     explicit KmByteArray(Data* d) noexcept : m_d(d) {}
-    // Makes the block exclusive and inline with room for `length` bytes, keeping the contents
-    // (as much as fits). False, with nothing changed, when memory ran out.
-    bool makeRoom(int length);
+    enum class Room { Exact, Grow };
+    // Makes the block exclusive and inline with room for `length` bytes (plus slack when
+    // growing), keeping the contents (as much as fits). False, with nothing changed, when
+    // memory ran out.
+    bool makeRoom(int length, Room room);
 
     Data* m_d;
 };

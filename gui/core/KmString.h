@@ -95,7 +95,17 @@ public:
     // Appending a null string changes nothing; appending to a null string shares the other's
     // block.
     KmString& append(const KmString& text);
-    KmString& append(wchar_t character);
+    KmString& append(wchar_t character)
+    {
+        // The common case inline: an exclusive block with room (the static blocks have none).
+        Data* d = m_d;
+        if (d->ref == 1 && d->capacity > d->length && d->data == d->storage) {
+            d->data[d->length] = character;
+            d->data[++d->length] = 0;
+            return *this;
+        }
+        return appendGrowing(character);
+    }
     KmString& append(const wchar_t* text, int length = -1);
     KmString& operator+=(const KmString& text) { return append(text); }
     KmString& operator+=(wchar_t character) { return append(character); }
@@ -135,10 +145,13 @@ private:
     static bool isStaticBlock(const Data* d) { return d == &s_null || d == &s_empty; }
 
     explicit KmString(Data* d) noexcept : m_d(d) {}
+    KmString& appendGrowing(wchar_t character);
     static KmString fromDigits(unsigned long long magnitude, bool negative, int radix);
-    // Makes the block exclusive and inline with room for `length` units, keeping the text
-    // (as much of it as fits). False, with nothing changed, when memory ran out.
-    bool makeRoom(int length);
+    enum class Room { Exact, Grow };
+    // Makes the block exclusive and inline with room for `length` units (plus slack when
+    // growing), keeping the text (as much of it as fits). False, with nothing changed, when
+    // memory ran out.
+    bool makeRoom(int length, Room room);
     void assignUnits(const wchar_t* units, int length);
 
     Data* m_d;
