@@ -1,0 +1,39 @@
+#pragma once
+
+// Forward declarations of the runtime core's classes, for headers that only point to them.
+
+class KmByteArray;
+class KmClassRegistry;
+class KmDebugMessage;
+class KmDynamicProperties;
+class KmEvent;
+class KmEventSignalDispatch;
+class KmFile;
+class KmFileEngine;
+class KmFileEngineHandler;
+class KmGuardTable;
+class KmIODevice;
+class KmMetaClass;
+class KmNativeFileEngine;
+class KmObject;
+class KmPropertyAccessor;
+class KmPropertyTable;
+class KmResourceFileEngine;
+class KmRttiObject;
+class KmSlotReceiver;
+class KmString;
+class KmTrackedPtrTable;
+class KmVariant;
+class KmWeakPtrBase;
+
+template <class... Args>
+class KmConnection;
+template <class... Args>
+class KmSignal;
+template <class T>
+class KmTrackedPtr;
+template <class T>
+class KmWeakPtr;
+
+// Declared by the layers above and only pointed to here.
+class KmGraphicsItem;
