@@ -56,7 +56,7 @@ void KmWeakPtrBase::reset()
 
 void KmWeakPtrBase::reset(KmRttiObject* object)
 {
-    if (object == this->object() && m_block)
+    if (object && object == this->object())
         return;
     KmGuardBlock* taken = nullptr;
     if (object) {

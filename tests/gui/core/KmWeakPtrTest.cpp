@@ -124,6 +124,21 @@ TEST(KmWeakPtrTest, RetiredBlockStillHeldIsNotReused)
     EXPECT_EQ(weak.data(), &second);
 }
 
+TEST(KmWeakPtrTest, ResettingADeadPointerLetsGoOfItsBlock)
+{
+    Target* target = new Target;
+    KmWeakPtr<Target> weak(target);
+    KmGuardBlock* block = table().blockOf(target);
+    delete target;
+    EXPECT_EQ(block->count, 1);
+    weak = static_cast<Target*>(nullptr);
+    EXPECT_EQ(block->count, 0);
+    // The unheld retired block is the next one handed out.
+    Target next;
+    KmWeakPtr<Target> reuse(&next);
+    EXPECT_EQ(table().blockOf(&next), block);
+}
+
 TEST(KmWeakPtrTest, ResetToAnotherObjectMovesThePointer)
 {
     Target a;
