@@ -10,27 +10,29 @@ KmClassRegistry* KmClassRegistry::instance()
 
 bool KmClassRegistry::hasClass(const KmString& name) const
 {
-    return m_byName.find(name) != m_byName.end();
+    return m_byName.contains(name);
 }
 
 const KmMetaClass* KmClassRegistry::findClass(const KmString& name) const
 {
-    auto found = m_byName.find(name);
-    return found == m_byName.end() ? nullptr : found->second;
+    return m_byName.value(name, nullptr);
 }
 
 const KmMetaClass* KmClassRegistry::findClassByTag(std::uint32_t tag) const
 {
-    auto found = m_byTag.find(tag);
-    return found == m_byTag.end() ? nullptr : found->second;
+    return m_byTag.value(tag, nullptr);
 }
 
 bool KmClassRegistry::registerClass(const KmMetaClass* record, const KmString& name, std::uint32_t tag)
 {
-    if (!record || m_byName.find(name) != m_byName.end() || m_byTag.find(tag) != m_byTag.end())
+    if (!record || m_byName.contains(name) || m_byTag.contains(tag))
         return false;
-    m_byName.emplace(name, record);
-    m_byTag.emplace(tag, record);
+    if (!m_byName.insert(name, record))
+        return false;
+    if (!m_byTag.insert(tag, record)) {
+        m_byName.remove(name);
+        return false;
+    }
     return true;
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <map>
 
+#include "gui/core/KmMap.h"
 #include "gui/core/KmPoolAllocated.h"
-#include "gui/core/KmPoolAllocator.h"
 #include "gui/core/KmString.h"
 
 class KmMetaClass;
@@ -24,9 +22,9 @@ public:
     const KmMetaClass* findClass(const KmString& name) const;
     const KmMetaClass* findClassByTag(std::uint32_t tag) const;
     // Enters `record` under `name` and `tag` unless either is already present; returns
-    // whether it was entered.
+    // whether it was entered (false also when memory ran out, with neither map changed).
     bool registerClass(const KmMetaClass* record, const KmString& name, std::uint32_t tag);
-    int classCount() const { return int(m_byName.size()); }
+    int classCount() const { return m_byName.count(); }
 
     // The start-up registration step of a class (KM_REGISTER_CLASS): when the name is not
     // yet known, builds the record through the class's accessor (which enters it with its
@@ -40,10 +38,6 @@ private:
     KmClassRegistry(const KmClassRegistry&) = delete;
     KmClassRegistry& operator=(const KmClassRegistry&) = delete;
 
-    using NameMap = std::map<KmString, const KmMetaClass*, std::less<KmString>,
-                             KmPoolAllocator<std::pair<const KmString, const KmMetaClass*>>>;
-    using TagMap = std::map<std::uint32_t, const KmMetaClass*, std::less<std::uint32_t>,
-                            KmPoolAllocator<std::pair<const std::uint32_t, const KmMetaClass*>>>;
-    NameMap m_byName;
-    TagMap m_byTag;
+    KmMap<KmString, const KmMetaClass*> m_byName;
+    KmMap<std::uint32_t, const KmMetaClass*> m_byTag;
 };

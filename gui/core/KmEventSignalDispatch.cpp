@@ -10,10 +10,9 @@ KmEventSignalDispatch::KmEventSignalDispatch(KmGraphicsItem* owner)
 
 KmEventSignalDispatch::~KmEventSignalDispatch()
 {
-    SignalMap owned;
-    owned.swap(m_signals);
-    for (auto& entry : owned)
-        delete entry.second;
+    SignalMap owned(static_cast<SignalMap&&>(m_signals));
+    for (auto it = owned.begin(); it != owned.end(); ++it)
+        delete it.value();
 }
 
 bool KmEventSignalDispatch::dispatch(KmGraphicsItem* sender, KmEvent* event)
@@ -31,8 +30,7 @@ bool KmEventSignalDispatch::dispatch(KmGraphicsItem* sender, KmEvent* event)
 
 KmEventSignalDispatch::EventSignal* KmEventSignalDispatch::signal(const KmMetaClass* eventClass) const
 {
-    auto found = m_signals.find(eventClass);
-    return found == m_signals.end() ? nullptr : found->second;
+    return m_signals.value(eventClass, nullptr);
 }
 
 KmEventSignalDispatch::EventSignal* KmEventSignalDispatch::signalFor(const KmMetaClass* eventClass)
@@ -44,6 +42,9 @@ KmEventSignalDispatch::EventSignal* KmEventSignalDispatch::signalFor(const KmMet
     EventSignal* created = new EventSignal;
     if (!created)
         return nullptr;
-    m_signals.emplace(eventClass, created);
+    if (!m_signals.insert(eventClass, created)) {
+        delete created;
+        return nullptr;
+    }
     return created;
 }

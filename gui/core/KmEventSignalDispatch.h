@@ -1,10 +1,7 @@
 #pragma once
 
-#include <functional>
-#include <map>
-
 #include "gui/core/KmEvent.h"
-#include "gui/core/KmPoolAllocator.h"
+#include "gui/core/KmMap.h"
 #include "gui/core/KmRttiObject.h"
 #include "gui/core/KmSignal.h"
 
@@ -50,8 +47,7 @@ public:
     EventSignal* signalFor(const KmMetaClass* eventClass);
 
 private:
-    using SignalMap = std::map<const KmMetaClass*, EventSignal*, std::less<const KmMetaClass*>,
-                               KmPoolAllocator<std::pair<const KmMetaClass* const, EventSignal*>>>;
+    using SignalMap = KmMap<const KmMetaClass*, EventSignal*>;
 
     KmGraphicsItem* m_owner;
     SignalMap m_signals;

@@ -23,23 +23,22 @@ KmGuardTable::~KmGuardTable()
     }
     // Weak pointers that outlive the table (static objects destroyed after it at exit) read
     // null rather than an object nobody tracks any more.
-    for (auto& entry : m_live)
-        entry.second->object = nullptr;
+    for (auto it = m_live.begin(); it != m_live.end(); ++it)
+        it.value()->object = nullptr;
 }
 
 KmGuardBlock* KmGuardTable::acquire(KmRttiObject* object)
 {
     if (!object)
         return nullptr;
-    auto found = m_live.find(object);
-    KmGuardBlock* block = nullptr;
-    if (found != m_live.end()) {
-        block = found->second;
-    } else {
+    KmGuardBlock* block = m_live.value(object, nullptr);
+    if (!block) {
+        bool reused = false;
         for (auto it = m_retired.rbegin(); it != m_retired.rend(); ++it) {
             if ((*it)->count == 0) {
                 block = *it;
                 m_retired.erase(std::next(it).base());
+                reused = true;
                 break;
             }
         }
@@ -49,8 +48,15 @@ KmGuardBlock* KmGuardTable::acquire(KmRttiObject* object)
                 return nullptr;
             block->count = 0;
         }
+        if (!m_live.insert(object, block)) {
+            // No memory for the map entry: the block goes back where it came from.
+            if (reused)
+                m_retired.push_back(block);
+            else
+                mp_free(block);
+            return nullptr;
+        }
         block->object = object;
-        m_live.emplace(object, block);
     }
     ++block->count;
     return block;
@@ -66,15 +72,13 @@ void KmGuardTable::release(KmGuardBlock* block)
 
 void KmGuardTable::objectDestroyed(const KmRttiObject* object)
 {
-    auto found = m_live.find(object);
-    if (found != m_live.end())
-        retire(found->second);
+    if (KmGuardBlock* block = m_live.value(object, nullptr))
+        retire(block);
 }
 
 KmGuardBlock* KmGuardTable::blockOf(const KmRttiObject* object) const
 {
-    auto found = m_live.find(object);
-    return found == m_live.end() ? nullptr : found->second;
+    return m_live.value(object, nullptr);
 }
 
 void KmGuardTable::retire(KmGuardBlock* block)
@@ -82,7 +86,7 @@ void KmGuardTable::retire(KmGuardBlock* block)
     const KmRttiObject* object = block->object;
     block->object = nullptr;
     m_retired.push_back(block);
-    m_live.erase(object);
+    m_live.remove(object);
     compact();
 }
 

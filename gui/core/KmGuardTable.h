@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <vector>
 
+#include "gui/core/KmMap.h"
 #include "gui/core/KmPoolAllocated.h"
 #include "gui/core/KmPoolAllocator.h"
 
@@ -42,7 +41,7 @@ public:
 
     // Inspection (diagnostics and tests).
     KmGuardBlock* blockOf(const KmRttiObject* object) const;
-    int liveCount() const { return int(m_live.size()); }
+    int liveCount() const { return m_live.count(); }
     int retiredCount() const { return int(m_retired.size()); }
     int threshold() const { return m_threshold; }
 
@@ -58,9 +57,7 @@ private:
     void retire(KmGuardBlock* block);
     void compact();
 
-    using LiveMap = std::map<const KmRttiObject*, KmGuardBlock*, std::less<const KmRttiObject*>,
-                             KmPoolAllocator<std::pair<const KmRttiObject* const, KmGuardBlock*>>>;
-    LiveMap m_live;
+    KmMap<const KmRttiObject*, KmGuardBlock*> m_live;
     std::vector<KmGuardBlock*, KmPoolAllocator<KmGuardBlock*>> m_retired;
     int m_threshold = kMinimumThreshold;
 };

@@ -2,24 +2,22 @@
 
 KmPropertyTable::~KmPropertyTable()
 {
-    for (auto& entry : m_accessors)
-        delete entry.second;
+    for (auto it = m_accessors.begin(); it != m_accessors.end(); ++it)
+        delete it.value();
 }
 
 bool KmPropertyTable::registerProperty(const KmString& name, KmPropertyAccessor* accessor)
 {
-    if (!accessor || m_accessors.find(name) != m_accessors.end()) {
+    if (!accessor || m_accessors.contains(name) || !m_accessors.insert(name, accessor)) {
         delete accessor;
         return false;
     }
-    m_accessors.emplace(name, accessor);
     return true;
 }
 
 const KmPropertyAccessor* KmPropertyTable::accessor(const KmString& name) const
 {
-    auto found = m_accessors.find(name);
-    return found == m_accessors.end() ? nullptr : found->second;
+    return m_accessors.value(name, nullptr);
 }
 
 bool KmPropertyTable::beginRegistration()

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <functional>
-#include <map>
-
 #include "gui/core/KmDynamicProperties.h"
+#include "gui/core/KmMap.h"
 #include "gui/core/KmPoolAllocated.h"
-#include "gui/core/KmPoolAllocator.h"
 #include "gui/core/KmPropertyAccessor.h"
 #include "gui/core/KmSingleton.h"
 #include "gui/core/KmString.h"
@@ -21,12 +18,12 @@ public:
     ~KmPropertyTable();
 
     // Enters `accessor` (which the table then owns) under `name`. False, and the accessor is
-    // deleted, for a null accessor or a name already in the table.
+    // deleted, for a null accessor, a name already in the table, or when memory ran out.
     bool registerProperty(const KmString& name, KmPropertyAccessor* accessor);
     // The accessor of `name`, or null.
     const KmPropertyAccessor* accessor(const KmString& name) const;
     bool contains(const KmString& name) const { return accessor(name) != nullptr; }
-    int count() const { return int(m_accessors.size()); }
+    int count() const { return m_accessors.count(); }
 
     // True the first time only: the class's own accessors are registered then.
     bool beginRegistration();
@@ -35,9 +32,7 @@ private:
     KmPropertyTable(const KmPropertyTable&) = delete;
     KmPropertyTable& operator=(const KmPropertyTable&) = delete;
 
-    using Map = std::map<KmString, KmPropertyAccessor*, std::less<KmString>,
-                         KmPoolAllocator<std::pair<const KmString, KmPropertyAccessor*>>>;
-    Map m_accessors;
+    KmMap<KmString, KmPropertyAccessor*> m_accessors;
     bool m_registered = false;
 };
 
