@@ -1,0 +1,102 @@
+// The removal modes of the real executable, started with real command lines from a copy
+// outside the product folder (as the relocated copy is).
+#include "tests/e2e/StandinFixture.h"
+#include "tests/uninstall/LogWatch.h"
+
+namespace {
+
+bool keyExists(const wchar_t* path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+struct ModeRow {
+    const char* name;
+    const wchar_t* arguments; // "%F": the product folder without its final backslash
+    int mode;
+    bool removes;
+};
+
+class RemovalModesTest : public StandinFixture, public ::testing::WithParamInterface<ModeRow> {
+protected:
+    void SetUp() override
+    {
+        StandinFixture::SetUp();
+        m_exe = m_root + L"bin\\uninstall.exe";
+        ASSERT_TRUE(testfiles::writeFile(m_exe, ""));
+        ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"uninstall.exe").c_str(), m_exe.c_str(), FALSE));
+    }
+
+    std::wstring expand(const wchar_t* arguments) const
+    {
+        std::wstring text = arguments;
+        const std::wstring folder = withoutTrailingBackslash(m_product);
+        for (size_t at = text.find(L"%F"); at != std::wstring::npos; at = text.find(L"%F"))
+            text.replace(at, 2, folder);
+        return text;
+    }
+
+    std::wstring m_exe;
+};
+
+TEST_P(RemovalModesTest, CommandLineSelectsModeOfTheRealExecutable)
+{
+    LogWatch watch(testfiles::uninstallLogPath());
+    ASSERT_EQ(0, testprocs::run(m_exe, expand(GetParam().arguments)));
+    EXPECT_TRUE(watch.contains(L"QXUninstallControl::uninstall, run model is " + std::to_wstring(GetParam().mode) + L"."));
+    EXPECT_EQ(!GetParam().removes, testfiles::exists(m_product));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RemovalModesTest, ::testing::Values(
+    ModeRow{"SilenceDelete", L"-silencedelete -path \"%F\"", 3, true},
+    ModeRow{"SilenceDeleteWithEquals", L"-silencedelete -path=\"%F\"", 3, true},
+    ModeRow{"PathFirstBothRemovalOptions", L"-path \"%F\" -silencedelete -delete", 2, true},
+    ModeRow{"SilenceDeleteWithMissingFolder", L"-silencedelete -path \"C:\\qxtest\\e2e\\nothing here\"", 0, false},
+    ModeRow{"SilenceDeleteWithoutValue", L"-silencedelete -path", 0, false},
+    ModeRow{"CapitalLetters", L"-SilenceDelete -path \"%F\"", 0, false}),
+    [](const ::testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
+
+class InteractiveRemovalTest : public StandinFixture {};
+
+// Without its window (which the GUI library brings), the interactive removal still runs the
+// cleaner to its end and then removes the registry entries and shortcuts.
+TEST_F(InteractiveRemovalTest, RemovesFilesRegistryAndShortcuts)
+{
+    const std::wstring exe = m_root + L"bin\\uninstall.exe";
+    ASSERT_TRUE(testfiles::writeFile(exe, ""));
+    ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"uninstall.exe").c_str(), exe.c_str(), FALSE));
+    const std::wstring keep = standin::programsFolder() + L"\\QX语音\\QX帮助.lnk";
+    ASSERT_TRUE(testfiles::writeFile(keep, "another shortcut"));
+
+    ASSERT_EQ(0, testprocs::run(exe, L"-delete -path \"" + withoutTrailingBackslash(m_product) + L"\""));
+    EXPECT_FALSE(testfiles::exists(m_product));
+    EXPECT_FALSE(keyExists(standin::kProductKey));
+    EXPECT_FALSE(keyExists(standin::kUninstallKey));
+    for (const std::wstring& shortcut : standin::shortcutPaths())
+        EXPECT_FALSE(testfiles::exists(shortcut)) << testfiles::toUtf8(shortcut);
+    EXPECT_TRUE(testfiles::exists(keep));
+    EXPECT_FALSE(testfiles::exists(standin::programsFolder() + L"\\柯摩拉"));
+    DeleteFileW(keep.c_str());
+}
+
+TEST_F(InteractiveRemovalTest, RefusedFolderIsLeftAlone)
+{
+    const std::wstring exe = m_root + L"bin\\uninstall.exe";
+    ASSERT_TRUE(testfiles::writeFile(exe, ""));
+    ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"uninstall.exe").c_str(), exe.c_str(), FALSE));
+    const std::wstring desktop = standin::desktopFolder();
+    const auto before = testfiles::snapshotTree(desktop);
+    ASSERT_FALSE(before.empty()); // the stand-in's shortcuts are there
+
+    LogWatch watch(testfiles::uninstallLogPath());
+    ASSERT_EQ(0, testprocs::run(exe, L"-silencedelete -path \"" + desktop + L"\""));
+    EXPECT_EQ(before, testfiles::snapshotTree(desktop));
+    EXPECT_TRUE(watch.contains(L"QXUninstallControl::uninstall, run model is 3."));
+    EXPECT_TRUE(watch.contains(L"refused to remove " + desktop + L"\\"));
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include "tests/e2e/StandinFixture.h"
+#include "tests/uninstall/LogWatch.h"
+#include "uninstall/QXProductConfig.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <set>
+
+namespace {
+
+bool keyExists(const wchar_t* path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool runValueExists()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, standin::kRunKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    const bool found = RegQueryValueExW(key, L"QX", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return found;
+}
+
+bool isRegistryGuid(const std::wstring& text)
+{
+    if (text.size() != 38 || text.front() != L'{' || text.back() != L'}')
+        return false;
+    for (size_t i = 1; i < 37; ++i) {
+        const bool hyphen = i == 9 || i == 14 || i == 19 || i == 24;
+        if (hyphen ? text[i] != L'-' : !(iswdigit(text[i]) || (text[i] >= L'A' && text[i] <= L'F')))
+            return false;
+    }
+    return true;
+}
+
+class SilentUninstallTest : public StandinFixture {};
+
+TEST_F(SilentUninstallTest, RemovesProductFolderAndKeepsEverythingElse)
+{
+    // The product runs from its folder, and another QX.exe runs from elsewhere.
+    const std::wstring other = m_root + L"other\\QX.exe";
+    ASSERT_TRUE(testfiles::writeFile(other, ""));
+    ASSERT_TRUE(CopyFileW((m_product + L"QX.exe").c_str(), other.c_str(), FALSE));
+    ScopedHandle product = testprocs::start(m_product + L"QX.exe", L"");
+    ScopedHandle elsewhere = testprocs::start(other, L"");
+    ASSERT_TRUE(product.isValid() && elsewhere.isValid());
+
+    // A folder beside the product that must come through byte for byte.
+    const std::wstring sentinel = m_root + L"Program Files\\Sentinel\\";
+    ASSERT_TRUE(testfiles::writeFile(sentinel + L"keep.txt", "sentinel"));
+    ASSERT_TRUE(testfiles::writeFile(sentinel + L"QX Voice\\same name.dat", std::string(5000, '\x5a')));
+    const auto sentinelBefore = testfiles::snapshotTree(sentinel);
+
+    ASSERT_EQ(0, testprocs::run(m_product + L"uninstall.exe", L"-silence"));
+
+    // The copy writes "End delete files." and then removes the product folder and exits.
+    const std::wstring log = testfiles::uninstallLogPath();
+    auto lines = [&] { return logLines(testfiles::fromUtf16(testfiles::readFile(log))); };
+    ASSERT_TRUE(testprocs::waitUntil([&] {
+        const auto now = lines();
+        return std::find(now.begin(), now.end(), L"End delete files.") != now.end();
+    }, 90000)) << "the copy did not finish its removal";
+    const std::wstring copy = copyPath(lines());
+    ASSERT_FALSE(copy.empty());
+    ASSERT_TRUE(testprocs::waitUntil([&] { return testprocs::processesBelow(copy).empty(); }, 60000));
+
+    // The copy lives in a new GUID-named folder of the relocation folder.
+    const std::wstring relocation = getUserDataDir() + L"setup\\uninstall\\";
+    ASSERT_EQ(0u, copy.compare(0, relocation.size(), relocation)) << testfiles::toUtf8(copy);
+    const std::wstring guid = copy.substr(relocation.size(), copy.size() - relocation.size() - 14);
+    EXPECT_TRUE(isRegistryGuid(guid)) << testfiles::toUtf8(guid);
+    EXPECT_EQ(L"\\uninstall.exe", copy.substr(copy.size() - 14));
+
+    // The helpers got their exact command lines (ProductInfo.txt says 7).
+    EXPECT_EQ("installstat\t\"|{setup.config.product_version_stat}|7|u|\"\nqxrun\t-unreg\n",
+              testfiles::readFile(m_record));
+
+    // The product's QX.exe was ended; the other one runs on.
+    EXPECT_FALSE(testprocs::isRunning(product));
+    EXPECT_TRUE(testprocs::isRunning(elsewhere));
+
+    EXPECT_FALSE(testfiles::exists(m_product));
+    EXPECT_EQ(sentinelBefore, testfiles::snapshotTree(sentinel));
+
+    // A silent uninstall leaves the registry entries and shortcuts alone.
+    EXPECT_TRUE(runValueExists());
+    EXPECT_TRUE(keyExists(standin::kProductKey));
+    EXPECT_TRUE(keyExists(standin::kUninstallKey));
+    for (const std::wstring& shortcut : standin::shortcutPaths())
+        EXPECT_TRUE(testfiles::exists(shortcut)) << testfiles::toUtf8(shortcut);
+
+    // The log: UTF-16LE with its mark, every line stamped, the lines of both processes in order.
+    const std::string bytes = testfiles::readFile(log);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ("\xFF\xFE", bytes.substr(0, 2));
+    const std::wstring text = testfiles::fromUtf16(bytes);
+    EXPECT_TRUE(hasStamp(text));
+    for (size_t at = text.find(L"\r\n["); at != std::wstring::npos; at = text.find(L"\r\n[", at + 2))
+        EXPECT_TRUE(hasStamp(text.substr(at + 2, 22))) << testfiles::toUtf8(text.substr(at + 2, 40));
+    EXPECT_EQ(L"\r\n", text.substr(text.size() - 2));
+
+    const std::wstring folder = withoutTrailingBackslash(m_product);
+    const std::wstring version = m_product + kProductVersionStat + L"\\";
+    const std::wstring para = L"-silencedelete -path \"" + folder + L"\"";
+    const std::vector<std::wstring> expected = {
+        L"\r\n\r\nUninstall start, command line is -silence",
+        L"QXUninstallControl::uninstall, run model is 1.",
+        L"QXUninstallControl::_initPath, current path is : " + m_product,
+        L"QXUninstallCore::setPath, path is " + m_product,
+        L"para is " + para,
+        L"runExeFile, CreateProcess " + copy + L", params is " + para + L", isWait: 0 .",
+        // The copy: its entry's argument is its command line after the first token.
+        L"\r\n\r\nUninstall start, command line is -path \"" + folder + L"\"",
+        L"QXUninstallCore::setPath, path is " + folder,
+        L"QXUninstallControl::uninstall, run model is 3.",
+        L"QXFileCleaner::setPath, path is " + m_product + L".",
+        L"QXFileCleaner::execute begin.",
+        L"runExeFile, CreateProcess " + version + L"installstat.exe, params is \"|" + kProductVersionStat +
+            L"|7|u|\", isWait: 1 .",
+        L"QXFileCleaner::_startInstallstat, path is " + version + L"installstat.exe, parameter is \"|" +
+            kProductVersionStat + L"|7|u|\"",
+        L"runExeFile, CreateProcess " + version + L"qxrun.exe, params is -unreg, isWait: 1 .",
+        L"QXFileCleaner::_startQXRun, path is " + version + L"qxrun.exe, parameter is -unreg",
+        L"Begin delete files, directory is " + m_product,
+    };
+    const std::vector<std::wstring> got = lines();
+    ASSERT_GE(got.size(), expected.size() + standin::productFiles().size() + 1);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i], got[i]) << "line " << i;
+
+    // Then one line per product file, in the folder's order, and the end line.
+    std::set<std::wstring> deleted(got.begin() + expected.size(), got.begin() + expected.size() + standin::productFiles().size());
+    std::set<std::wstring> files;
+    for (const std::wstring& file : standin::productFiles())
+        files.insert(L"delete file " + m_product + file + L" success");
+    EXPECT_EQ(files, deleted);
+    EXPECT_EQ(L"End delete files.", got[expected.size() + files.size()]);
+    EXPECT_EQ(expected.size() + files.size() + 1, got.size()) << "the product folder itself went without a line";
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "tests/support/StandinInstallation.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestProcesses.h"
+#include "uninstall/QXPaths.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+// A stand-in installation made by the stand-in installer (qxsetup.exe) at a path with a
+// blank, the log removed so that its bytes can be checked whole, and the helpers' command
+// lines recorded in a file of the test's own.
+class StandinFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = testfiles::freshFolder(L"e2e");
+        m_product = m_root + L"Program Files\\QX Voice\\";
+        m_record = m_root + L"helpers.txt";
+        SetEnvironmentVariableW(L"QX_STANDIN_RECORD", m_record.c_str());
+        standin::removeRegistry();
+        standin::removeShortcuts();
+        DeleteFileW(testfiles::uninstallLogPath().c_str());
+
+        const std::wstring setup = testfiles::programFolder() + L"qxsetup.exe";
+        ASSERT_EQ(0, testprocs::run(setup, L"\"" + withoutTrailingBackslash(m_product) + L"\""));
+        ASSERT_TRUE(testfiles::exists(m_product + L"uninstall.exe"));
+    }
+
+    void TearDown() override
+    {
+        SetEnvironmentVariableW(L"QX_STANDIN_RECORD", nullptr);
+        testprocs::terminateBelow(m_root);
+        standin::removeRegistry();
+        standin::removeShortcuts();
+        testfiles::removeTree(getInstallSetupDir(m_product));
+        testfiles::removeTree(m_root);
+    }
+
+    // The copy that the first process started, found from its start line in the log.
+    std::wstring copyPath(const std::vector<std::wstring>& lines) const
+    {
+        const std::wstring start = L"runExeFile, CreateProcess ";
+        for (const std::wstring& line : lines) {
+            if (line.compare(0, start.size(), start) != 0)
+                continue;
+            const size_t end = line.find(L", params is -");
+            if (end != std::wstring::npos && line.find(L"uninstall.exe") != std::wstring::npos)
+                return line.substr(start.size(), end - start.size());
+        }
+        return std::wstring();
+    }
+
+    std::wstring m_root;
+    std::wstring m_product;
+    std::wstring m_record;
+};
