@@ -555,8 +555,20 @@ def picture_bubble(x, y, w, h, r, tail_x, tail_w, tail_h, ident="bubble"):
 
 
 def badge(cx, cy, r, ident):
-    return (f'  <circle cx="{cx}" cy="{cy}" r="{r}" fill="url(#{ident})" stroke="{WINDOW}" '
-            f'stroke-width="3"/>\n')
+    return f'  <circle cx="{cx}" cy="{cy}" r="{r}" fill="url(#{ident})"/>\n'
+
+
+def cut_out(w, h, cx, cy, r):
+    """A mask that cuts a ring of clear space around a badge out of the picture behind it,
+    so the badge stands apart on any background."""
+    return (f'    <mask id="cut" maskUnits="userSpaceOnUse" x="0" y="0" width="{w}" height="{h}">\n'
+            f'      <rect width="{w}" height="{h}" fill="#ffffff"/>\n'
+            f'      <circle cx="{cx}" cy="{cy}" r="{r}" fill="#000000"/>\n'
+            f"    </mask>\n")
+
+
+def behind_badge(content):
+    return f'  <g mask="url(#cut)">\n{content}  </g>\n'
 
 
 def turning_arrow(cx, cy, r, start_deg, end_deg, width, head, color="#ffffff"):
@@ -589,30 +601,30 @@ def write_pictures():
     arrow = turning_arrow(cx, cy, 9, 150, 420, 3, 7.5)
     write("res", "uninstalling",
           svg(90, 101, "removal in progress: the product's bubble and a turning arrow.",
-              picture_bubble(3, 4, 84, 62, 16, 16, 14, 18)
-              + dots(45, 35, 16, 5.5, "#ffffff")
+              behind_badge(picture_bubble(3, 4, 84, 62, 16, 16, 14, 18)
+                           + dots(45, 35, 16, 5.5, "#ffffff"))
               + badge(cx, cy, 18, "badge") + arrow,
-              bubble_defs + vgrad("badge", "#8a8a90", "#5f5f64")))
+              bubble_defs + vgrad("badge", "#8a8a90", "#5f5f64") + cut_out(90, 101, cx, cy, 21)))
     # Done: the bubble smiling, and a green badge with a check mark.
     write("res", "uninstall_done",
           svg(97, 105, "removal done: the product's bubble smiling, with a check badge.",
-              picture_bubble(3, 4, 88, 64, 17, 17, 15, 19)
-              + '  <circle cx="33" cy="30" r="5" fill="#ffffff"/>\n'
-                '  <circle cx="61" cy="30" r="5" fill="#ffffff"/>\n'
-                '  <path d="M31 43 Q47 57 63 43" fill="none" stroke="#ffffff" stroke-width="5" '
-                'stroke-linecap="round"/>\n'
+              behind_badge(picture_bubble(3, 4, 88, 64, 17, 17, 15, 19)
+                           + '  <circle cx="33" cy="30" r="5" fill="#ffffff"/>\n'
+                             '  <circle cx="61" cy="30" r="5" fill="#ffffff"/>\n'
+                             '  <path d="M31 43 Q47 57 63 43" fill="none" stroke="#ffffff" '
+                             'stroke-width="5" stroke-linecap="round"/>\n')
               + badge(75, 83, 19, "badge")
               + '  <path d="M66 83.5 L72.5 90 L84.5 77" fill="none" stroke="#ffffff" '
                 'stroke-width="4.5" stroke-linecap="round" stroke-linejoin="round"/>\n',
-              bubble_defs + vgrad("badge", GREEN_TOP, GREEN_BOTTOM)))
+              bubble_defs + vgrad("badge", GREEN_TOP, GREEN_BOTTOM) + cut_out(97, 105, 75, 83, 22)))
     # Asking: the bubble with a red removal badge, as on the application icon.
     write("res", "confirm_uninstall",
           svg(182, 157, "asking to remove: the product's bubble with a removal badge.",
-              picture_bubble(12, 8, 140, 100, 26, 40, 22, 30)
-              + dots(82, 58, 28, 9, "#ffffff")
+              behind_badge(picture_bubble(12, 8, 140, 100, 26, 40, 22, 30)
+                           + dots(82, 58, 28, 9, "#ffffff"))
               + badge(136, 112, 34, "badge")
               + '  <rect x="116" y="106" width="40" height="12" rx="6" fill="#ffffff"/>\n',
-              bubble_defs + vgrad("badge", RED_TOP, RED_BOTTOM)))
+              bubble_defs + vgrad("badge", RED_TOP, RED_BOTTOM) + cut_out(182, 157, 136, 112, 39)))
     # Retry: a round blue plate with a turning arrow.
     write("res", "retry_icon",
           svg(64, 64, "retry: a turning arrow on a blue disc.",
@@ -621,24 +633,24 @@ def write_pictures():
               'stroke-opacity="0.25"/>\n'
               + turning_arrow(32, 32, 16, 150, 420, 5, 13),
               vgrad("disc", ACCENT_TOP, ACCENT_BOTTOM)))
-    # The recycle bin taking the bubble.
-    bin_defs = (vgrad("bin", "#9a9aa0", "#606066") + vgrad("lid", "#b4b4ba", "#7c7c82")
+    # The recycle bin taking the bubble: the bubble sinks in behind the bin's front.
+    bin_defs = (vgrad("bin", "#9a9aa0", "#606066") + vgrad("rim", "#c0c0c6", "#84848a")
                 + bubble_defs)
-    ribs = "".join(f'  <path d="M{x} 128 L{x + (x - 120) * 0.06:.2f} 222" stroke="#000000" '
+    ribs = "".join(f'  <path d="M{x} 140 L{x + (x - 120) * 0.06:.2f} 226" stroke="#000000" '
                    f'stroke-opacity="0.22" stroke-width="6" stroke-linecap="round"/>\n'
                    for x in (88, 120, 152))
     write("res", "recycle",
           svg(240, 250, "recycle bin taking the product's bubble.",
-              picture_bubble(70, 8, 100, 70, 20, 92, 16, 22)
-              + dots(120, 43, 22, 7, "#ffffff")
-              + '  <path d="M52 108 H188 L176 236 A10 10 0 0 1 166 245 H74 A10 10 0 0 1 64 236 Z" '
+              '  <g transform="rotate(-9 120 80)">\n'
+              + picture_bubble(66, 36, 108, 74, 22, 90, 18, 26)
+              + dots(120, 73, 24, 7.5, "#ffffff")
+              + "  </g>\n"
+              + '  <path d="M52 122 H188 L176 238 A10 10 0 0 1 166 247 H74 A10 10 0 0 1 64 238 Z" '
                 'fill="url(#bin)"/>\n'
               + ribs
-              + '  <rect x="40" y="92" width="160" height="18" rx="6" fill="url(#lid)"/>\n'
-                '  <rect x="98" y="82" width="44" height="14" rx="5" fill="none" '
-                'stroke="#8a8a90" stroke-width="5"/>\n'
-                '  <rect x="40.5" y="92.5" width="159" height="17" rx="5.5" fill="none" '
-                'stroke="#ffffff" stroke-opacity="0.25"/>\n',
+              + '  <rect x="44" y="112" width="152" height="16" rx="6" fill="url(#rim)"/>\n'
+                '  <rect x="44.5" y="112.5" width="151" height="15" rx="5.5" fill="none" '
+                'stroke="#ffffff" stroke-opacity="0.3"/>\n',
               bin_defs))
 
 
