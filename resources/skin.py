@@ -467,9 +467,8 @@ def write_small_icons():
     # The small application mark: the speech bubble of the icon.
     write("theme/gui", "icon",
           svg(16, 16, "small application mark: the product's speech bubble.",
-              f'  <path d="{bubble_path(0.5, 1, 15, 10.5, 3, 3.5, 3.5, 3.5)}" '
-              f'fill="url(#b)"/>\n'
-              + dots(8, 6.3, 3, 1.1, "#ffffff"),
+              f'  <path d="{bubble_path(0, 1, 16, 10, 3, 3, 4, 4)}" fill="url(#b)"/>\n'
+              + pixel_dots((5, 8, 11), 6, "#ffffff"),
               vgrad("b", ACCENT_TOP, ACCENT_BOTTOM)))
     write("theme/gui", "head",
           svg(40, 40, "title bar picture: the speech bubble on a blue tile.",
@@ -490,11 +489,17 @@ def dots(cx, cy, gap, r, color):
 
 
 def title_mark(x, y):
-    """The 19 x 14 product mark at (x, y): the speech bubble with its dots."""
+    """The 19 x 14 product mark at (x, y): the speech bubble with its dots, which are square
+    on whole pixels because round ones this small only blur."""
     return (f'  <g transform="translate({x} {y})">\n'
-            f'    <path d="{bubble_path(0.5, 0.5, 18, 10, 3, 3.5, 3.5, 3)}" fill="url(#mark)"/>\n'
-            f'  {dots(9.5, 5.5, 4, 1.25, "#ffffff").strip()}\n'
-            f"  </g>\n")
+            f'    <path d="{bubble_path(0, 0, 18, 10, 3, 3, 4, 4)}" fill="url(#mark)"/>\n'
+            + pixel_dots((5, 9, 13), 5, "#ffffff")
+            + "  </g>\n")
+
+
+def pixel_dots(centres, cy, color):
+    return "".join(f'  <rect x="{c - 1}" y="{fmt(cy - 1)}" width="2" height="2" fill="{color}"/>\n'
+                   for c in centres)
 
 
 def write_backgrounds():
