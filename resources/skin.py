@@ -467,7 +467,7 @@ def write_small_icons():
     # The small application mark: the speech bubble of the icon.
     write("theme/gui", "icon",
           svg(16, 16, "small application mark: the product's speech bubble.",
-              f'  <path d="{bubble_path(0, 1, 16, 10, 3, 3, 4, 4)}" fill="url(#b)"/>\n'
+              f'  <path d="{bubble_path(0, 1, 16, 10, 4, 4, 4, 4)}" fill="url(#b)"/>\n'
               + pixel_dots((5, 8, 11), 6, "#ffffff"),
               vgrad("b", ACCENT_TOP, ACCENT_BOTTOM)))
     write("theme/gui", "head",
@@ -492,7 +492,7 @@ def title_mark(x, y):
     """The 19 x 14 product mark at (x, y): the speech bubble with its dots, which are square
     on whole pixels because round ones this small only blur."""
     return (f'  <g transform="translate({x} {y})">\n'
-            f'    <path d="{bubble_path(0, 0, 18, 10, 3, 3, 4, 4)}" fill="url(#mark)"/>\n'
+            f'    <path d="{bubble_path(0, 0, 18, 10, 4, 4, 4, 4)}" fill="url(#mark)"/>\n'
             + pixel_dots((5, 9, 13), 5, "#ffffff")
             + "  </g>\n")
 
