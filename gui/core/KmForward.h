@@ -16,18 +16,27 @@ class KmIODevice;
 class KmMetaClass;
 class KmNativeFileEngine;
 class KmObject;
+class KmPoint;
+class KmPointF;
 class KmPropertyAccessor;
 class KmPropertyTable;
+class KmRect;
+class KmRectF;
 class KmResourceFileEngine;
 class KmRttiObject;
+class KmSize;
+class KmSizeF;
 class KmSlotReceiver;
 class KmString;
+class KmStringList;
 class KmTrackedPtrTable;
 class KmVariant;
 class KmWeakPtrBase;
 
 template <class... Args>
 class KmConnection;
+template <class Key, class Value, class Less>
+class KmMap;
 template <class... Args>
 class KmSignal;
 template <class T>

@@ -1,5 +1,7 @@
 #include "gui/core/KmMemPool.h"
 
+#include "gui/core/KmString.h"
+
 #include "tests/gui/core/CoreTestSupport.h"
 
 #include <windows.h>
@@ -37,6 +39,27 @@ std::wstring addressText(const wchar_t* format, const void* pointer)
     _snwprintf(text, 127, format, static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pointer)));
     text[127] = 0;
     return text;
+}
+
+// Constructed during static initialisation, before main and before GoogleTest runs: library
+// objects with static storage allocate from the pool at that time.
+struct EarlyAllocation {
+    EarlyAllocation() : block(mp_alloc(24)), pooled(mp_isPoolBlock(block)), text(L"made before main")
+    {
+        text.append(L'!');
+    }
+    void* block;
+    bool pooled;
+    KmString text;
+};
+EarlyAllocation g_early;
+
+TEST(MemPoolStaticInitialisation, PoolServesAllocationsBeforeMain)
+{
+    EXPECT_TRUE(g_early.pooled);
+    EXPECT_EQ(24u, mp_size(g_early.block));
+    EXPECT_TRUE(g_early.text == L"made before main!");
+    EXPECT_TRUE(mp_isPoolBlock(reinterpret_cast<const char*>(g_early.text.constData()) - 16));
 }
 
 // Collects the pool's reports instead of showing message boxes.
