@@ -302,6 +302,13 @@ TEST(KmMetaClassTest, StaticRegistrationRunsBeforeMainInAProgramThatNamesNoClass
     EXPECT_EQ(runClassProbe(L"NoSuchClass"), 1u);
 }
 
+// The services are destroyed by exit handlers while weak and tracked pointers in static
+// storage still refer to them; the process must still end cleanly.
+TEST(KmMetaClassTest, ProcessEndsCleanlyWithPointersOutlivingTheServices)
+{
+    EXPECT_EQ(runClassProbe(L"--exit-with-survivors"), 0u);
+}
+
 TEST(KmMetaClassTest, StaticRegistrationOfThisProgramRanBeforeTheTests)
 {
     // KM_REGISTER_CLASS(TestCircle) above ran as a static constructor.
