@@ -388,10 +388,10 @@ def write_shadow():
     centre, hidden under the content, carries the shadow's full strength."""
     size, m, inset = 66, 12, 8
     strength = 0.4
-    # Opacity by distance from the point (m, m) inward edge: full up to the content's edge
-    # (m - inset = 4 pixels out from the strip's inner side), then a soft fall to nothing.
+    # Stops by distance from the strips' inner side (which is also the centre of the corner
+    # gradients): full strength up to the content's edge, m - inset = 4 pixels out, then a
+    # soft fall that ends a little inside the outer border, so the border pixels are clear.
     stops = []
-    # The fade ends a little inside the outer border, so the border pixels are clear.
     reach = inset - 0.75
     steps = 8
     for i in range(steps + 1):
