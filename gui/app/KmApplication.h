@@ -1,0 +1,61 @@
+#pragma once
+
+#include "gui/core/KmObject.h"
+#include "gui/core/KmPoolAllocator.h"
+#include "gui/core/KmRttiObject.h"
+#include "gui/core/KmString.h"
+
+#include <windows.h>
+
+#include <set>
+
+// The library's application object, one at a time, made on the GUI thread's stack by the
+// program's entry. Making it brings the library up (resource aliases, GDI+, weak references,
+// deferred deletion); `exec` runs the thread's message loop while top-level windows exist; its
+// destruction closes what is left and takes the library down again.
+//
+// The application keeps the set of live top-level native windows: a host window registers its
+// handle when the native window is created and unregisters it when it is destroyed. The
+// window that goes last ends the loop.
+class KmApplication : public KmObject, public KmRttiObject
+{
+    KM_OBJECT(KmApplication)
+
+public:
+    KmApplication();
+    ~KmApplication() override;
+
+    // The current application, or none.
+    static KmApplication* instance();
+
+    // Runs the message loop until a quit message arrives and returns its code. Returns 0 at
+    // once when no window is registered, so that a run without windows needs no quit message.
+    int exec();
+    // Asks the loop to end with code 0 (PostQuitMessage).
+    static void quit();
+
+    void registerWindow(HWND window);
+    // Forgets the window; when it was the last one, posts a quit message with code 0.
+    void unregisterWindow(HWND window);
+    bool hasWindow(HWND window) const { return m_windows.count(window) != 0; }
+    int windowCount() const { return static_cast<int>(m_windows.size()); }
+
+    // The folder of the executable.
+    const KmString& applicationDir() const { return m_applicationDir; }
+    // Whether GDI+ came up; painting is impossible without it.
+    bool hasGdiplus() const { return m_gdiplusToken != 0; }
+
+private:
+    KmApplication(const KmApplication&) = delete;
+    KmApplication& operator=(const KmApplication&) = delete;
+
+    std::set<HWND, std::less<HWND>, KmPoolAllocator<HWND>> m_windows;
+    KmString m_applicationDir;
+    // Set while the destructor closes the remaining windows: their going then posts no quit
+    // message, which would otherwise wait in the thread's queue and end the next loop at once.
+    bool m_exiting = false;
+    HINSTANCE m_moduleInstance = nullptr;
+    DWORD m_threadId = 0;
+    int m_loopDepth = 0;
+    ULONG_PTR m_gdiplusToken = 0;
+};
