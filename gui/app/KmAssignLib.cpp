@@ -117,6 +117,9 @@ KmString KmAssignLib::alias(const KmString& name) const
 
 void KmAssignLib::installDefaults()
 {
+    // Once until `reset`: a second call must not undo aliases assigned since.
+    if (m_defaultsInstalled)
+        return;
     m_defaultsInstalled = true;
 
     const KmString path = modulePath();

@@ -27,6 +27,9 @@ public:
     // empty makes the whole result empty.
     KmString expand(const KmString& text);
 
+    // Assigns "home", "bin" and "root" (the executable's folder as a "file" location; "home"
+    // skips a build-configuration folder such as "Debug") and "kmgui" (the embedded theme).
+    // Runs once until `reset`.
     void installDefaults();
     // Forgets every alias, the defaults included; the next `expand` installs the defaults again.
     void reset();

@@ -214,3 +214,18 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+namespace {
+
+TEST(KmAssignLibInstall, InstallingTheDefaultsAgainKeepsLaterAssignments)
+{
+    KmAssignLib* lib = KmAssignLib::instance();
+    lib->reset();
+    lib->installDefaults();
+    lib->assign(KmString("kmgui"), KmString("dll:///mytheme"));
+    lib->installDefaults();
+    EXPECT_EQ(text(lib->alias(KmString("kmgui"))), L"dll:///mytheme");
+    lib->reset();
+}
+
+} // namespace
