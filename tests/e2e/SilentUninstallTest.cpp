@@ -52,6 +52,7 @@ TEST_F(SilentUninstallTest, RemovesProductFolderAndKeepsEverythingElse)
     ScopedHandle product = testprocs::start(m_product + L"QX.exe", L"");
     ScopedHandle elsewhere = testprocs::start(other, L"");
     ASSERT_TRUE(product.isValid() && elsewhere.isValid());
+    ASSERT_TRUE(testprocs::waitUntil([&] { return testprocs::processesBelow(m_root).size() == 2; }, 10000));
 
     // A folder beside the product that must come through byte for byte.
     const std::wstring sentinel = m_root + L"Program Files\\Sentinel\\";
@@ -144,6 +145,38 @@ TEST_F(SilentUninstallTest, RemovesProductFolderAndKeepsEverythingElse)
     EXPECT_EQ(files, deleted);
     EXPECT_EQ(L"End delete files.", got[expected.size() + files.size()]);
     EXPECT_EQ(expected.size() + files.size() + 1, got.size()) << "the product folder itself went without a line";
+}
+
+TEST_F(SilentUninstallTest, RelocationClearsEarlierCopiesExceptRunningOnes)
+{
+    const std::wstring relocation = getUserDataDir() + L"setup\\uninstall\\";
+    const std::wstring stale = relocation + L"{00000000-0000-0000-0000-000000000001}\\";
+    const std::wstring busy = relocation + L"{00000000-0000-0000-0000-000000000002}\\";
+    ASSERT_TRUE(testfiles::writeFile(stale + L"uninstall.exe", "an earlier copy"));
+    ASSERT_TRUE(testfiles::writeFile(stale + L"nested\\left.txt", "left over"));
+    ASSERT_TRUE(testfiles::writeFile(busy + L"uninstall.exe", ""));
+    ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"QX.exe").c_str(), (busy + L"uninstall.exe").c_str(), FALSE));
+    ScopedHandle running = testprocs::start(busy + L"uninstall.exe", L"");
+    ASSERT_TRUE(running.isValid());
+
+    ASSERT_EQ(0, testprocs::run(m_product + L"uninstall.exe", L"-silence"));
+    const std::wstring log = testfiles::uninstallLogPath();
+    auto lines = [&] { return logLines(testfiles::fromUtf16(testfiles::readFile(log))); };
+    ASSERT_TRUE(testprocs::waitUntil([&] {
+        const auto now = lines();
+        return std::find(now.begin(), now.end(), L"End delete files.") != now.end();
+    }, 90000));
+    const std::wstring copy = copyPath(lines());
+    ASSERT_TRUE(testprocs::waitUntil([&] { return testprocs::processesBelow(copy).empty(); }, 60000));
+
+    EXPECT_FALSE(testfiles::exists(stale)) << "an earlier copy's folder is removed";
+    EXPECT_TRUE(testfiles::exists(busy + L"uninstall.exe")) << "a copy that still runs stays";
+    EXPECT_TRUE(testfiles::exists(copy)) << "the new copy cannot remove itself";
+    EXPECT_NE(std::wstring::npos, copy.find(relocation));
+
+    TerminateProcess(running.get(), 0);
+    WaitForSingleObject(running.get(), 5000);
+    testfiles::removeTree(busy);
 }
 
 } // namespace

@@ -182,7 +182,8 @@ TEST_F(QXFileCleanerTest, EndsProcessesRunningDirectlyFromProductFolder)
     ScopedHandle elsewhere = testprocs::start(other, L"");
     ScopedHandle inSubfolder = testprocs::start(nested, L"");
     ASSERT_TRUE(product.isValid() && elsewhere.isValid() && inSubfolder.isValid());
-    Sleep(300);
+    // A process shows its executable's path once it has started up.
+    ASSERT_TRUE(testprocs::waitUntil([&] { return testprocs::processesBelow(m_root).size() == 3; }, 10000));
 
     clean(nullptr);
     EXPECT_FALSE(testprocs::isRunning(product)) << "the product's QX.exe must be ended";

@@ -48,7 +48,7 @@ TEST_F(RunExeFileTest, WithoutWaitReturnsAtOnce)
     runExeFile(m_helper, L"-x", WaitForExit::No, 0);
     EXPECT_LT(GetTickCount64() - before, 5000u);
     EXPECT_TRUE(watch.contains(L"params is -x, isWait: 0 ."));
-    EXPECT_EQ(1u, testprocs::processesBelow(m_helper).size());
+    EXPECT_TRUE(testprocs::waitUntil([&] { return testprocs::processesBelow(m_helper).size() == 1; }, 10000));
 }
 
 TEST_F(RunExeFileTest, HangingProgramIsWaitedForTenSecondsAndLeftRunning)
