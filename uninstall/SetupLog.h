@@ -3,6 +3,7 @@
 #include "uninstall/PlainFile.h"
 #include "uninstall/ScopedHandles.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -44,7 +45,7 @@ private:
     void _open();
 
     PlainFile m_file;
-    bool m_opened = false;
+    std::atomic<bool> m_opened{false};
     std::wstring m_path;
     std::wstring m_folder;
     std::mutex m_openLock;
