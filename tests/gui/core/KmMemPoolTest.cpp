@@ -179,6 +179,16 @@ TEST_F(MemPoolTest, FirstChunkOfSmallestClassHolds10922Blocks)
     if (first == fresh) {
         EXPECT_EQ(10922, count);
     }
+    // Whichever chunk appeared, it holds what 12-byte blocks from offset 2 leave room for.
+    const std::pair<std::size_t, int> capacities[] = {{131072, 10922}, {262144, 21845}, {524288, 43690}, {1048576, 87381}};
+    bool known_size = false;
+    for (const auto& [size, blocks] : capacities) {
+        if (info.size == size) {
+            EXPECT_EQ(blocks, count);
+            known_size = true;
+        }
+    }
+    EXPECT_TRUE(known_size) << info.size;
 
     for (void* block : taken)
         mp_free(block);
