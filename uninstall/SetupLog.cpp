@@ -21,8 +21,8 @@ std::wstring defaultFolder()
     return std::wstring(appData) + L"\\kelmora\\qx\\setup\\";
 }
 
-// Mutex names may not contain backslashes beyond the namespace prefix.
-std::wstring mutexNameFor(const std::wstring& path)
+// Object names may not contain backslashes beyond the namespace prefix.
+std::wstring lockNameFor(const std::wstring& path)
 {
     std::wstring name = L"Local\\QXSetupLog:";
     for (wchar_t c : path)
@@ -31,30 +31,6 @@ std::wstring mutexNameFor(const std::wstring& path)
         name.resize(MAX_PATH - 1);
     return name;
 }
-
-// Holds a mutex for one scope. An abandoned mutex (its holder died) is still ours; after a
-// time-out the caller goes on without it rather than lose a line.
-class MutexLock {
-public:
-    explicit MutexLock(HANDLE mutex) : m_mutex(mutex)
-    {
-        if (!m_mutex)
-            return;
-        const DWORD wait = WaitForSingleObject(m_mutex, 5000);
-        m_locked = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-    }
-    ~MutexLock()
-    {
-        if (m_locked)
-            ReleaseMutex(m_mutex);
-    }
-    MutexLock(const MutexLock&) = delete;
-    MutexLock& operator=(const MutexLock&) = delete;
-
-private:
-    HANDLE m_mutex;
-    bool m_locked = false;
-};
 
 } // namespace
 
@@ -108,8 +84,8 @@ void SetupLog::writeLine(const std::wstring& text)
         return;
     // An append-only handle puts each write at the end of the file, but only a local NTFS
     // volume makes that atomic: on a redirected (network) AppData folder two writers can
-    // still land on the same offset. The mutex makes every line whole everywhere.
-    MutexLock lock(m_writeMutex.get());
+    // still land on the same offset. The shared lock makes every line whole everywhere.
+    SharedSpinLock::Guard lock(m_writeLock);
     m_file.write(line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)));
 }
 
@@ -119,11 +95,10 @@ void SetupLog::_open()
     if (m_opened)
         return;
 
-    if (!m_writeMutex.isValid())
-        m_writeMutex.reset(CreateMutexW(nullptr, FALSE, mutexNameFor(m_path).c_str()));
+    m_writeLock.open(lockNameFor(m_path));
     // The size check and the byte-order mark must not race with another process that opens
     // the same log: two of them could both find it empty and both write a mark.
-    MutexLock lock(m_writeMutex.get());
+    SharedSpinLock::Guard lock(m_writeLock);
     {
         PlainFile check;
         if (check.open(m_path, GENERIC_WRITE)) {

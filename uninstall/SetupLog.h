@@ -1,7 +1,7 @@
 #pragma once
 
 #include "uninstall/PlainFile.h"
-#include "uninstall/ScopedHandles.h"
+#include "uninstall/SharedSpinLock.h"
 
 #include <atomic>
 #include <mutex>
@@ -11,10 +11,10 @@
 // UTF-16LE with a byte-order mark, one "[yyyy-mm-dd hh:mm:ss] text\r\n" line per event.
 //
 // Several writers may share the file at once: the threads of one process and, during a
-// relocation, the first uninstaller and its copy. Every line is one write, under a mutex
-// named after the file, on a handle opened for appending only, so each lands whole at the
+// relocation, the first uninstaller and its copy. Every line is one write, under a lock
+// shared by name with every writer of the file, on a handle opened for appending only, so each lands whole at the
 // end of the file and none overwrites another. The size check that empties a log above
-// 1 MiB runs once per process, when the file is first opened, under the same mutex.
+// 1 MiB runs once per process, when the file is first opened, under the same lock.
 class SetupLog {
 public:
     static constexpr int64_t kMaxAppendSize = 1048576;
@@ -49,7 +49,7 @@ private:
     std::wstring m_path;
     std::wstring m_folder;
     std::mutex m_openLock;
-    ScopedHandle m_writeMutex; // machine-wide, named after m_path
+    SharedSpinLock m_writeLock; // shared by every writer of m_path
 };
 
 // Selects the log file name of the process-wide log ("setupV2.log" until called).
