@@ -1,0 +1,303 @@
+#include "gui/app/KmImage.h"
+
+#include "gui/app/KmImageCache.h"
+#include "gui/app/KmResourceLib.h"
+#include "gui/app/KmUrl.h"
+#include "gui/core/KmDebugMessage.h"
+#include "resources/KmEmbeddedTable.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The time dimension of animated images, {6AEDBD6D-3FB5-418A-83A6-7F45229DC872}. Spelled out
+// here so that the library does not depend on which import library defines GDI+'s GUIDs.
+const GUID kFrameDimensionTime = {
+    0x6aedbd6d, 0x3fb5, 0x418a, {0x83, 0xa6, 0x7f, 0x45, 0x22, 0x9d, 0xc8, 0x72}};
+
+constexpr PROPID kPropertyFrameDelay = 0x5100;
+
+// A global memory block until a stream takes it over.
+class GlobalBlock
+{
+public:
+    explicit GlobalBlock(SIZE_T size) : m_handle(GlobalAlloc(GMEM_FIXED, size)) {}
+    ~GlobalBlock()
+    {
+        if (m_handle)
+            GlobalFree(m_handle);
+    }
+    GlobalBlock(const GlobalBlock &) = delete;
+    GlobalBlock &operator=(const GlobalBlock &) = delete;
+
+    HGLOBAL get() const { return m_handle; }
+    // With GMEM_FIXED the handle is the block's address.
+    void *memory() const { return m_handle; }
+    void release() { m_handle = nullptr; }
+
+private:
+    HGLOBAL m_handle;
+};
+
+// One reference on a COM stream.
+class StreamRef
+{
+public:
+    StreamRef() = default;
+    ~StreamRef()
+    {
+        if (m_stream)
+            m_stream->Release();
+    }
+    StreamRef(const StreamRef &) = delete;
+    StreamRef &operator=(const StreamRef &) = delete;
+
+    IStream **out() { return &m_stream; }
+    IStream *get() const { return m_stream; }
+
+private:
+    IStream *m_stream = nullptr;
+};
+
+std::unique_ptr<Gdiplus::Bitmap> decodeBitmap(const KmByteArray &bytes)
+{
+    if (bytes.isNull() || bytes.isEmpty())
+        return nullptr;
+
+    GlobalBlock block(SIZE_T(bytes.size()));
+    if (!block.get())
+        return nullptr;
+    std::memcpy(block.memory(), bytes.constData(), size_t(bytes.size()));
+
+    StreamRef stream;
+    // The stream frees the block when its last reference goes; until it exists the block is
+    // ours to free, so it is released from our holder only on success.
+    if (FAILED(CreateStreamOnHGlobal(block.get(), TRUE, stream.out())) || !stream.get())
+        return nullptr;
+    block.release();
+
+    // No colour management: skins must show the colours they were drawn with. The bitmap takes
+    // its own reference on the stream and reads from it lazily; ours goes with `stream`.
+    std::unique_ptr<Gdiplus::Bitmap> bitmap(new Gdiplus::Bitmap(stream.get(), FALSE));
+    if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    return bitmap;
+}
+
+// The library's theme must be in the resource tables before the first image is looked up,
+// because widgets name their default skins by "kmgui:" keys without registering anything.
+void registerThemeOnce()
+{
+    static volatile LONG s_registered = 0;
+    if (InterlockedCompareExchange(&s_registered, 1, 0) == 0)
+        registerTable(kmThemeTable);
+}
+
+volatile LONG g_lastImageId = 0;
+
+} // namespace
+
+// ---- KmImageData ---------------------------------------------------------------------------
+
+KmImageData::KmImageData(const KmString &key, std::unique_ptr<Gdiplus::Bitmap> bitmap)
+    : m_id(int(InterlockedIncrement(&g_lastImageId))), m_key(key), m_bitmap(std::move(bitmap))
+{
+}
+
+KmImageData::~KmImageData() = default;
+
+KmImageData *KmImageData::decode(const KmByteArray &bytes, const KmString &key)
+{
+    KmImageData *data = new (std::nothrow) KmImageData(key, decodeBitmap(bytes));
+    if (data)
+        data->initFrames();
+    return data;
+}
+
+void KmImageData::deref()
+{
+    if (--m_refCount == 0)
+        delete this;
+}
+
+void KmImageData::initFrames()
+{
+    m_frameCount = 0;
+    m_activeFrame = 0;
+    m_frameDelays.reset();
+    if (!m_bitmap)
+        return;
+
+    const UINT dimensionCount = m_bitmap->GetFrameDimensionsCount();
+    if (dimensionCount == 0) {
+        m_frameCount = 1;
+        return;
+    }
+    std::vector<GUID> dimensions(dimensionCount);
+    const Gdiplus::Status status = m_bitmap->GetFrameDimensionsList(dimensions.data(), dimensionCount);
+    if (status != Gdiplus::Ok) {
+        KmDebugMessage(0) << "KmImage::initFrames" << int(status);
+        // The bitmap itself decoded, so it still shows as a still image.
+        m_frameCount = 1;
+        return;
+    }
+    m_frameCount = int(m_bitmap->GetFrameCount(&dimensions[0]));
+    if (m_frameCount < 2)
+        return;
+
+    const UINT size = m_bitmap->GetPropertyItemSize(kPropertyFrameDelay);
+    if (size < sizeof(Gdiplus::PropertyItem))
+        return;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]);
+    if (!block)
+        return;
+    if (m_bitmap->GetPropertyItem(kPropertyFrameDelay, size,
+            reinterpret_cast<Gdiplus::PropertyItem *>(block.get())) == Gdiplus::Ok)
+        m_frameDelays = std::move(block);
+}
+
+void KmImageData::setActiveFrame(int index)
+{
+    if (!m_bitmap || m_frameCount < 2)
+        return;
+    // A negative index counts back from the end instead of selecting a frame that is not there.
+    int frame = index % m_frameCount;
+    if (frame < 0)
+        frame += m_frameCount;
+    m_activeFrame = frame;
+    const Gdiplus::Status status = m_bitmap->SelectActiveFrame(&kFrameDimensionTime, UINT(frame));
+    if (status != Gdiplus::Ok)
+        KmDebugMessage(0) << "KmImage::setActiveFrame" << int(status);
+}
+
+int KmImageData::frameDelay() const
+{
+    if (m_frameCount <= 1 || !m_frameDelays)
+        return 0;
+    const auto *item = reinterpret_cast<const Gdiplus::PropertyItem *>(m_frameDelays.get());
+    // The property may list fewer delays than the image has frames; a frame without one has
+    // no delay rather than one read from beyond the block.
+    if (!item->value || ULONG(m_activeFrame + 1) * sizeof(LONG) > item->length)
+        return 0;
+    return int(static_cast<const LONG *>(item->value)[m_activeFrame]) * 10;
+}
+
+// ---- KmImage -------------------------------------------------------------------------------
+
+KmImage::KmImage() = default;
+
+KmImage::KmImage(KmImageData *adopted)
+    : m_data(adopted)
+{
+}
+
+KmImage::KmImage(const KmUrl &url)
+{
+    load(url);
+}
+
+KmImage::KmImage(const KmString &key)
+{
+    load(KmUrl(key));
+}
+
+KmImage::KmImage(const char *key)
+{
+    load(KmUrl(KmString(key)));
+}
+
+KmImage::~KmImage()
+{
+    if (m_data)
+        m_data->deref();
+}
+
+KmImage::KmImage(const KmImage &other)
+    : m_data(other.m_data)
+{
+    if (m_data)
+        m_data->ref();
+}
+
+KmImage &KmImage::operator=(const KmImage &other)
+{
+    if (other.m_data)
+        other.m_data->ref();
+    if (m_data)
+        m_data->deref();
+    m_data = other.m_data;
+    return *this;
+}
+
+KmImage::KmImage(KmImage &&other) noexcept
+    : m_data(other.m_data)
+{
+    other.m_data = nullptr;
+}
+
+KmImage &KmImage::operator=(KmImage &&other) noexcept
+{
+    if (this != &other) {
+        if (m_data)
+            m_data->deref();
+        m_data = other.m_data;
+        other.m_data = nullptr;
+    }
+    return *this;
+}
+
+KmImage KmImage::fromData(const KmByteArray &bytes)
+{
+    return KmImage(KmImageData::decode(bytes, KmString()));
+}
+
+void KmImage::load(const KmUrl &url)
+{
+    registerThemeOnce();
+    KmImageCache *cache = KmImageCache::instance();
+    const KmString key = url.toString();
+    if (cache) {
+        if (KmImageData *cached = cache->find(key)) {
+            cached->ref();
+            m_data = cached;
+            return;
+        }
+    }
+
+    KmResourceLib *resources = KmResourceLib::instance();
+    if (!resources)
+        return;
+    const KmByteArray bytes = resources->read(url);
+    // A missing resource is not remembered, so that a later request can find it once it has
+    // been registered.
+    if (bytes.isNull() || bytes.isEmpty())
+        return;
+    KmImageData *data = KmImageData::decode(bytes, key);
+    if (!data)
+        return;
+    if (cache) {
+        data->ref(); // the image's reference; the cache keeps the one `decode` made
+        cache->insert(data);
+    }
+    m_data = data;
+}
+
+int KmImage::width() const
+{
+    Gdiplus::Bitmap *image = bitmap();
+    return image ? int(image->GetWidth()) : 0;
+}
+
+int KmImage::height() const
+{
+    Gdiplus::Bitmap *image = bitmap();
+    return image ? int(image->GetHeight()) : 0;
+}
+
+void KmImage::setActiveFrame(int index)
+{
+    if (m_data)
+        m_data->setActiveFrame(index);
+}

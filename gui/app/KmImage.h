@@ -1,0 +1,100 @@
+#pragma once
+
+#include "gui/app/KmGdiplus.h"
+#include "gui/core/KmByteArray.h"
+#include "gui/core/KmString.h"
+
+#include <cstdint>
+#include <memory>
+
+class KmUrl;
+
+// The decoded form of one image, shared by every KmImage made for the same resource key and
+// by the image cache. Counted by hand rather than atomically: images belong to the GUI thread.
+class KmImageData
+{
+public:
+    // Decodes `bytes` (PNG, GIF or anything else GDI+ reads). Undecodable or empty bytes give
+    // data without a bitmap. The new data holds one reference, owned by the caller. Null only
+    // when memory runs out.
+    static KmImageData *decode(const KmByteArray &bytes, const KmString &key);
+
+    virtual ~KmImageData();
+
+    void ref() { ++m_refCount; }
+    // Drops one reference; the data deletes itself when none is left.
+    void deref();
+
+    int refCount() const { return m_refCount; }
+    int id() const { return m_id; }
+    const KmString &key() const { return m_key; }
+    Gdiplus::Bitmap *bitmap() const { return m_bitmap.get(); }
+    int frameCount() const { return m_frameCount; }
+    int activeFrame() const { return m_activeFrame; }
+
+    void setActiveFrame(int index);
+    int frameDelay() const;
+
+private:
+    KmImageData(const KmString &key, std::unique_ptr<Gdiplus::Bitmap> bitmap);
+    void initFrames();
+
+    int m_refCount = 1;
+    int m_id = 0;
+    KmString m_key;
+    std::unique_ptr<Gdiplus::Bitmap> m_bitmap;
+    // The GDI+ frame-delay property item: a header followed by one 32-bit delay per frame, in
+    // hundredths of a second. Kept as the raw block GDI+ filled in.
+    std::unique_ptr<uint8_t[]> m_frameDelays;
+    int m_frameCount = 0;
+    int m_activeFrame = 0;
+};
+
+// An image named by a resource key such as "kmgui:shadow.png". Each key is read and decoded
+// once per process: the process-wide KmImageCache keeps the decoded data, and every later
+// image for the key shares it. Copies share too. An image is null when it has no data or its
+// bytes could not be decoded; drawing a null image draws nothing.
+class KmImage
+{
+public:
+    KmImage();
+    explicit KmImage(const KmUrl &url);
+    // The key as text; it is expanded and parsed like any resource key.
+    explicit KmImage(const KmString &key);
+    explicit KmImage(const char *key);
+    ~KmImage();
+
+    KmImage(const KmImage &other);
+    KmImage &operator=(const KmImage &other);
+    KmImage(KmImage &&other) noexcept;
+    KmImage &operator=(KmImage &&other) noexcept;
+
+    // An image decoded from bytes that come from elsewhere than the resource tables (tools,
+    // tests). It is not cached; its key is empty.
+    static KmImage fromData(const KmByteArray &bytes);
+
+    bool isNull() const { return !m_data || !m_data->bitmap(); }
+    // The shared data's id (unique per decoded key, counting from 1); 0 without data.
+    int id() const { return m_data ? m_data->id() : 0; }
+    KmString key() const { return m_data ? m_data->key() : KmString(); }
+    int width() const;
+    int height() const;
+
+    // Frames of an animated image. A still image has one frame; a null image none.
+    int frameCount() const { return m_data ? m_data->frameCount() : 0; }
+    int activeFrame() const { return m_data ? m_data->activeFrame() : 0; }
+    // Selects frame `index` modulo the frame count; nothing for images of fewer than 2 frames.
+    // The frame is a property of the shared data, so every image of the key sees it.
+    void setActiveFrame(int index);
+    // How long the active frame shows, in milliseconds; 0 for still images.
+    int frameDelay() const { return m_data ? m_data->frameDelay() : 0; }
+
+    Gdiplus::Bitmap *bitmap() const { return m_data ? m_data->bitmap() : nullptr; }
+    KmImageData *data() const { return m_data; }
+
+private:
+    explicit KmImage(KmImageData *adopted);
+    void load(const KmUrl &url);
+
+    KmImageData *m_data = nullptr;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "gui/core/KmString.h"
+
+#include <map>
+
+class KmImageData;
+
+// The process-wide cache of decoded images, by resource key and by id. It holds one reference
+// on every entry, so an image stays decoded after the last KmImage for it goes, until `flush`.
+//
+// The cache is never destroyed: its bitmaps must be disposed while GDI+ still runs, which the
+// application guarantees by flushing before it shuts GDI+ down. Whatever is left at process
+// exit is reclaimed by the system.
+class KmImageCache
+{
+public:
+    // Null only when memory runs out on first use.
+    static KmImageCache *instance();
+
+    // The entry for a key or an id without adding a reference; null when absent.
+    KmImageData *find(const KmString &key) const;
+    KmImageData *findById(int id) const;
+    // Adds `data` under its key and id, taking over the caller's reference. Data without a key
+    // is not cached.
+    void insert(KmImageData *data);
+    int count() const { return int(m_byKey.size()); }
+
+    // Releases the cache's reference on every entry and empties both maps. Data that no image
+    // still holds is deleted, which disposes its bitmap.
+    void flush();
+
+private:
+    KmImageCache() = default;
+
+    std::map<KmString, KmImageData *> m_byKey;
+    std::map<int, KmImageData *> m_byId;
+};

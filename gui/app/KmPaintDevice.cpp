@@ -1,0 +1,3 @@
+#include "gui/app/KmPaintDevice.h"
+
+KmPaintDevice::~KmPaintDevice() = default;

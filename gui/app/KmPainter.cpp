@@ -1,0 +1,279 @@
+#include "gui/app/KmPainter.h"
+
+#include "gui/app/KmFont.h"
+#include "gui/app/KmImage.h"
+#include "gui/app/KmImageSurface.h"
+#include "gui/app/KmPaintDevice.h"
+#include "gui/app/KmRegion.h"
+#include "gui/app/KmTransform.h"
+
+#include <memory>
+
+namespace {
+
+Gdiplus::CombineMode combineMode(int mode)
+{
+    switch (mode) {
+    case KmPainter::IntersectClip:
+        return Gdiplus::CombineModeIntersect;
+    case KmPainter::UniteClip:
+        return Gdiplus::CombineModeUnion;
+    default:
+        return Gdiplus::CombineModeReplace;
+    }
+}
+
+Gdiplus::RectF toGdi(const KmRectF &rect)
+{
+    return Gdiplus::RectF(Gdiplus::REAL(rect.x()), Gdiplus::REAL(rect.y()), Gdiplus::REAL(rect.width()),
+        Gdiplus::REAL(rect.height()));
+}
+
+Gdiplus::Color toGdi(const KmColor &color)
+{
+    return Gdiplus::Color(Gdiplus::ARGB(color.argb()));
+}
+
+// A value no alignment takes: drawText without alignment leaves the generic format's own.
+constexpr int kNoAlignment = -1;
+
+} // namespace
+
+KmPainter::KmPainter(KmPaintDevice *device)
+    : m_device(device)
+{
+}
+
+KmPainter::~KmPainter() = default;
+
+Gdiplus::Graphics *KmPainter::graphics() const
+{
+    return m_device ? m_device->graphics() : nullptr;
+}
+
+void KmPainter::setTransform(const KmTransform &transform)
+{
+    Gdiplus::Graphics *g = graphics();
+    if (!g)
+        return;
+    const Gdiplus::Matrix matrix(Gdiplus::REAL(transform.m11()), Gdiplus::REAL(transform.m12()),
+        Gdiplus::REAL(transform.m21()), Gdiplus::REAL(transform.m22()), Gdiplus::REAL(transform.dx()),
+        Gdiplus::REAL(transform.dy()));
+    g->SetTransform(&matrix);
+}
+
+void KmPainter::setClipRect(const KmRectF &rect, int mode)
+{
+    if (Gdiplus::Graphics *g = graphics())
+        g->SetClip(toGdi(rect), combineMode(mode));
+}
+
+void KmPainter::setClipRegion(const KmRegion &region, int mode)
+{
+    Gdiplus::Graphics *g = graphics();
+    if (!g || !region.region())
+        return;
+    g->SetClip(region.region(), combineMode(mode));
+}
+
+void KmPainter::save()
+{
+    if (Gdiplus::Graphics *g = graphics())
+        m_device->savedStates().push_back(g->Save());
+}
+
+void KmPainter::restore()
+{
+    Gdiplus::Graphics *g = graphics();
+    if (!g || m_device->savedStates().empty())
+        return;
+    const Gdiplus::GraphicsState state = m_device->savedStates().back();
+    m_device->savedStates().pop_back();
+    g->Restore(state);
+}
+
+void KmPainter::fillRect(const KmRectF &rect, const KmColor &color)
+{
+    Gdiplus::Graphics *g = graphics();
+    if (!g)
+        return;
+    Gdiplus::SolidBrush brush(toGdi(color));
+    g->FillRectangle(&brush, toGdi(rect));
+}
+
+void KmPainter::drawRect(const KmRectF &rect, const KmColor &color)
+{
+    Gdiplus::Graphics *g = graphics();
+    if (!g)
+        return;
+    Gdiplus::Pen pen(toGdi(color), 1.0f);
+    g->DrawRectangle(&pen, toGdi(rect));
+}
+
+void KmPainter::drawLine(const KmPointF &from, const KmPointF &to, const KmColor &color)
+{
+    Gdiplus::Graphics *g = graphics();
+    if (!g)
+        return;
+    Gdiplus::Pen pen(toGdi(color), 1.0f);
+    g->DrawLine(&pen, Gdiplus::REAL(from.x()), Gdiplus::REAL(from.y()), Gdiplus::REAL(to.x()),
+        Gdiplus::REAL(to.y()));
+}
+
+void KmPainter::clearRect(const KmRect &rect, bool enabled)
+{
+    Gdiplus::Graphics *g = graphics();
+    if (!enabled || !g)
+        return;
+    if (rect.right() < rect.left() || rect.bottom() < rect.top()) {
+        g->Clear(Gdiplus::Color(0, 0, 0, 0));
+        return;
+    }
+    // Source copy writes the transparent colour instead of blending it, which would change
+    // nothing.
+    const Gdiplus::CompositingMode previous = g->GetCompositingMode();
+    g->SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+    Gdiplus::SolidBrush transparent(Gdiplus::Color(0, 0, 0, 0));
+    g->FillRectangle(&transparent, rect.left(), rect.top(), rect.right() - rect.left() + 1,
+        rect.bottom() - rect.top() + 1);
+    g->SetCompositingMode(previous);
+}
+
+void KmPainter::drawImage(double x, double y, double width, double height, const KmImage &image)
+{
+    Gdiplus::Graphics *g = graphics();
+    Gdiplus::Bitmap *bitmap = image.bitmap();
+    if (!g || !bitmap)
+        return;
+    // The source rectangle is given explicitly: without one GDI+ sizes the image by its
+    // resolution (a 72-dpi PNG would come out a third larger).
+    g->DrawImage(bitmap,
+        Gdiplus::RectF(Gdiplus::REAL(x), Gdiplus::REAL(y), Gdiplus::REAL(width), Gdiplus::REAL(height)),
+        0.0f, 0.0f, Gdiplus::REAL(bitmap->GetWidth()), Gdiplus::REAL(bitmap->GetHeight()),
+        Gdiplus::UnitPixel);
+}
+
+void KmPainter::drawImage(const KmRectF &target, const KmImage &image, const KmRectF &source)
+{
+    Gdiplus::Graphics *g = graphics();
+    Gdiplus::Bitmap *bitmap = image.bitmap();
+    if (!g || !bitmap)
+        return;
+    g->DrawImage(bitmap, toGdi(target), Gdiplus::REAL(source.x()), Gdiplus::REAL(source.y()),
+        Gdiplus::REAL(source.width()), Gdiplus::REAL(source.height()), Gdiplus::UnitPixel);
+}
+
+void KmPainter::drawImagePart(Gdiplus::Bitmap *bitmap, int x, int y, int sourceX, int sourceY, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    graphics()->DrawImage(bitmap, Gdiplus::Rect(x, y, width, height), sourceX, sourceY, width, height,
+        Gdiplus::UnitPixel);
+}
+
+void KmPainter::drawBorderImage(const KmRect &target, const KmImage &image, int left, int top, int right, int bottom)
+{
+    Gdiplus::Graphics *g = graphics();
+    Gdiplus::Bitmap *bitmap = image.bitmap();
+    if (!g || !bitmap)
+        return;
+
+    const int imageWidth = int(bitmap->GetWidth());
+    const int imageHeight = int(bitmap->GetHeight());
+    const int centreWidth = imageWidth - left - right;
+    const int centreHeight = imageHeight - top - bottom;
+    const int targetWidth = target.right() - target.left() - left - right + 1;
+    const int targetHeight = target.bottom() - target.top() - top - bottom + 1;
+    const int rightX = target.right() - right + 1;
+    const int bottomY = target.bottom() - bottom + 1;
+
+    if (left >= 1 && top >= 1)
+        drawImagePart(bitmap, target.left(), target.top(), 0, 0, left, top);
+    if (right >= 1 && top >= 1)
+        drawImagePart(bitmap, rightX, target.top(), left + centreWidth, 0, right, top);
+    if (left >= 1 && bottom >= 1)
+        drawImagePart(bitmap, target.left(), bottomY, 0, top + centreHeight, left, bottom);
+    if (right >= 1 && bottom >= 1)
+        drawImagePart(bitmap, rightX, bottomY, left + centreWidth, top + centreHeight, right, bottom);
+
+    // Edges are repeated at their natural size rather than stretched, so that a soft shadow or
+    // a pattern keeps its look at any window size.
+    if (centreWidth >= 1 && (top >= 1 || bottom >= 1) && targetWidth > 0) {
+        const int tiles = targetWidth / centreWidth;
+        const int rest = targetWidth % centreWidth;
+        for (int i = 0; i <= tiles; ++i) {
+            const int x = target.left() + left + i * centreWidth;
+            const int width = i < tiles ? centreWidth : rest;
+            if (top >= 1)
+                drawImagePart(bitmap, x, target.top(), left, 0, width, top);
+            if (bottom >= 1)
+                drawImagePart(bitmap, x, bottomY, left, top + centreHeight, width, bottom);
+        }
+    }
+    if (centreHeight >= 1 && (left >= 1 || right >= 1) && targetHeight > 0) {
+        const int tiles = targetHeight / centreHeight;
+        const int rest = targetHeight % centreHeight;
+        for (int i = 0; i <= tiles; ++i) {
+            const int y = target.top() + top + i * centreHeight;
+            const int height = i < tiles ? centreHeight : rest;
+            if (left >= 1)
+                drawImagePart(bitmap, target.left(), y, 0, top, left, height);
+            if (right >= 1)
+                drawImagePart(bitmap, rightX, y, left + centreWidth, top, right, height);
+        }
+    }
+}
+
+void KmPainter::drawText(const KmRectF &rect, const KmString &text, const KmFont &font)
+{
+    drawTextWithFormat(rect, text, font, kNoAlignment);
+}
+
+void KmPainter::drawText(const KmRectF &rect, const KmString &text, const KmFont &font, int alignment)
+{
+    drawTextWithFormat(rect, text, font, alignment);
+}
+
+void KmPainter::drawTextWithFormat(const KmRectF &rect, const KmString &text, const KmFont &font, int alignment)
+{
+    Gdiplus::Graphics *g = graphics();
+    if (!g)
+        return;
+
+    // Opaque text is drawn at alpha 254: GDI+ renders fully opaque anti-aliased text with a
+    // path that leaves the destination's alpha wrong on a transparent 32-bit buffer, which a
+    // layered window then shows as holes. At 254 it blends like any other translucent paint.
+    KmColor color = font.color();
+    if (color.alpha() == 255)
+        color.setAlpha(254);
+    Gdiplus::SolidBrush brush(toGdi(color));
+
+    std::unique_ptr<Gdiplus::Font> gdiFont = font.createDrawingFont();
+    std::unique_ptr<Gdiplus::StringFormat> format = KmFont::createStringFormat();
+    if (!gdiFont || !format)
+        return;
+    if (alignment != kNoAlignment) {
+        const auto gdiAlignment = Gdiplus::StringAlignment(alignment);
+        format->SetAlignment(gdiAlignment);
+        format->SetLineAlignment(gdiAlignment);
+    }
+    g->DrawString(text.constData(), text.length(), gdiFont.get(), toGdi(rect), format.get(), &brush);
+}
+
+void KmPainter::drawSurface(const KmImageSurface &surface)
+{
+    Gdiplus::Graphics *g = graphics();
+    Gdiplus::Bitmap *bitmap = surface.bitmap();
+    if (!g || !bitmap)
+        return;
+    Gdiplus::ColorMatrix matrix = {};
+    for (int i = 0; i < 5; ++i)
+        matrix.m[i][i] = 1.0f;
+    matrix.m[3][3] = Gdiplus::REAL(surface.opacity());
+    Gdiplus::ImageAttributes attributes;
+    attributes.SetColorMatrix(&matrix);
+    const int width = surface.width();
+    const int height = surface.height();
+    g->DrawImage(bitmap, Gdiplus::Rect(0, 0, width, height), 0, 0, width, height, Gdiplus::UnitPixel,
+        &attributes);
+}

@@ -1,0 +1,479 @@
+#include "gui/app/KmPainter.h"
+
+#include "PaintTestSupport.h"
+#include "gui/app/KmFont.h"
+#include "gui/app/KmImage.h"
+#include "gui/app/KmImageSurface.h"
+#include "gui/app/KmRegion.h"
+#include "gui/app/KmTransform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const KmColor kTransparent(0, 0, 0, 0);
+const KmColor kRed(255, 0, 0, 255);
+const KmColor kBlue(0, 0, 255, 255);
+
+class KmPainterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ensureGdiplusForTests(); }
+
+    // Counts the pixels of `surface` for which `predicate` holds inside [x0, x1) x [y0, y1).
+    template <typename Predicate>
+    int countPixels(const KmImageSurface &surface, int x0, int y0, int x1, int y1, Predicate predicate)
+    {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (predicate(pixelAt(surface, x, y)))
+                    ++count;
+        return count;
+    }
+};
+
+} // namespace
+
+// ---- Nine-patch borders ------------------------------------------------------------------
+
+struct BorderCase {
+    const char *name;
+    int imageWidth, imageHeight;
+    int left, top, right, bottom;
+    KmRect target;
+};
+
+class KmPainterBorderTest : public KmPainterTest, public ::testing::WithParamInterface<BorderCase>
+{
+};
+
+// Every source pixel has its own colour, so a pixel read back tells where it came from.
+static KmColor sourceColor(int x, int y)
+{
+    return KmColor(uint8_t(x * 7 + 3), uint8_t(y * 7 + 3), uint8_t(128 + x + y), 255);
+}
+
+// Which source column a target column shows, or -1 for the centre or outside: the left margin
+// as is, the right margin as is, and the edge strip repeated from the left of the centre.
+static int sourceIndex(int t, int first, int last, int before, int after, int imageSize)
+{
+    const int centre = imageSize - before - after;
+    if (t < first || t > last)
+        return -1;
+    if (t < first + before)
+        return t - first;
+    if (t > last - after)
+        return before + centre + (t - (last - after + 1));
+    return -2 - (before + (t - first - before) % centre); // edge: encoded, see below
+}
+
+TEST_P(KmPainterBorderTest, CornersAtNaturalSizeAndEdgesTiled)
+{
+    const BorderCase &c = GetParam();
+    const KmImage image = KmImage::fromData(makePng(c.imageWidth, c.imageHeight, sourceColor));
+    ASSERT_FALSE(image.isNull());
+
+    KmImageSurface surface(c.target.right() + 6, c.target.bottom() + 6);
+    KmPainter painter(&surface);
+    painter.drawBorderImage(c.target, image, c.left, c.top, c.right, c.bottom);
+
+    int mismatches = 0;
+    for (int y = 0; y < surface.height(); ++y) {
+        for (int x = 0; x < surface.width(); ++x) {
+            int sx = sourceIndex(x, c.target.left(), c.target.right(), c.left, c.right, c.imageWidth);
+            int sy = sourceIndex(y, c.target.top(), c.target.bottom(), c.top, c.bottom, c.imageHeight);
+            const bool edgeX = sx <= -2;
+            const bool edgeY = sy <= -2;
+            if (edgeX)
+                sx = -2 - sx;
+            if (edgeY)
+                sy = -2 - sy;
+            // Outside the target and in the centre nothing is drawn.
+            const bool drawn = sx >= 0 && sy >= 0 && !(edgeX && edgeY);
+            const KmColor expected = drawn ? sourceColor(sx, sy) : kTransparent;
+            const KmColor actual = pixelAt(surface, x, y);
+            if (actual != expected && ++mismatches <= 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") expected "
+                              << ::testing::PrintToString(expected) << " got " << ::testing::PrintToString(actual);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KmPainterBorderTest,
+    ::testing::Values(
+        // A 10-pixel edge strip along a 25-pixel centre: two whole tiles and a 5-pixel piece.
+        BorderCase{"strip10centre25", 30, 30, 10, 10, 10, 10, KmRect(3, 4, 3 + 45 - 1, 4 + 45 - 1)},
+        BorderCase{"unevenMargins", 20, 16, 4, 6, 8, 2, KmRect(2, 1, 2 + 33 - 1, 1 + 27 - 1)},
+        BorderCase{"exactFit", 12, 12, 3, 3, 3, 3, KmRect(0, 0, 11, 11)},
+        BorderCase{"noLeftOrTop", 14, 14, 0, 0, 5, 5, KmRect(1, 1, 30, 20)}),
+    [](const ::testing::TestParamInfo<BorderCase> &info) { return std::string(info.param.name); });
+
+TEST_F(KmPainterTest, BorderImageOfNullImageDrawsNothing)
+{
+    KmImageSurface surface(20, 20);
+    KmPainter painter(&surface);
+    painter.drawBorderImage(KmRect(0, 0, 19, 19), KmImage(), 5, 5, 5, 5);
+    EXPECT_EQ(countPixels(surface, 0, 0, 20, 20, [](const KmColor &c) { return c.alpha() != 0; }), 0);
+}
+
+// ---- Text --------------------------------------------------------------------------------
+
+TEST_F(KmPainterTest, OpaqueTextIsDrawnWithAlpha254InItsColour)
+{
+    KmFont font("Microsoft YaHei");
+    ASSERT_TRUE(KmFont::canCreate(font)) << "the test prefix maps Microsoft YaHei to WenQuanYi Micro Hei";
+    font.setSize(24);
+    font.setColor(KmColor(200, 30, 40, 255));
+
+    KmImageSurface surface(240, 60);
+    KmPainter painter(&surface);
+    painter.drawText(KmRectF(10, 10, 220, 40), KmString(L"\x5378\x8F7D QX \x8BED\x97F3"), font);
+
+    int inked = 0;
+    int maxAlpha = 0;
+    int left = 1000, right = -1, top = 1000, bottom = -1;
+    for (int y = 0; y < surface.height(); ++y) {
+        for (int x = 0; x < surface.width(); ++x) {
+            const KmColor c = pixelAt(surface, x, y);
+            if (c.alpha() == 0)
+                continue;
+            ++inked;
+            maxAlpha = std::max(maxAlpha, int(c.alpha()));
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            // Coverage only changes alpha: the colour of every inked pixel is the text's.
+            if (c.alpha() > 200) {
+                EXPECT_TRUE(isNear(c, KmColor(200, 30, 40, c.alpha()), 2)) << x << ", " << y;
+            }
+        }
+    }
+    // Chinese glyphs at 24 pixels ink hundreds of pixels; a missing font inks none.
+    EXPECT_GT(inked, 300);
+    EXPECT_EQ(maxAlpha, 254);
+    // Everything lies in the layout rectangle, starting at its near edges.
+    EXPECT_GE(left, 10);
+    EXPECT_LT(left, 30);
+    EXPECT_GE(top, 10);
+    EXPECT_LT(right, 230);
+    EXPECT_LT(bottom, 50);
+}
+
+TEST_F(KmPainterTest, TranslucentTextKeepsItsAlpha)
+{
+    KmFont font("Microsoft YaHei");
+    font.setSize(24);
+    font.setColor(KmColor(0, 0, 255, 128));
+    KmImageSurface surface(120, 40);
+    KmPainter painter(&surface);
+    painter.drawText(KmRectF(0, 0, 120, 40), KmString(L"\x5378\x8F7D"), font);
+    int maxAlpha = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x)
+            maxAlpha = std::max(maxAlpha, int(pixelAt(surface, x, y).alpha()));
+    EXPECT_GE(maxAlpha, 126);
+    EXPECT_LE(maxAlpha, 128);
+}
+
+struct AlignmentCase {
+    int alignment;
+    double expectedCentreFraction; // where the ink's centre lies across the rectangle
+};
+
+class KmPainterAlignmentTest : public KmPainterTest, public ::testing::WithParamInterface<AlignmentCase>
+{
+};
+
+TEST_P(KmPainterAlignmentTest, AlignsBothWays)
+{
+    KmFont font("Microsoft YaHei");
+    font.setSize(16);
+    font.setColor(kBlue);
+    KmImageSurface surface(300, 120);
+    KmPainter painter(&surface);
+    painter.drawText(KmRectF(0, 0, 300, 120), KmString(L"\x5378\x8F7D"), font, GetParam().alignment);
+
+    int left = 1000, right = -1, top = 1000, bottom = -1;
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            if (pixelAt(surface, x, y).alpha() == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    ASSERT_GE(right, 0) << "no text drawn";
+    const double f = GetParam().expectedCentreFraction;
+    EXPECT_NEAR((left + right) / 2.0, 300 * f, 30);
+    EXPECT_NEAR((top + bottom) / 2.0, 120 * f, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Alignments, KmPainterAlignmentTest,
+    ::testing::Values(AlignmentCase{KmPainter::AlignNear, 0.07}, AlignmentCase{KmPainter::AlignCenter, 0.5},
+        AlignmentCase{KmPainter::AlignFar, 0.93}));
+
+TEST_F(KmPainterTest, TextInUnknownFamilyFallsBackToSansSerif)
+{
+    if (!KmFont::genericSansSerif())
+        GTEST_SKIP() << "GDI+ has no generic sans-serif family in this prefix (Tahoma missing)";
+    KmFont font("No Such Family QX");
+    font.setSize(20);
+    KmImageSurface surface(100, 40);
+    KmPainter painter(&surface);
+    painter.drawText(KmRectF(0, 0, 100, 40), KmString("Abc"), font);
+    EXPECT_GT(countPixels(surface, 0, 0, 100, 40, [](const KmColor &c) { return c.alpha() != 0; }), 20);
+}
+
+// ---- clearRect ---------------------------------------------------------------------------
+
+TEST_F(KmPainterTest, ClearRectMakesInclusiveRectangleTransparent)
+{
+    KmImageSurface surface(12, 12);
+    KmPainter painter(&surface);
+    painter.fillRect(KmRectF(0, 0, 12, 12), kRed);
+    painter.clearRect(KmRect(2, 3, 5, 7));
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const bool inside = x >= 2 && x <= 5 && y >= 3 && y <= 7;
+            EXPECT_EQ(pixelAt(surface, x, y), inside ? kTransparent : kRed) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(KmPainterTest, ClearRectRestoresBlending)
+{
+    KmImageSurface surface(4, 4);
+    KmPainter painter(&surface);
+    painter.fillRect(KmRectF(0, 0, 4, 4), KmColor(255, 255, 255, 255));
+    painter.clearRect(KmRect(0, 0, 0, 0));
+    // Half-transparent blue over white blends; a leftover copy mode would store it as is.
+    painter.fillRect(KmRectF(1, 1, 2, 2), KmColor(0, 0, 255, 128));
+    const KmColor blended = pixelAt(surface, 1, 1);
+    EXPECT_EQ(blended.alpha(), 255);
+    EXPECT_TRUE(isNear(blended, KmColor(127, 127, 255, 255), 2)) << ::testing::PrintToString(blended);
+}
+
+TEST_F(KmPainterTest, EmptyClearRectClearsEverythingAndDisabledClearsNothing)
+{
+    KmImageSurface surface(8, 8);
+    KmPainter painter(&surface);
+    painter.fillRect(KmRectF(0, 0, 8, 8), kRed);
+    painter.clearRect(KmRect(2, 2, 5, 5), false);
+    EXPECT_EQ(countPixels(surface, 0, 0, 8, 8, [](const KmColor &c) { return c == kRed; }), 64);
+    painter.clearRect(KmRect(5, 5, 4, 4)); // right below left: the whole device
+    EXPECT_EQ(countPixels(surface, 0, 0, 8, 8, [](const KmColor &c) { return c == kTransparent; }), 64);
+}
+
+// ---- Clips, state and transforms ---------------------------------------------------------
+
+struct ClipCase {
+    const char *name;
+    int mode;
+    bool inFirstOnly, inSecondOnly, inBoth;
+};
+
+class KmPainterClipTest : public KmPainterTest, public ::testing::WithParamInterface<ClipCase>
+{
+};
+
+TEST_P(KmPainterClipTest, CombinesWithCurrentClip)
+{
+    // First clip: columns 0-9; second: columns 5-14, all rows.
+    KmImageSurface surface(20, 4);
+    KmPainter painter(&surface);
+    painter.setClipRect(KmRectF(0, 0, 10, 4));
+    painter.setClipRect(KmRectF(5, 0, 10, 4), GetParam().mode);
+    painter.fillRect(KmRectF(0, 0, 20, 4), kRed);
+    EXPECT_EQ(pixelAt(surface, 2, 1) == kRed, GetParam().inFirstOnly);
+    EXPECT_EQ(pixelAt(surface, 12, 1) == kRed, GetParam().inSecondOnly);
+    EXPECT_EQ(pixelAt(surface, 7, 1) == kRed, GetParam().inBoth);
+    EXPECT_EQ(pixelAt(surface, 17, 1), kTransparent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KmPainterClipTest,
+    ::testing::Values(ClipCase{"intersect", KmPainter::IntersectClip, false, false, true},
+        ClipCase{"unite", KmPainter::UniteClip, true, true, true},
+        ClipCase{"replace", KmPainter::ReplaceClip, false, true, true},
+        ClipCase{"unknownReplaces", 7, false, true, true}),
+    [](const ::testing::TestParamInfo<ClipCase> &info) { return std::string(info.param.name); });
+
+TEST_F(KmPainterTest, RoundedRegionClipCutsCorners)
+{
+    KmImageSurface surface(40, 40);
+    KmPainter painter(&surface);
+    painter.setClipRegion(KmRegion::fromRoundedRect(KmRect(0, 0, 39, 39), 16, 16));
+    painter.fillRect(KmRectF(0, 0, 40, 40), kRed);
+    EXPECT_EQ(pixelAt(surface, 0, 0), kTransparent);
+    EXPECT_EQ(pixelAt(surface, 39, 39), kTransparent);
+    EXPECT_EQ(pixelAt(surface, 20, 20), kRed);
+    // The straight edges reach the inclusive right and bottom.
+    EXPECT_EQ(pixelAt(surface, 39, 20), kRed);
+    EXPECT_EQ(pixelAt(surface, 20, 39), kRed);
+    EXPECT_EQ(pixelAt(surface, 0, 20), kRed);
+}
+
+TEST_F(KmPainterTest, RestoreReturnsToSavedClipAndTransform)
+{
+    KmImageSurface surface(20, 20);
+    KmPainter painter(&surface);
+    painter.save();
+    painter.setClipRect(KmRectF(0, 0, 5, 5));
+    painter.setTransform(KmTransform::fromTranslate(10, 10));
+    painter.restore();
+    painter.restore(); // nothing saved any more: ignored
+    painter.fillRect(KmRectF(0, 0, 20, 20), kRed);
+    EXPECT_EQ(pixelAt(surface, 0, 0), kRed);
+    EXPECT_EQ(pixelAt(surface, 15, 15), kRed);
+    EXPECT_TRUE(surface.savedStates().empty());
+}
+
+TEST_F(KmPainterTest, TransformMovesAndScalesDrawing)
+{
+    KmImageSurface surface(30, 30);
+    KmPainter painter(&surface);
+    KmTransform transform = KmTransform::fromTranslate(10, 5);
+    transform.scale(2, 3);
+    painter.setTransform(transform);
+    painter.fillRect(KmRectF(0, 0, 4, 4), kRed); // lands on (10, 5) - (18, 17)
+    EXPECT_EQ(pixelAt(surface, 9, 8), kTransparent);
+    EXPECT_EQ(pixelAt(surface, 10, 5), kRed);
+    EXPECT_EQ(pixelAt(surface, 17, 16), kRed);
+    EXPECT_EQ(pixelAt(surface, 18, 10), kTransparent);
+    EXPECT_EQ(pixelAt(surface, 12, 17), kTransparent);
+    EXPECT_EQ(countPixels(surface, 0, 0, 30, 30, [](const KmColor &c) { return c == kRed; }), 8 * 12);
+}
+
+TEST_F(KmPainterTest, ClipFollowsTheTransform)
+{
+    KmImageSurface surface(30, 30);
+    KmPainter painter(&surface);
+    painter.setTransform(KmTransform::fromTranslate(10, 10));
+    painter.setClipRect(KmRectF(0, 0, 5, 5));
+    painter.setTransform(KmTransform());
+    painter.fillRect(KmRectF(0, 0, 30, 30), kRed);
+    EXPECT_EQ(pixelAt(surface, 2, 2), kTransparent);
+    EXPECT_EQ(pixelAt(surface, 12, 12), kRed);
+    EXPECT_EQ(countPixels(surface, 0, 0, 30, 30, [](const KmColor &c) { return c == kRed; }), 25);
+}
+
+// ---- Rectangles, lines, images -----------------------------------------------------------
+
+TEST_F(KmPainterTest, DrawRectOutlinesAndDrawLineDraws)
+{
+    KmImageSurface surface(20, 20);
+    KmPainter painter(&surface);
+    painter.drawRect(KmRectF(2, 2, 10, 10), kRed);
+    EXPECT_EQ(pixelAt(surface, 2, 6), kRed);
+    EXPECT_EQ(pixelAt(surface, 12, 6), kRed);
+    EXPECT_EQ(pixelAt(surface, 6, 2), kRed);
+    EXPECT_EQ(pixelAt(surface, 6, 6), kTransparent);
+
+    painter.drawLine(KmPointF(0, 17), KmPointF(19, 17), kBlue);
+    EXPECT_EQ(countPixels(surface, 0, 15, 20, 20, [](const KmColor &c) { return c == kBlue; }), 20);
+}
+
+TEST_F(KmPainterTest, DrawImageScalesWholeImageIntoRectangle)
+{
+    // 8 x 8 in four 4 x 4 blocks: red, blue / blue, red. Scaled three times, each block covers
+    // 12 x 12 pixels; their middles are far from any filtered edge.
+    const KmImage image = KmImage::fromData(
+        makePng(8, 8, [](int x, int y) { return (x / 4 + y / 4) % 2 ? kBlue : kRed; }));
+    ASSERT_FALSE(image.isNull());
+    KmImageSurface surface(40, 40);
+    KmPainter painter(&surface);
+    painter.drawImage(5, 5, 24, 24, image);
+    EXPECT_EQ(pixelAt(surface, 11, 11), kRed);
+    EXPECT_EQ(pixelAt(surface, 23, 11), kBlue);
+    EXPECT_EQ(pixelAt(surface, 11, 23), kBlue);
+    EXPECT_EQ(pixelAt(surface, 23, 23), kRed);
+    EXPECT_EQ(pixelAt(surface, 2, 2), kTransparent);
+    EXPECT_EQ(pixelAt(surface, 32, 32), kTransparent);
+}
+
+TEST_F(KmPainterTest, DrawImagePartCopiesSourceRectangle)
+{
+    const KmImage image = KmImage::fromData(makePng(8, 8, sourceColor));
+    KmImageSurface surface(10, 10);
+    KmPainter painter(&surface);
+    painter.drawImage(KmRectF(1, 2, 3, 3), image, KmRectF(4, 5, 3, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(pixelAt(surface, 1 + x, 2 + y), sourceColor(4 + x, 5 + y));
+    EXPECT_EQ(pixelAt(surface, 0, 0), kTransparent);
+}
+
+// ---- Surfaces ------------------------------------------------------------------------------
+
+struct OpacityCase {
+    double opacity;
+    int expectedAlpha;
+};
+
+class KmPainterOpacityTest : public KmPainterTest, public ::testing::WithParamInterface<OpacityCase>
+{
+};
+
+TEST_P(KmPainterOpacityTest, DrawSurfaceMultipliesAlpha)
+{
+    KmImageSurface layer(10, 10);
+    {
+        KmPainter layerPainter(&layer);
+        layerPainter.fillRect(KmRectF(0, 0, 10, 10), kBlue);
+    }
+    layer.setOpacity(GetParam().opacity);
+
+    KmImageSurface target(20, 20);
+    KmPainter painter(&target);
+    painter.drawSurface(layer);
+    const KmColor drawn = pixelAt(target, 5, 5);
+    EXPECT_NEAR(drawn.alpha(), GetParam().expectedAlpha, 1);
+    if (GetParam().expectedAlpha > 0) {
+        EXPECT_EQ(drawn.blue(), 255);
+    }
+    // Only the surface's own size is drawn.
+    EXPECT_EQ(pixelAt(target, 15, 15), kTransparent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opacities, KmPainterOpacityTest,
+    ::testing::Values(OpacityCase{1.0, 255}, OpacityCase{0.5, 128}, OpacityCase{0.0, 0}));
+
+TEST_F(KmPainterTest, HalfOpaqueSurfaceBlendsOverOpaqueBackground)
+{
+    KmImageSurface layer(10, 10);
+    {
+        KmPainter layerPainter(&layer);
+        layerPainter.fillRect(KmRectF(0, 0, 10, 10), kBlue);
+    }
+    layer.setOpacity(0.5);
+    KmImageSurface target(10, 10);
+    KmPainter painter(&target);
+    painter.fillRect(KmRectF(0, 0, 10, 10), KmColor(255, 255, 255, 255));
+    painter.drawSurface(layer);
+    EXPECT_TRUE(isNear(pixelAt(target, 3, 3), KmColor(127, 127, 255, 255), 2))
+        << ::testing::PrintToString(pixelAt(target, 3, 3));
+}
+
+TEST_F(KmPainterTest, WithoutDrawingContextNothingHappens)
+{
+    KmImageSurface empty(0, 0);
+    ASSERT_EQ(empty.graphics(), nullptr);
+    KmPainter painter(&empty);
+    painter.fillRect(KmRectF(0, 0, 5, 5), kRed);
+    painter.clearRect(KmRect(0, 0, 1, 1));
+    painter.save();
+    painter.restore();
+    painter.drawText(KmRectF(0, 0, 50, 20), KmString("x"), KmFont());
+    painter.drawSurface(empty);
+    EXPECT_TRUE(empty.savedStates().empty());
+
+    KmPainter nobody(nullptr);
+    nobody.fillRect(KmRectF(0, 0, 5, 5), kRed);
+    nobody.drawBorderImage(KmRect(0, 0, 9, 9), KmImage(), 1, 1, 1, 1);
+}
