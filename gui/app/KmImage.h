@@ -2,6 +2,7 @@
 
 #include "gui/app/KmGdiplus.h"
 #include "gui/core/KmByteArray.h"
+#include "gui/core/KmSize.h"
 #include "gui/core/KmString.h"
 
 #include <cstdint>
@@ -77,6 +78,8 @@ public:
     // The shared data's id (unique per decoded key, counting from 1); 0 without data.
     int id() const { return m_data ? m_data->id() : 0; }
     KmString key() const { return m_data ? m_data->key() : KmString(); }
+    // Width and height of the bitmap; (0, 0) without one.
+    KmSize size() const { return KmSize(width(), height()); }
     int width() const;
     int height() const;
 

@@ -1,5 +1,7 @@
 #include "gui/app/KmTransform.h"
 
+#include "gui/core/KmMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,11 +12,6 @@ namespace {
 bool isFuzzyZero(double value)
 {
     return std::fabs(value) <= 1e-12;
-}
-
-int roundHalfUp(double value)
-{
-    return int(std::floor(value + 0.5));
 }
 
 // The smallest w a projective rectangle mapping accepts; a corner at or behind the viewer's
@@ -384,7 +381,7 @@ KmPoint KmTransform::map(const KmPoint &point) const
     if (type() == TypeIdentity)
         return point;
     const KmPointF mapped = map(KmPointF(point.x(), point.y()));
-    return KmPoint(roundHalfUp(mapped.x()), roundHalfUp(mapped.y()));
+    return KmPoint(kmRound(mapped.x()), kmRound(mapped.y()));
 }
 
 KmRectF KmTransform::map(const KmRectF &rect) const

@@ -54,8 +54,8 @@ TEST_F(KmImageTest, DecodesPngWithItsSize)
 {
     const KmImage image = KmImage::fromData(greenPng(7, 5));
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.width(), 7);
-    EXPECT_EQ(image.height(), 5);
+    EXPECT_EQ(image.size().width(), 7);
+    EXPECT_EQ(image.size().height(), 5);
     EXPECT_EQ(image.frameCount(), 1);
     EXPECT_EQ(image.frameDelay(), 0);
     EXPECT_EQ(pixelAt(image.bitmap(), 3, 2), KmColor(0, 200, 0, 255));
@@ -74,8 +74,8 @@ TEST_P(KmImageBadBytesTest, GiveNullImageThatDrawsNothing)
 {
     const KmImage image = KmImage::fromData(GetParam().make());
     EXPECT_TRUE(image.isNull());
-    EXPECT_EQ(image.width(), 0);
-    EXPECT_EQ(image.height(), 0);
+    EXPECT_EQ(image.size().width(), 0);
+    EXPECT_EQ(image.size().height(), 0);
     EXPECT_EQ(image.frameCount(), 0);
     KmImage copy = image;
     copy.setActiveFrame(1);
@@ -83,7 +83,7 @@ TEST_P(KmImageBadBytesTest, GiveNullImageThatDrawsNothing)
     KmImageSurface surface(10, 10);
     KmPainter painter(&surface);
     painter.drawImage(0, 0, 10, 10, image);
-    painter.drawBorderImage(KmRect(0, 0, 9, 9), image, 2, 2, 2, 2);
+    painter.drawBorderImage(KmRect::fromEdges(0, 0, 9, 9), image, 2, 2, 2, 2);
     EXPECT_EQ(pixelAt(surface, 5, 5), KmColor(0, 0, 0, 0));
 }
 

@@ -106,17 +106,17 @@ TEST_P(KmPainterBorderTest, CornersAtNaturalSizeAndEdgesTiled)
 INSTANTIATE_TEST_SUITE_P(Cases, KmPainterBorderTest,
     ::testing::Values(
         // A 10-pixel edge strip along a 25-pixel centre: two whole tiles and a 5-pixel piece.
-        BorderCase{"strip10centre25", 30, 30, 10, 10, 10, 10, KmRect(3, 4, 3 + 45 - 1, 4 + 45 - 1)},
-        BorderCase{"unevenMargins", 20, 16, 4, 6, 8, 2, KmRect(2, 1, 2 + 33 - 1, 1 + 27 - 1)},
-        BorderCase{"exactFit", 12, 12, 3, 3, 3, 3, KmRect(0, 0, 11, 11)},
-        BorderCase{"noLeftOrTop", 14, 14, 0, 0, 5, 5, KmRect(1, 1, 30, 20)}),
+        BorderCase{"strip10centre25", 30, 30, 10, 10, 10, 10, KmRect::fromEdges(3, 4, 3 + 45 - 1, 4 + 45 - 1)},
+        BorderCase{"unevenMargins", 20, 16, 4, 6, 8, 2, KmRect::fromEdges(2, 1, 2 + 33 - 1, 1 + 27 - 1)},
+        BorderCase{"exactFit", 12, 12, 3, 3, 3, 3, KmRect::fromEdges(0, 0, 11, 11)},
+        BorderCase{"noLeftOrTop", 14, 14, 0, 0, 5, 5, KmRect::fromEdges(1, 1, 30, 20)}),
     [](const ::testing::TestParamInfo<BorderCase> &info) { return std::string(info.param.name); });
 
 TEST_F(KmPainterTest, BorderImageOfNullImageDrawsNothing)
 {
     KmImageSurface surface(20, 20);
     KmPainter painter(&surface);
-    painter.drawBorderImage(KmRect(0, 0, 19, 19), KmImage(), 5, 5, 5, 5);
+    painter.drawBorderImage(KmRect::fromEdges(0, 0, 19, 19), KmImage(), 5, 5, 5, 5);
     EXPECT_EQ(countPixels(surface, 0, 0, 20, 20, [](const KmColor &c) { return c.alpha() != 0; }), 0);
 }
 
@@ -238,7 +238,7 @@ TEST_F(KmPainterTest, ClearRectMakesInclusiveRectangleTransparent)
     KmImageSurface surface(12, 12);
     KmPainter painter(&surface);
     painter.fillRect(KmRectF(0, 0, 12, 12), kRed);
-    painter.clearRect(KmRect(2, 3, 5, 7));
+    painter.clearRect(KmRect::fromEdges(2, 3, 5, 7));
     for (int y = 0; y < 12; ++y) {
         for (int x = 0; x < 12; ++x) {
             const bool inside = x >= 2 && x <= 5 && y >= 3 && y <= 7;
@@ -252,7 +252,7 @@ TEST_F(KmPainterTest, ClearRectRestoresBlending)
     KmImageSurface surface(4, 4);
     KmPainter painter(&surface);
     painter.fillRect(KmRectF(0, 0, 4, 4), KmColor(255, 255, 255, 255));
-    painter.clearRect(KmRect(0, 0, 0, 0));
+    painter.clearRect(KmRect::fromEdges(0, 0, 0, 0));
     // Half-transparent blue over white blends; a leftover copy mode would store it as is.
     painter.fillRect(KmRectF(1, 1, 2, 2), KmColor(0, 0, 255, 128));
     const KmColor blended = pixelAt(surface, 1, 1);
@@ -265,9 +265,9 @@ TEST_F(KmPainterTest, EmptyClearRectClearsEverythingAndDisabledClearsNothing)
     KmImageSurface surface(8, 8);
     KmPainter painter(&surface);
     painter.fillRect(KmRectF(0, 0, 8, 8), kRed);
-    painter.clearRect(KmRect(2, 2, 5, 5), false);
+    painter.clearRect(KmRect::fromEdges(2, 2, 5, 5), false);
     EXPECT_EQ(countPixels(surface, 0, 0, 8, 8, [](const KmColor &c) { return c == kRed; }), 64);
-    painter.clearRect(KmRect(5, 5, 4, 4)); // right below left: the whole device
+    painter.clearRect(KmRect::fromEdges(5, 5, 4, 4)); // right below left: the whole device
     EXPECT_EQ(countPixels(surface, 0, 0, 8, 8, [](const KmColor &c) { return c == kTransparent; }), 64);
 }
 
@@ -308,7 +308,7 @@ TEST_F(KmPainterTest, RoundedRegionClipCutsCorners)
 {
     KmImageSurface surface(40, 40);
     KmPainter painter(&surface);
-    painter.setClipRegion(KmRegion::fromRoundedRect(KmRect(0, 0, 39, 39), 16, 16));
+    painter.setClipRegion(KmRegion::fromRoundedRect(KmRect::fromEdges(0, 0, 39, 39), 16, 16));
     painter.fillRect(KmRectF(0, 0, 40, 40), kRed);
     EXPECT_EQ(pixelAt(surface, 0, 0), kTransparent);
     EXPECT_EQ(pixelAt(surface, 39, 39), kTransparent);
@@ -466,7 +466,7 @@ TEST_F(KmPainterTest, WithoutDrawingContextNothingHappens)
     ASSERT_EQ(empty.graphics(), nullptr);
     KmPainter painter(&empty);
     painter.fillRect(KmRectF(0, 0, 5, 5), kRed);
-    painter.clearRect(KmRect(0, 0, 1, 1));
+    painter.clearRect(KmRect::fromEdges(0, 0, 1, 1));
     painter.save();
     painter.restore();
     painter.drawText(KmRectF(0, 0, 50, 20), KmString("x"), KmFont());
@@ -475,5 +475,5 @@ TEST_F(KmPainterTest, WithoutDrawingContextNothingHappens)
 
     KmPainter nobody(nullptr);
     nobody.fillRect(KmRectF(0, 0, 5, 5), kRed);
-    nobody.drawBorderImage(KmRect(0, 0, 9, 9), KmImage(), 1, 1, 1, 1);
+    nobody.drawBorderImage(KmRect::fromEdges(0, 0, 9, 9), KmImage(), 1, 1, 1, 1);
 }

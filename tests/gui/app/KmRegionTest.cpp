@@ -30,7 +30,7 @@ TEST_F(KmRegionTest, DefaultIsNull)
 
 TEST_F(KmRegionTest, RoundedRectCoversInclusiveRectangleWithoutCorners)
 {
-    const KmRegion region = KmRegion::fromRoundedRect(KmRect(10, 20, 49, 59), 12, 12);
+    const KmRegion region = KmRegion::fromRoundedRect(KmRect::fromEdges(10, 20, 49, 59), 12, 12);
     ASSERT_FALSE(region.isNull());
     EXPECT_TRUE(contains(region, 30, 40));
     // Straight edges reach the inclusive right and bottom, and no further.
@@ -50,7 +50,7 @@ TEST_F(KmRegionTest, RoundedRectCoversInclusiveRectangleWithoutCorners)
 
 TEST_F(KmRegionTest, CopyIsIndependentClone)
 {
-    KmRegion original = KmRegion::fromRoundedRect(KmRect(0, 0, 19, 19), 4, 4);
+    KmRegion original = KmRegion::fromRoundedRect(KmRect::fromEdges(0, 0, 19, 19), 4, 4);
     const KmRegion copy = original;
     ASSERT_FALSE(copy.isNull());
     EXPECT_NE(copy.region(), original.region());

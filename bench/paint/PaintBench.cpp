@@ -1,0 +1,209 @@
+// Prints how long the painter takes for a window's full frame and how long decoding the skin
+// images takes, next to the floors they are measured against. Figures are medians of several
+// runs; ratios come last.
+//
+//   decode: all 79 embedded images decoded from their PNG bytes (what the image cache does once
+//           per key), per full set.
+//   paint:  one full frame of a 716 x 427 back buffer: clear, the drop shadow and the
+//           background as nine-patches, a dozen images and four texts, then a BitBlt of the
+//           buffer to a second one, as a presentation would.
+//   floor:  memset of the same buffer plus the same BitBlt.
+
+#include "gui/app/KmDibSurface.h"
+#include "gui/app/KmFont.h"
+#include "gui/app/KmGdiplus.h"
+#include "gui/app/KmImage.h"
+#include "gui/app/KmImageCache.h"
+#include "gui/app/KmPainter.h"
+#include "gui/app/KmResourceLib.h"
+#include "gui/app/KmUrl.h"
+#include "resources/KmEmbeddedTable.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 716;
+constexpr int kHeight = 427;
+constexpr int kRuns = 7;
+
+double now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) / double(frequency.QuadPart);
+}
+
+template <typename Work>
+double medianSeconds(int iterations, Work work)
+{
+    std::vector<double> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        const double start = now();
+        for (int i = 0; i < iterations; ++i)
+            work();
+        runs.push_back((now() - start) / iterations);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+KmString tableUrl(const char *name)
+{
+    KmString url("dll:///");
+    url.append(KmString(name));
+    return url;
+}
+
+// Every image's bytes, as the resource layer hands them to the decoder.
+std::vector<KmByteArray> allImageBytes()
+{
+    std::vector<KmByteArray> bytes;
+    for (const KmEmbeddedTable *table : {&qxUninstallTable, &kmThemeTable})
+        for (int i = 0; i < table->count; ++i)
+            bytes.push_back(KmResourceLib::instance()->read(KmUrl(tableUrl(table->names[i]))));
+    return bytes;
+}
+
+struct Frame {
+    KmImage shadow {"kmgui:shadow.png"};
+    KmImage background {"dll:///res/background.png"};
+    std::vector<KmImage> images;
+    KmFont titleFont;
+    KmFont textFont;
+};
+
+void paintFrame(KmPainter &painter, const Frame &frame, double progress)
+{
+    painter.clearRect(KmRect::fromEdges(0, 0, -1, -1));
+    // Window shadow around the whole buffer, then the background inside it: its frame as a
+    // nine-patch and its centre stretched.
+    painter.drawBorderImage(KmRect(0, 0, kWidth, kHeight), frame.shadow, 12, 12, 12, 12);
+    const KmRect inner(8, 8, 700, 410);
+    painter.drawBorderImage(inner, frame.background, 10, 40, 10, 10);
+    painter.drawImage(KmRectF(18, 48, 680, 360), frame.background, KmRectF(10, 40, 680, 360));
+
+    static const int places[][2] = {{16, 14}, {640, 10}, {670, 10}, {238, 80}, {560, 160}, {58, 330},
+        {58, 330}, {300, 370}, {470, 370}, {120, 250}, {200, 250}, {280, 250}};
+    for (size_t i = 0; i < frame.images.size() && i < 12; ++i) {
+        const KmImage &image = frame.images[i];
+        double width = image.width();
+        if (i == 6) // the progress bar's fill covers part of its track
+            width *= progress;
+        painter.drawImage(KmRectF(places[i][0], places[i][1], width, image.height()), image,
+            KmRectF(0, 0, width, image.height()));
+    }
+
+    painter.drawText(KmRectF(40, 12, 400, 24), KmString(L"\x5378\x8F7DQX\x8BED\x97F3"), frame.titleFont);
+    painter.drawText(KmRectF(58, 300, 600, 24), KmString(L"\x6B63\x5728\x5378\x8F7D\xFF0C\x8BF7\x7A0D\x5019..."),
+        frame.textFont);
+    painter.drawText(KmRectF(600, 300, 60, 24), KmString(L"42%"), frame.textFont, KmPainter::AlignFar);
+    painter.drawText(KmRectF(300, 370, 130, 41), KmString(L"\x53D6\x6D88"), frame.textFont, KmPainter::AlignCenter);
+}
+
+int run()
+{
+    registerTable(qxUninstallTable);
+
+    // Decoding.
+    const std::vector<KmByteArray> bytes = allImageBytes();
+    int decodable = 0;
+    for (const KmByteArray &b : bytes) {
+        KmImageData *data = KmImageData::decode(b, KmString());
+        if (data && data->bitmap())
+            ++decodable;
+        if (data)
+            data->deref();
+    }
+    const double decodeSet = medianSeconds(5, [&] {
+        for (const KmByteArray &b : bytes) {
+            KmImageData *data = KmImageData::decode(b, KmString());
+            // GDI+ decodes lazily; touching a pixel makes it do the work being measured.
+            Gdiplus::Color pixel;
+            if (data && data->bitmap())
+                data->bitmap()->GetPixel(0, 0, &pixel);
+            if (data)
+                data->deref();
+        }
+    });
+
+    // Painting.
+    Frame frame;
+    for (const char *key : {"dll:///res/title.png", "dll:///res/min_normal.png", "dll:///res/normal_close.png",
+             "dll:///res/recycle.png", "dll:///res/uninstalling.png", "dll:///res/progressbar_bk.png",
+             "dll:///res/progressbar.png", "dll:///res/button_mid_normal.png", "dll:///res/cancel_normal.png",
+             "kmgui:checkbox_default_normal.png", "kmgui:icon_notice.png", "kmgui:head.png"})
+        frame.images.emplace_back(key);
+    frame.titleFont = KmFont(KmString("Microsoft YaHei"));
+    frame.titleFont.setSize(14);
+    frame.titleFont.setColor(KmColor(189, 189, 189));
+    frame.textFont = frame.titleFont;
+    frame.textFont.setSize(12);
+
+    KmDibSurface buffer;
+    buffer.resize(kWidth, kHeight);
+    KmDibSurface screen;
+    screen.resize(kWidth, kHeight);
+    screen.begin();
+    if (!buffer.dib() || !screen.dib()) {
+        std::fwprintf(stderr, L"paint_bench: cannot make the %d x %d buffers\n", kWidth, kHeight);
+        return 1;
+    }
+
+    int frameNumber = 0;
+    const double paint = medianSeconds(40, [&] {
+        buffer.begin();
+        {
+            KmPainter painter(&buffer);
+            paintFrame(painter, frame, (frameNumber++ % 100) / 100.0);
+        }
+        // Present while the section is still selected, as the host window does.
+        if (buffer.graphics())
+            buffer.graphics()->Flush(Gdiplus::FlushIntentionSync);
+        BitBlt(screen.dc(), 0, 0, kWidth, kHeight, buffer.dc(), 0, 0, SRCCOPY);
+        GdiFlush();
+        buffer.end();
+    });
+    buffer.begin();
+    const double floor = medianSeconds(200, [&] {
+        std::memset(buffer.bits(), 0, size_t(kWidth) * kHeight * 4);
+        BitBlt(screen.dc(), 0, 0, kWidth, kHeight, buffer.dc(), 0, 0, SRCCOPY);
+        GdiFlush();
+    });
+    buffer.end();
+    screen.end();
+
+    std::wprintf(L"images decodable: %d of %d\n", decodable, int(bytes.size()));
+    std::wprintf(L"decode all %d images: %.2f ms per set (%.1f us per image)\n", int(bytes.size()),
+        decodeSet * 1e3, decodeSet * 1e6 / std::max<size_t>(1, bytes.size()));
+    std::wprintf(L"full paint %d x %d (2 nine-patches, 12 images, 4 texts, blit): %.3f ms per frame\n", kWidth,
+        kHeight, paint * 1e3);
+    std::wprintf(L"floor (memset + BitBlt of the same buffer): %.3f ms per frame\n", floor * 1e3);
+    std::wprintf(L"ratio paint / floor: %.1f\n", paint / floor);
+    return 0;
+}
+
+} // namespace
+
+int wmain()
+{
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) {
+        std::fwprintf(stderr, L"paint_bench: GDI+ did not start\n");
+        return 1;
+    }
+    const int result = run();
+    if (KmImageCache *cache = KmImageCache::instance())
+        cache->flush();
+    Gdiplus::GdiplusShutdown(token);
+    return result;
+}
