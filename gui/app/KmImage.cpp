@@ -110,7 +110,8 @@ KmImageData::~KmImageData() = default;
 
 KmImageData *KmImageData::decode(const KmByteArray &bytes, const KmString &key)
 {
-    KmImageData *data = new (std::nothrow) KmImageData(key, decodeBitmap(bytes));
+    // The pool's operator new yields null instead of throwing when memory runs out.
+    KmImageData *data = new KmImageData(key, decodeBitmap(bytes));
     if (data)
         data->initFrames();
     return data;

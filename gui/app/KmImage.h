@@ -2,6 +2,7 @@
 
 #include "gui/app/KmGdiplus.h"
 #include "gui/core/KmByteArray.h"
+#include "gui/core/KmPoolAllocated.h"
 #include "gui/core/KmSize.h"
 #include "gui/core/KmString.h"
 
@@ -11,8 +12,8 @@
 class KmUrl;
 
 // The decoded form of one image, shared by every KmImage made for the same resource key and
-// by the image cache. Counted by hand rather than atomically: images belong to the GUI thread.
-class KmImageData
+// by the image cache, allocated from the memory pool. Counted by hand rather than atomically: images belong to the GUI thread.
+class KmImageData : public KmPoolAllocated
 {
 public:
     // Decodes `bytes` (PNG, GIF or anything else GDI+ reads). Undecodable or empty bytes give

@@ -40,7 +40,7 @@ constexpr int kNoAlignment = -1;
 } // namespace
 
 KmPainter::KmPainter(KmPaintDevice *device)
-    : m_device(device)
+    : KmObject(nullptr), m_device(device)
 {
 }
 

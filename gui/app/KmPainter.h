@@ -2,6 +2,7 @@
 
 #include "gui/app/KmColor.h"
 #include "gui/app/KmGdiplus.h"
+#include "gui/core/KmObject.h"
 #include "gui/core/KmPointF.h"
 #include "gui/core/KmRect.h"
 #include "gui/core/KmRectF.h"
@@ -15,10 +16,10 @@ class KmRegion;
 class KmTransform;
 
 // Draws on one paint device for one drawing pass: made on the stack by whoever paints, and
-// never the owner of its device. Every operation goes to the device's current drawing
+// never the owner of its device (it has no parent either). Every operation goes to the device's current drawing
 // context and does nothing when there is none. Coordinates are in the device's pixels, mapped
 // through the world transform set with `setTransform`.
-class KmPainter
+class KmPainter : public KmObject
 {
 public:
     // How a new clip combines with the current one.
@@ -35,7 +36,7 @@ public:
     };
 
     explicit KmPainter(KmPaintDevice *device);
-    ~KmPainter();
+    ~KmPainter() override;
 
     KmPainter(const KmPainter &) = delete;
     KmPainter &operator=(const KmPainter &) = delete;
