@@ -14,6 +14,7 @@
 #include "gui/app/KmGdiplus.h"
 #include "gui/app/KmImage.h"
 #include "gui/app/KmImageCache.h"
+#include "gui/app/KmImageSurface.h"
 #include "gui/app/KmPainter.h"
 #include "gui/app/KmResourceLib.h"
 #include "gui/app/KmUrl.h"
@@ -81,16 +82,8 @@ struct Frame {
     KmFont textFont;
 };
 
-void paintFrame(KmPainter &painter, const Frame &frame, double progress)
+void paintImages(KmPainter &painter, const Frame &frame, double progress)
 {
-    painter.clearRect(KmRect::fromEdges(0, 0, -1, -1));
-    // Window shadow around the whole buffer, then the background inside it: its frame as a
-    // nine-patch and its centre stretched.
-    painter.drawBorderImage(KmRect(0, 0, kWidth, kHeight), frame.shadow, 12, 12, 12, 12);
-    const KmRect inner(8, 8, 700, 410);
-    painter.drawBorderImage(inner, frame.background, 10, 40, 10, 10);
-    painter.drawImage(KmRectF(18, 48, 680, 360), frame.background, KmRectF(10, 40, 680, 360));
-
     static const int places[][2] = {{16, 14}, {640, 10}, {670, 10}, {238, 80}, {560, 160}, {58, 330},
         {58, 330}, {300, 370}, {470, 370}, {120, 250}, {200, 250}, {280, 250}};
     for (size_t i = 0; i < frame.images.size() && i < 12; ++i) {
@@ -101,7 +94,10 @@ void paintFrame(KmPainter &painter, const Frame &frame, double progress)
         painter.drawImage(KmRectF(places[i][0], places[i][1], width, image.height()), image,
             KmRectF(0, 0, width, image.height()));
     }
+}
 
+void paintTexts(KmPainter &painter, const Frame &frame)
+{
     painter.drawText(KmRectF(40, 12, 400, 24), KmString(L"\x5378\x8F7DQX\x8BED\x97F3"), frame.titleFont);
     painter.drawText(KmRectF(58, 300, 600, 24), KmString(L"\x6B63\x5728\x5378\x8F7D\xFF0C\x8BF7\x7A0D\x5019..."),
         frame.textFont);
@@ -109,9 +105,31 @@ void paintFrame(KmPainter &painter, const Frame &frame, double progress)
     painter.drawText(KmRectF(300, 370, 130, 41), KmString(L"\x53D6\x6D88"), frame.textFont, KmPainter::AlignCenter);
 }
 
+enum Phase { PhaseClear = 1, PhaseNinePatches = 2, PhaseImages = 4, PhaseTexts = 8, PhaseAll = 15 };
+
+void paintFrame(KmPainter &painter, const Frame &frame, double progress, int phases = PhaseAll)
+{
+    if (phases & PhaseClear)
+        painter.clearRect(KmRect::fromEdges(0, 0, -1, -1));
+    if (phases & PhaseNinePatches) {
+        // Window shadow around the whole buffer, then the background inside it: its frame as a
+        // nine-patch and its centre copied in.
+        painter.drawBorderImage(KmRect(0, 0, kWidth, kHeight), frame.shadow, 12, 12, 12, 12);
+        const KmRect inner(8, 8, 700, 410);
+        painter.drawBorderImage(inner, frame.background, 10, 40, 10, 10);
+        painter.drawImage(KmRectF(18, 48, 680, 360), frame.background, KmRectF(10, 40, 680, 360));
+    }
+    if (phases & PhaseImages)
+        paintImages(painter, frame, progress);
+    if (phases & PhaseTexts)
+        paintTexts(painter, frame);
+}
+
+
 int run()
 {
     registerTable(qxUninstallTable);
+    registerTable(kmThemeTable);
 
     // Decoding.
     const std::vector<KmByteArray> bytes = allImageBytes();
@@ -172,7 +190,30 @@ int run()
         GdiFlush();
         buffer.end();
     });
+    // The same frame on a GDI+ bitmap instead of the DIB section's device context.
+    KmImageSurface layer(kWidth, kHeight);
+    const double paintOnBitmap = medianSeconds(40, [&] {
+        KmPainter painter(&layer);
+        paintFrame(painter, frame, (frameNumber++ % 100) / 100.0);
+        layer.graphics()->Flush(Gdiplus::FlushIntentionSync);
+    });
+
+    // Where the frame's time goes: each part alone, on a buffer that stays begun.
     buffer.begin();
+    struct PhaseTime {
+        const wchar_t *name;
+        int phase;
+        double seconds;
+    } phases[] = {{L"clear", PhaseClear, 0}, {L"shadow and background nine-patches", PhaseNinePatches, 0},
+        {L"12 images", PhaseImages, 0}, {L"4 texts", PhaseTexts, 0}};
+    for (PhaseTime &phase : phases) {
+        phase.seconds = medianSeconds(40, [&] {
+            KmPainter painter(&buffer);
+            paintFrame(painter, frame, 0.42, phase.phase);
+            if (buffer.graphics())
+                buffer.graphics()->Flush(Gdiplus::FlushIntentionSync);
+        });
+    }
     const double floor = medianSeconds(200, [&] {
         std::memset(buffer.bits(), 0, size_t(kWidth) * kHeight * 4);
         BitBlt(screen.dc(), 0, 0, kWidth, kHeight, buffer.dc(), 0, 0, SRCCOPY);
@@ -186,6 +227,9 @@ int run()
         decodeSet * 1e3, decodeSet * 1e6 / std::max<size_t>(1, bytes.size()));
     std::wprintf(L"full paint %d x %d (2 nine-patches, 12 images, 4 texts, blit): %.3f ms per frame\n", kWidth,
         kHeight, paint * 1e3);
+    for (const PhaseTime &phase : phases)
+        std::wprintf(L"  of which %ls: %.3f ms\n", phase.name, phase.seconds * 1e3);
+    std::wprintf(L"same frame on a KmImageSurface (GDI+ bitmap, no blit): %.3f ms per frame\n", paintOnBitmap * 1e3);
     std::wprintf(L"floor (memset + BitBlt of the same buffer): %.3f ms per frame\n", floor * 1e3);
     std::wprintf(L"ratio paint / floor: %.1f\n", paint / floor);
     return 0;
