@@ -52,7 +52,7 @@ void KmImageCache::flush()
 {
     // Empty the maps before releasing, so that nothing reached from a destructor can find a
     // half-released entry.
-    std::map<KmString, KmImageData *> entries;
+    KeyMap entries;
     entries.swap(m_byKey);
     m_byId.clear();
     for (auto &entry : entries)

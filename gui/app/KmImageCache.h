@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/core/KmPoolAllocator.h"
 #include "gui/core/KmString.h"
 
 #include <map>
@@ -33,6 +34,10 @@ public:
 private:
     KmImageCache() = default;
 
-    std::map<KmString, KmImageData *> m_byKey;
-    std::map<int, KmImageData *> m_byId;
+    using KeyMap = std::map<KmString, KmImageData *, std::less<KmString>,
+        KmPoolAllocator<std::pair<const KmString, KmImageData *>>>;
+    using IdMap = std::map<int, KmImageData *, std::less<int>, KmPoolAllocator<std::pair<const int, KmImageData *>>>;
+
+    KeyMap m_byKey;
+    IdMap m_byId;
 };
