@@ -477,3 +477,19 @@ TEST_F(KmPainterTest, WithoutDrawingContextNothingHappens)
     nobody.fillRect(KmRectF(0, 0, 5, 5), kRed);
     nobody.drawBorderImage(KmRect::fromEdges(0, 0, 9, 9), KmImage(), 1, 1, 1, 1);
 }
+
+TEST_F(KmPainterTest, ProjectiveTermsOfTheTransformAreDropped)
+{
+    // GDI+ world transforms are affine: a transform with perspective draws like its affine part.
+    KmTransform projective;
+    projective.setMatrix(1, 0, 0.01, 0, 1, 0, 6, 2, 1);
+    ASSERT_EQ(projective.type(), KmTransform::TypeProject);
+    KmImageSurface surface(20, 20);
+    KmPainter painter(&surface);
+    painter.setTransform(projective);
+    painter.fillRect(KmRectF(0, 0, 4, 4), kRed);
+    EXPECT_EQ(pixelAt(surface, 6, 2), kRed);
+    EXPECT_EQ(pixelAt(surface, 9, 5), kRed);
+    EXPECT_EQ(pixelAt(surface, 10, 6), kTransparent);
+    EXPECT_EQ(countPixels(surface, 0, 0, 20, 20, [](const KmColor &c) { return c == kRed; }), 16);
+}
