@@ -2,6 +2,7 @@
 
 #include "gui/app/KmAssignLib.h"
 #include "gui/app/KmDeferredDelete.h"
+#include "gui/app/KmImageCache.h"
 #include "gui/core/KmDebugMessage.h"
 #include "gui/core/KmGuardTable.h"
 #include "gui/core/KmSingleton.h"
@@ -27,10 +28,11 @@ KmString executableFolder()
     return cut < 0 ? path : path.left(cut);
 }
 
-// Cached images hold GDI+ bitmaps, which must be released while GDI+ still runs. The image
-// cache lives in this library's image code; until it exists there is nothing to release.
+// Cached images hold GDI+ bitmaps, which must be released while GDI+ still runs.
 void flushImageCacheBeforeGdiplusShutdown()
 {
+    if (KmImageCache* cache = KmImageCache::instance())
+        cache->flush();
 }
 
 } // namespace

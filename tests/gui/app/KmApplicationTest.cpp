@@ -2,6 +2,8 @@
 
 #include "gui/app/KmAssignLib.h"
 #include "gui/app/KmDeferredDelete.h"
+#include "gui/app/KmImage.h"
+#include "gui/app/KmImageCache.h"
 #include "gui/core/KmWeakPtr.h"
 #include "KmTestMessageLoop.h"
 
@@ -192,6 +194,22 @@ TEST_F(KmApplicationTest, DestructionFlushesDeferredDeletions)
         EXPECT_FALSE(watch.isNull());
     }
     EXPECT_TRUE(watch.isNull());
+}
+
+TEST_F(KmApplicationTest, DestructionReleasesCachedImagesBeforeGdiplusGoes)
+{
+    KmImage held;
+    {
+        KmApplication app;
+        held = KmImage("kmgui:icon_notice.png");
+        ASSERT_FALSE(held.isNull());
+        const KmImage dropped("kmgui:head.png");
+        ASSERT_FALSE(dropped.isNull());
+        EXPECT_NE(KmImageCache::instance()->find(dropped.key()), nullptr);
+    }
+    EXPECT_EQ(KmImageCache::instance()->count(), 0);
+    // An image still in use keeps its own reference on its data.
+    EXPECT_EQ(held.data()->refCount(), 1);
 }
 
 } // namespace
