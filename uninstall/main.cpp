@@ -1,27 +1,8 @@
+#include "gui/app/KmApplication.h"
 #include "uninstall/QXUninstallControl.h"
 #include "uninstall/SetupLog.h"
 
 #include <windows.h>
-
-namespace {
-
-// The thread's message loop, until the first quit message; returns that message's code.
-// The GUI library's application object takes this over once it exists.
-int runMessageLoop()
-{
-    MSG message;
-    for (;;) {
-        const BOOL result = GetMessageW(&message, nullptr, 0, 0);
-        if (result == 0)
-            return static_cast<int>(message.wParam);
-        if (result == -1)
-            return 0;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-} // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 {
@@ -30,10 +11,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 
     int result = 0;
     {
-        QXUninstallControl control;
-        control.uninstall();
-        result = runMessageLoop();
-        // Leaving this scope destroys the control, which joins the worker threads.
+        KmApplication application;
+        {
+            QXUninstallControl control;
+            control.uninstall();
+            // Without a window (the silent modes) the loop does not run at all; with windows
+            // it ends when the last one goes.
+            result = application.exec();
+            // Leaving this scope destroys the control, which joins the worker threads, before
+            // the application takes the library down.
+        }
     }
     return result;
 }

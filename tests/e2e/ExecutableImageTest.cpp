@@ -1,4 +1,5 @@
 // The shipped executable itself: what it imports and the resources Windows reads from it.
+#include "resources/KmEmbeddedTable.h"
 #include "tests/support/TestFiles.h"
 
 #include <windows.h>
@@ -103,6 +104,24 @@ TEST_F(ExecutableImageTest, CarriesManifestAndIconGroup)
     EXPECT_NE(nullptr, icon);
     EXPECT_NE(nullptr, LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_ICON, 32, 32, 0));
     FreeLibrary(module);
+}
+
+// The skin ships inside the executable: each table's whole data area (every PNG back to back in
+// table order) and every entry name are in the image, as the tests' own copy of the tables has
+// them.
+TEST_F(ExecutableImageTest, CarriesBothEmbeddedImageTables)
+{
+    for (const KmEmbeddedTable* table : {&qxUninstallTable, &kmThemeTable}) {
+        size_t total = 0;
+        for (int i = 0; i < table->count; ++i) {
+            total += static_cast<size_t>(table->sizes[i]);
+            EXPECT_NE(m_image.find(std::string(table->names[i]) + '\0'), std::string::npos)
+                << table->names[i];
+        }
+        ASSERT_GT(total, 0u);
+        const std::string area(reinterpret_cast<const char*>(table->data), total);
+        EXPECT_NE(m_image.find(area), std::string::npos) << "data area of " << table->names[0];
+    }
 }
 
 } // namespace
