@@ -1,4 +1,5 @@
 #include "gui/app/KmApplication.h"
+#include "gui/app/KmFont.h"
 #include "uninstall/QXUninstallControl.h"
 #include "uninstall/SetupLog.h"
 
@@ -12,14 +13,21 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     int result = 0;
     {
         KmApplication application;
+        // The product's windows are designed for "Microsoft YaHei" at 14 pixels; where that
+        // family is not installed the library's own default stays.
+        const KmFont font(KmString("Microsoft YaHei"));
+        if (KmFont::canCreate(font)) {
+            KmFont::setDefaultFamily(KmString("Microsoft YaHei"));
+            KmFont::setDefaultSize(14);
+        }
         {
             QXUninstallControl control;
             control.uninstall();
             // Without a window (the silent modes) the loop does not run at all; with windows
             // it ends when the last one goes.
             result = application.exec();
-            // Leaving this scope destroys the control, which joins the worker threads, before
-            // the application takes the library down.
+            // Leaving this scope destroys the control, which joins the worker threads; then the
+            // font description goes, and last the application takes the library down.
         }
     }
     return result;
