@@ -22,7 +22,11 @@ protected:
         SetEnvironmentVariableW(L"QX_STANDIN_RECORD", m_record.c_str());
         standin::removeRegistry();
         standin::removeShortcuts();
-        DeleteFileW(testfiles::uninstallLogPath().c_str());
+        // The log is checked byte for byte from its first line, so it must start empty; a
+        // copy still running from an earlier test would hold it open.
+        ASSERT_TRUE(DeleteFileW(testfiles::uninstallLogPath().c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+                    GetLastError() == ERROR_PATH_NOT_FOUND)
+            << "the log is held open (error " << GetLastError() << ")";
 
         const std::wstring setup = testfiles::programFolder() + L"qxsetup.exe";
         ASSERT_EQ(0, testprocs::run(setup, L"\"" + withoutTrailingBackslash(m_product) + L"\""));
