@@ -1,6 +1,6 @@
 #include "uninstall/SetupLog.h"
 
-#include "uninstall/ScopedHandles.h"
+#include "uninstall/QXPaths.h"
 
 #include <shlobj.h>
 
@@ -11,14 +11,11 @@ namespace {
 
 const wchar_t kDefaultName[] = L"setupV2.log";
 
+// "<roaming AppData>\kelmora\qx\setup\"; without the application-data folder it is
+// "\kelmora\qx\setup\" on the current drive, as the installer family has always done.
 std::wstring defaultFolder()
 {
-    wchar_t appData[MAX_PATH] = {};
-    if (!SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE))
-        appData[0] = L'\0';
-    // Without the application-data folder the log goes to "\kelmora\qx\setup\" on the
-    // current drive, as the installer family has always done.
-    return std::wstring(appData) + L"\\kelmora\\qx\\setup\\";
+    return getUserDataDir() + L"setup\\";
 }
 
 // Object names may not contain backslashes beyond the namespace prefix.

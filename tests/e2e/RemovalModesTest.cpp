@@ -1,18 +1,10 @@
 // The removal modes of the real executable, started with real command lines from a copy
 // outside the product folder (as the relocated copy is).
 #include "tests/e2e/StandinFixture.h"
+#include "tests/support/TestRegistry.h"
 #include "tests/uninstall/LogWatch.h"
 
 namespace {
-
-bool keyExists(const wchar_t* path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
 
 struct ModeRow {
     const char* name;
@@ -74,8 +66,8 @@ TEST_F(InteractiveRemovalTest, RemovesFilesRegistryAndShortcuts)
 
     ASSERT_EQ(0, testprocs::run(exe, L"-delete -path \"" + withoutTrailingBackslash(m_product) + L"\""));
     EXPECT_FALSE(testfiles::exists(m_product));
-    EXPECT_FALSE(keyExists(standin::kProductKey));
-    EXPECT_FALSE(keyExists(standin::kUninstallKey));
+    EXPECT_FALSE(testregistry::keyExists(standin::kProductKey));
+    EXPECT_FALSE(testregistry::keyExists(standin::kUninstallKey));
     for (const std::wstring& shortcut : standin::shortcutPaths())
         EXPECT_FALSE(testfiles::exists(shortcut)) << testfiles::toUtf8(shortcut);
     EXPECT_TRUE(testfiles::exists(keep));

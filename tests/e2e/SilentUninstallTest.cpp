@@ -1,4 +1,5 @@
 #include "tests/e2e/StandinFixture.h"
+#include "tests/support/TestRegistry.h"
 #include "tests/uninstall/LogWatch.h"
 #include "uninstall/QXProductConfig.h"
 
@@ -9,25 +10,6 @@
 #include <set>
 
 namespace {
-
-bool keyExists(const wchar_t* path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
-bool runValueExists()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, standin::kRunKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    const bool found = RegQueryValueExW(key, L"QX", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return found;
-}
 
 bool isRegistryGuid(const std::wstring& text)
 {
@@ -92,9 +74,9 @@ TEST_F(SilentUninstallTest, RemovesProductFolderAndKeepsEverythingElse)
     EXPECT_EQ(sentinelBefore, testfiles::snapshotTree(sentinel));
 
     // A silent uninstall leaves the registry entries and shortcuts alone.
-    EXPECT_TRUE(runValueExists());
-    EXPECT_TRUE(keyExists(standin::kProductKey));
-    EXPECT_TRUE(keyExists(standin::kUninstallKey));
+    EXPECT_TRUE(testregistry::valueExists(standin::kRunKey, L"QX"));
+    EXPECT_TRUE(testregistry::keyExists(standin::kProductKey));
+    EXPECT_TRUE(testregistry::keyExists(standin::kUninstallKey));
     for (const std::wstring& shortcut : standin::shortcutPaths())
         EXPECT_TRUE(testfiles::exists(shortcut)) << testfiles::toUtf8(shortcut);
 

@@ -2,6 +2,8 @@
 
 #include "tests/support/TestFiles.h"
 #include "tests/support/StandinInstallation.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/uninstall/RecordingWindow.h"
 #include "uninstall/QXCommandLine.h"
 #include "uninstall/QXPaths.h"
 #include "uninstall/QXUninstallUI.h"
@@ -83,69 +85,28 @@ INSTANTIATE_TEST_SUITE_P(Table, RunModeTest, ::testing::Values(
 
 namespace {
 
-std::vector<std::pair<UINT, double>>* g_messages = nullptr;
-
-LRESULT CALLBACK controlTestProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message >= WM_UNINST_RETRY && message <= WM_UNINST_FINISHED) {
-        double fraction = 0;
-        if (message == WM_UNINST_PROGRESS) {
-            double* value = reinterpret_cast<double*>(lParam);
-            fraction = *value;
-            delete value;
-        }
-        g_messages->push_back({message, fraction});
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 // The control's observer side, called from a worker thread as the workers do, with a real
 // message-only window standing in for each of the two windows.
 class ControlObserverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_messages = &m_messages;
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = controlTestProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"QXControlTestWindow";
-        RegisterClassW(&windowClass);
-        m_window = CreateWindowExW(0, L"QXControlTestWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(nullptr, m_window);
-        m_control.ui()->attachPromptWindow(m_window);
-        m_control.ui()->attachProgressWindow(m_window);
-    }
-    void TearDown() override
-    {
-        DestroyWindow(m_window);
-        g_messages = nullptr;
-    }
-    void pump(size_t count)
-    {
-        const ULONGLONG end = GetTickCount64() + 5000;
-        MSG message;
-        while (m_messages.size() < count && GetTickCount64() < end) {
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW(&message);
-            Sleep(1);
-        }
+        ASSERT_NE(nullptr, m_window.handle());
+        m_control.ui()->attachPromptWindow(m_window.handle());
+        m_control.ui()->attachProgressWindow(m_window.handle());
     }
 
+    RecordingWindow m_window;
     QXUninstallControl m_control;
-    HWND m_window = nullptr;
-    std::vector<std::pair<UINT, double>> m_messages;
 };
 
 TEST_F(ControlObserverTest, ProductRunningAsksPromptToRetry)
 {
     std::thread checker([this] { m_control.onProductRunning(); });
     checker.join();
-    pump(1);
-    ASSERT_EQ(1u, m_messages.size());
-    EXPECT_EQ(WM_UNINST_RETRY, m_messages[0].first);
+    m_window.pump(1);
+    ASSERT_EQ(1u, m_window.messages().size());
+    EXPECT_EQ(WM_UNINST_RETRY, m_window.messages()[0].message);
 }
 
 TEST_F(ControlObserverTest, ProgressIsPostedAsFraction)
@@ -155,11 +116,12 @@ TEST_F(ControlObserverTest, ProgressIsPostedAsFraction)
         m_control.onProgress(L"C:\\QX\\b.txt", 400, 200);
     });
     cleaner.join();
-    pump(2);
-    ASSERT_EQ(2u, m_messages.size());
-    EXPECT_EQ(WM_UNINST_PROGRESS, m_messages[0].first);
-    EXPECT_DOUBLE_EQ(0.015, m_messages[0].second);
-    EXPECT_DOUBLE_EQ(2.0, m_messages[1].second);
+    m_window.pump(2);
+    const auto& got = m_window.messages();
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(WM_UNINST_PROGRESS, got[0].message);
+    EXPECT_DOUBLE_EQ(0.015, got[0].fraction);
+    EXPECT_DOUBLE_EQ(2.0, got[1].fraction);
 }
 
 TEST_F(ControlObserverTest, FinishedRemovesRegistryAndShortcutsThenTellsWindow)
@@ -170,12 +132,12 @@ TEST_F(ControlObserverTest, FinishedRemovesRegistryAndShortcutsThenTellsWindow)
         << testfiles::toUtf8(error);
     std::thread cleaner([this] { m_control.onFinished(); });
     cleaner.join();
-    pump(1);
-    ASSERT_EQ(1u, m_messages.size());
-    EXPECT_EQ(WM_UNINST_FINISHED, m_messages[0].first);
-    HKEY key = nullptr;
-    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, standin::kProductKey, 0, KEY_READ, &key));
-    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, standin::kUninstallKey, 0, KEY_READ, &key));
+    m_window.pump(1);
+    ASSERT_EQ(1u, m_window.messages().size());
+    EXPECT_EQ(WM_UNINST_FINISHED, m_window.messages()[0].message);
+    EXPECT_FALSE(testregistry::keyExists(standin::kProductKey));
+    EXPECT_FALSE(testregistry::keyExists(standin::kUninstallKey));
+    EXPECT_FALSE(testregistry::valueExists(standin::kRunKey, L"QX"));
     for (const std::wstring& shortcut : standin::shortcutPaths())
         EXPECT_FALSE(testfiles::exists(shortcut)) << testfiles::toUtf8(shortcut);
     standin::removeRegistry();

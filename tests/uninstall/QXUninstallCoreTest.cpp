@@ -3,6 +3,7 @@
 #include "tests/support/StandinInstallation.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcesses.h"
+#include "tests/support/TestRegistry.h"
 #include "tests/uninstall/LogWatch.h"
 #include "tests/uninstall/RecordingObserver.h"
 #include "uninstall/SetupLog.h"
@@ -13,34 +14,8 @@
 
 namespace {
 
-bool keyExists(const wchar_t* path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
-bool valueExists(const wchar_t* path, const wchar_t* name)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    const bool found = RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return found;
-}
-
-void setValue(const wchar_t* path, const wchar_t* name)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                             &key, nullptr));
-    const wchar_t data[] = L"test";
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof data);
-    RegCloseKey(key);
-}
+using testregistry::keyExists;
+using testregistry::valueExists;
 
 class QXUninstallCoreTest : public ::testing::Test {
 protected:
@@ -93,7 +68,7 @@ TEST_F(QXUninstallCoreTest, SetPathEndsInOneBackslashAndIsAbsolute)
 TEST_F(QXUninstallCoreTest, RemoveRegistryDeletesTheProductEntries)
 {
     install();
-    setValue(standin::kRunKey, L"QXTestOther");
+    ASSERT_TRUE(testregistry::setValue(standin::kRunKey, L"QXTestOther"));
     ASSERT_TRUE(valueExists(standin::kRunKey, L"QX"));
     ASSERT_TRUE(keyExists(standin::kProductKey));
     ASSERT_TRUE(keyExists(standin::kUninstallKey));
@@ -110,7 +85,7 @@ TEST_F(QXUninstallCoreTest, RemoveRegistryDeletesTheProductEntries)
 TEST_F(QXUninstallCoreTest, ProductKeyWithSubkeyStays)
 {
     install();
-    setValue(L"Software\\kelmora\\qx\\Accounts", L"last");
+    ASSERT_TRUE(testregistry::setValue(L"Software\\kelmora\\qx\\Accounts", L"last"));
     QXUninstallCore core(nullptr);
     core.removeRegistry();
     EXPECT_TRUE(keyExists(standin::kProductKey));

@@ -1,0 +1,50 @@
+#include "tests/uninstall/RecordingWindow.h"
+
+#include "uninstall/QXUninstallUI.h"
+
+RecordingWindow::RecordingWindow()
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = &RecordingWindow::_windowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"QXRecordingWindow";
+    RegisterClassW(&windowClass); // fails harmlessly when a previous test registered it
+    m_window = CreateWindowExW(0, L"QXRecordingWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    if (m_window)
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+RecordingWindow::~RecordingWindow()
+{
+    if (m_window)
+        DestroyWindow(m_window);
+}
+
+void RecordingWindow::pump(size_t count)
+{
+    const ULONGLONG end = GetTickCount64() + 5000;
+    MSG message;
+    while (m_messages.size() < count && GetTickCount64() < end) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        Sleep(1);
+    }
+}
+
+LRESULT CALLBACK RecordingWindow::_windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<RecordingWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && message >= WM_UNINST_RETRY && message <= WM_UNINST_FINISHED) {
+        Message record{message, wParam, lParam, 0.0};
+        if (message == WM_UNINST_PROGRESS) {
+            double* fraction = reinterpret_cast<double*>(lParam);
+            record.fraction = *fraction;
+            record.lParam = 0;
+            delete fraction;
+        }
+        self->m_messages.push_back(record);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
