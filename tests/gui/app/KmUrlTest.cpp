@@ -29,6 +29,17 @@ struct ParseCase
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.input; }
 
+// A test name made of the case's number and the letters and digits of its text.
+std::string testName(size_t index, const char* input)
+{
+    std::string name = "Case" + std::to_string(index) + "_";
+    for (const char* p = input; *p; ++p) {
+        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
+            name += *p;
+    }
+    return name;
+}
+
 class KmUrlParse : public ::testing::TestWithParam<ParseCase>
 {
 protected:
@@ -73,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"file:///C:/x/y.png", true, L"file", L"", L"", L"", L"C:/x/y.png", L"", L"",
                   L"file:///C:/x/y.png"}),
     [](const ::testing::TestParamInfo<ParseCase>& info) {
-        return "Case" + std::to_string(info.index);
+        return testName(info.index, info.param.input);
     });
 
 TEST(KmUrl, ParsesAnAliasKeyAsTheLocationItStandsFor)
