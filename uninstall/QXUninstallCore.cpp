@@ -69,9 +69,7 @@ QXUninstallCore::~QXUninstallCore()
 void QXUninstallCore::setPath(const std::wstring& folder)
 {
     logPrint(L"QXUninstallCore::setPath, path is %s", folder.c_str());
-    // The absolute form: the cleaner changes the current folder before it deletes, and a
-    // relative folder must not change its meaning then.
-    m_path = withTrailingBackslash(fullPath(folder));
+    m_path = withTrailingBackslash(folder);
 }
 
 void QXUninstallCore::setSilent()

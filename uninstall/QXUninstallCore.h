@@ -19,7 +19,7 @@ public:
     QXUninstallCore(const QXUninstallCore&) = delete;
     QXUninstallCore& operator=(const QXUninstallCore&) = delete;
 
-    // Stores the absolute form of `folder`, ending in a backslash.
+    // Stores `folder`, ending in a backslash.
     void setPath(const std::wstring& folder);
     // The silent modes report nothing: both workers lose their observer.
     void setSilent();

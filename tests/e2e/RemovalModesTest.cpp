@@ -91,4 +91,37 @@ TEST_F(InteractiveRemovalTest, RefusedFolderIsLeftAlone)
     EXPECT_TRUE(watch.contains(L"refused to remove " + desktop + L"\\"));
 }
 
+TEST_F(InteractiveRemovalTest, RelativePathIsTheFolderItNamesWhenStarted)
+{
+    // The cleaner moves its current folder before it deletes; a relative -path must still
+    // mean the folder it named at the start.
+    const std::wstring exe = m_root + L"bin\\uninstall.exe";
+    ASSERT_TRUE(testfiles::writeFile(exe, ""));
+    ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"uninstall.exe").c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(testfiles::writeFile(m_root + L"bin\\Program Files\\QX Voice\\decoy.txt", "not the product"));
+
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(m_root.c_str()));
+    const int code = testprocs::run(exe, L"-silencedelete -path \"Program Files\\QX Voice\"");
+    SetCurrentDirectoryW(previous);
+    EXPECT_EQ(0, code);
+    EXPECT_FALSE(testfiles::exists(m_product));
+    EXPECT_EQ("not the product", testfiles::readFile(m_root + L"bin\\Program Files\\QX Voice\\decoy.txt"));
+}
+
+TEST_F(InteractiveRemovalTest, RemovalStartedFromInsideTheProductFolderDoesNotEndItself)
+{
+    // Started by hand from the product folder, the cleaner must not count itself among the
+    // product's programs to end; it removes everything but its own running file.
+    LogWatch watch(testfiles::uninstallLogPath());
+    const std::wstring self = m_product + L"uninstall.exe";
+    ASSERT_EQ(0, testprocs::run(self, L"-silencedelete -path \"" + withoutTrailingBackslash(m_product) + L"\""));
+    EXPECT_TRUE(watch.contains(L"End delete files."));
+    EXPECT_TRUE(watch.contains(L"delete file " + self + L" fail, last error is "));
+    EXPECT_TRUE(testfiles::exists(self));
+    EXPECT_FALSE(testfiles::exists(m_product + L"QX.exe"));
+    EXPECT_FALSE(testfiles::exists(m_product + L"data"));
+}
+
 } // namespace

@@ -302,6 +302,21 @@ TEST_F(QXFileCleanerTest, EmptyPathStopsBeforeDeletingAndDoesNotFinish)
     EXPECT_EQ(0, observer.m_finished.load());
 }
 
+TEST_F(QXFileCleanerTest, RelativeFolderMeansWhatItNamedAtTheStart)
+{
+    // The cleaner moves its current folder to its own executable's folder before deleting.
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"file.txt", "x"));
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(m_root.c_str()));
+    QXFileCleaner cleaner;
+    cleaner.setPath(L"QX Voice\\");
+    cleaner.execute();
+    SetCurrentDirectoryW(previous);
+    EXPECT_FALSE(testfiles::exists(m_product));
+    EXPECT_EQ(m_product, cleaner.path());
+}
+
 TEST_F(QXFileCleanerTest, EmptyPathKeepsThePreviousFolder)
 {
     QXFileCleaner cleaner;

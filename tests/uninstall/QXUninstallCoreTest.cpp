@@ -50,7 +50,7 @@ protected:
     std::wstring m_product;
 };
 
-TEST_F(QXUninstallCoreTest, SetPathEndsInOneBackslashAndIsAbsolute)
+TEST_F(QXUninstallCoreTest, SetPathEndsInOneBackslash)
 {
     LogWatch watch(SetupLog::instance().path());
     QXUninstallCore core(nullptr);
@@ -59,10 +59,6 @@ TEST_F(QXUninstallCoreTest, SetPathEndsInOneBackslashAndIsAbsolute)
     core.setPath(L"C:\\qxtest\\core\\QX Voice\\");
     EXPECT_EQ(L"C:\\qxtest\\core\\QX Voice\\", core.path());
     EXPECT_TRUE(watch.contains(L"QXUninstallCore::setPath, path is C:\\qxtest\\core\\QX Voice"));
-
-    ASSERT_TRUE(SetCurrentDirectoryW(m_root.c_str()));
-    core.setPath(L"QX Voice");
-    EXPECT_EQ(m_product, core.path());
 }
 
 TEST_F(QXUninstallCoreTest, RemoveRegistryDeletesTheProductEntries)
