@@ -26,9 +26,41 @@ KmGuardTable& table()
     return *KmGuardTable::instance();
 }
 
+// Starts each test with no unheld retired blocks, whatever earlier tests of the same process
+// left: weak pointers to fresh objects take those blocks until a new one has to be made.
+// The tests then see the table as a fresh process would, apart from the threshold.
+class KmWeakPtrTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (;;) {
+            const int retired = table().retiredCount();
+            if (retired == 0)
+                break;
+            m_absorbers.emplace_back(new Target);
+            m_absorberPointers.emplace_back(m_absorbers.back().get());
+            if (table().retiredCount() == retired)
+                break;
+        }
+        ASSERT_EQ(table().retiredCount(), 0) << "retired blocks still held by another test";
+        m_liveBefore = table().liveCount();
+    }
+    void TearDown() override
+    {
+        m_absorberPointers.clear();
+        m_absorbers.clear();
+    }
+
+    int m_liveBefore = 0;
+
+private:
+    std::vector<std::unique_ptr<Target>> m_absorbers;
+    std::vector<KmWeakPtr<Target>> m_absorberPointers;
+};
+
 } // namespace
 
-TEST(KmWeakPtrTest, ReadsTheObjectWhileItLivesAndNullAfterwards)
+TEST_F(KmWeakPtrTest, ReadsTheObjectWhileItLivesAndNullAfterwards)
 {
     Target* target = new Target;
     KmWeakPtr<Target> weak(target);
@@ -41,14 +73,14 @@ TEST(KmWeakPtrTest, ReadsTheObjectWhileItLivesAndNullAfterwards)
     EXPECT_TRUE(weak.isNull());
 }
 
-TEST(KmWeakPtrTest, NullObjectGivesANullPointerWithoutABlock)
+TEST_F(KmWeakPtrTest, NullObjectGivesANullPointerWithoutABlock)
 {
     KmWeakPtr<Target> weak(nullptr);
     EXPECT_TRUE(weak.isNull());
-    EXPECT_EQ(table().liveCount(), 0);
+    EXPECT_EQ(table().liveCount(), m_liveBefore);
 }
 
-TEST(KmWeakPtrTest, CopiesShareOneBlock)
+TEST_F(KmWeakPtrTest, CopiesShareOneBlock)
 {
     Target target;
     KmWeakPtr<Target> a(&target);
@@ -60,11 +92,11 @@ TEST(KmWeakPtrTest, CopiesShareOneBlock)
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->count, 4);
     EXPECT_EQ(block->object, &target);
-    EXPECT_EQ(table().liveCount(), 1);
+    EXPECT_EQ(table().liveCount(), m_liveBefore + 1);
     EXPECT_EQ(c.data(), &target);
 }
 
-TEST(KmWeakPtrTest, CopyOfADeadPointerIsNullAndHoldsNothing)
+TEST_F(KmWeakPtrTest, CopyOfADeadPointerIsNullAndHoldsNothing)
 {
     Target* target = new Target;
     KmWeakPtr<Target> weak(target);
@@ -82,7 +114,7 @@ TEST(KmWeakPtrTest, CopyOfADeadPointerIsNullAndHoldsNothing)
     EXPECT_EQ(table().blockOf(&other), nullptr);
 }
 
-TEST(KmWeakPtrTest, SelfAssignmentKeepsTheObject)
+TEST_F(KmWeakPtrTest, SelfAssignmentKeepsTheObject)
 {
     Target target;
     KmWeakPtr<Target> weak(&target);
@@ -92,7 +124,7 @@ TEST(KmWeakPtrTest, SelfAssignmentKeepsTheObject)
     EXPECT_EQ(table().blockOf(&target)->count, 1);
 }
 
-TEST(KmWeakPtrTest, ReleasingTheLastHolderRetiresTheBlockAndTheNextPointerReusesIt)
+TEST_F(KmWeakPtrTest, ReleasingTheLastHolderRetiresTheBlockAndTheNextPointerReusesIt)
 {
     Target target;
     const int retiredBefore = table().retiredCount();
@@ -110,7 +142,7 @@ TEST(KmWeakPtrTest, ReleasingTheLastHolderRetiresTheBlockAndTheNextPointerReuses
     EXPECT_EQ(block->count, 1);
 }
 
-TEST(KmWeakPtrTest, RetiredBlockStillHeldIsNotReused)
+TEST_F(KmWeakPtrTest, RetiredBlockStillHeldIsNotReused)
 {
     Target* first = new Target;
     KmWeakPtr<Target> holder(first);
@@ -124,7 +156,7 @@ TEST(KmWeakPtrTest, RetiredBlockStillHeldIsNotReused)
     EXPECT_EQ(weak.data(), &second);
 }
 
-TEST(KmWeakPtrTest, ResettingADeadPointerLetsGoOfItsBlock)
+TEST_F(KmWeakPtrTest, ResettingADeadPointerLetsGoOfItsBlock)
 {
     Target* target = new Target;
     KmWeakPtr<Target> weak(target);
@@ -139,7 +171,7 @@ TEST(KmWeakPtrTest, ResettingADeadPointerLetsGoOfItsBlock)
     EXPECT_EQ(table().blockOf(&next), block);
 }
 
-TEST(KmWeakPtrTest, ResetToAnotherObjectMovesThePointer)
+TEST_F(KmWeakPtrTest, ResetToAnotherObjectMovesThePointer)
 {
     Target a;
     Target b;
@@ -150,7 +182,7 @@ TEST(KmWeakPtrTest, ResetToAnotherObjectMovesThePointer)
     EXPECT_EQ(table().blockOf(&b)->count, 1);
 }
 
-TEST(KmWeakPtrTest, PointerToAnOwnedObjectReadsNullWhenItsParentDeletesIt)
+TEST_F(KmWeakPtrTest, PointerToAnOwnedObjectReadsNullWhenItsParentDeletesIt)
 {
     KmObject* parent = new KmObject;
     OwnedTarget* child = new OwnedTarget(parent);
@@ -160,9 +192,10 @@ TEST(KmWeakPtrTest, PointerToAnOwnedObjectReadsNullWhenItsParentDeletesIt)
     EXPECT_TRUE(weak.isNull());
 }
 
-TEST(KmWeakPtrTest, CompactionFreesUnheldRetiredBlocksAndKeepsHeldOnes)
+TEST_F(KmWeakPtrTest, CompactionFreesUnheldRetiredBlocksAndKeepsHeldOnes)
 {
-    constexpr int kObjects = KmGuardTable::kMinimumThreshold + 1;
+    const int threshold = table().threshold();
+    const int kObjects = threshold + 1;
     constexpr int kHeld = 10;
     std::vector<std::unique_ptr<Target>> objects;
     std::vector<KmWeakPtr<Target>> weak;
@@ -170,12 +203,12 @@ TEST(KmWeakPtrTest, CompactionFreesUnheldRetiredBlocksAndKeepsHeldOnes)
         objects.emplace_back(new Target);
         weak.emplace_back(objects.back().get());
     }
-    EXPECT_EQ(table().liveCount(), kObjects);
+    EXPECT_EQ(table().liveCount(), m_liveBefore + kObjects);
     // Letting go of the pointers to live objects retires their blocks, unheld.
     for (int i = kHeld; i < kObjects; ++i)
         weak[i].reset();
     EXPECT_EQ(table().retiredCount(), kObjects - kHeld);
-    EXPECT_EQ(table().threshold(), KmGuardTable::kMinimumThreshold);
+    EXPECT_EQ(table().threshold(), threshold);
     // Destroying the other objects retires blocks that are still held; the list passes the
     // threshold and every unheld block is freed.
     std::vector<KmGuardBlock*> heldBlocks;
@@ -183,6 +216,7 @@ TEST(KmWeakPtrTest, CompactionFreesUnheldRetiredBlocksAndKeepsHeldOnes)
         heldBlocks.push_back(table().blockOf(objects[i].get()));
         objects[i].reset();
     }
+    // The threshold falls back to the larger of 1000 and the number left.
     EXPECT_EQ(table().retiredCount(), kHeld);
     EXPECT_EQ(table().threshold(), KmGuardTable::kMinimumThreshold);
     for (int i = 0; i < kHeld; ++i) {
@@ -198,9 +232,10 @@ TEST(KmWeakPtrTest, CompactionFreesUnheldRetiredBlocksAndKeepsHeldOnes)
     EXPECT_EQ(table().retiredCount(), kHeld - 1);
 }
 
-TEST(KmWeakPtrTest, CompactionThatFreesNothingDoublesTheThreshold)
+TEST_F(KmWeakPtrTest, CompactionThatFreesNothingDoublesTheThreshold)
 {
-    constexpr int kObjects = KmGuardTable::kMinimumThreshold + 1;
+    const int threshold = table().threshold();
+    const int kObjects = threshold + 1;
     std::vector<KmWeakPtr<Target>> weak;
     {
         std::vector<std::unique_ptr<Target>> objects;
@@ -211,7 +246,7 @@ TEST(KmWeakPtrTest, CompactionThatFreesNothingDoublesTheThreshold)
     }
     // Every retired block is still held by its weak pointer.
     EXPECT_EQ(table().retiredCount(), kObjects);
-    EXPECT_EQ(table().threshold(), 2 * KmGuardTable::kMinimumThreshold);
+    EXPECT_EQ(table().threshold(), 2 * threshold);
     for (const KmWeakPtr<Target>& w : weak)
         EXPECT_TRUE(w.isNull());
 }
