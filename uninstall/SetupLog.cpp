@@ -76,7 +76,8 @@ void SetupLog::writeLine(const std::wstring& text)
     if (line.size() > kMaxLineLength)
         line.resize(kMaxLineLength);
 
-    _open();
+    if (!m_opened)
+        _open();
     if (!m_opened)
         return;
     // An append-only handle puts each write at the end of the file, but only a local NTFS
