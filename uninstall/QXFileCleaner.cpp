@@ -58,7 +58,9 @@ void QXFileCleaner::execute()
     _deleteDirectory(m_path);
     logPrint(L"End delete files.");
 
-    if (!RemoveDirectoryW(toExtendedPath(m_path).c_str()))
+    // An extended-length path is passed to the file system as it is, so it carries no
+    // trailing backslash.
+    if (!RemoveDirectoryW(toExtendedPath(withoutTrailingBackslash(m_path)).c_str()))
         logPrint(L"RemoveDirectory %s fail, last error is %d", m_path.c_str(),
                  static_cast<int>(GetLastError()));
 
