@@ -2,6 +2,7 @@
 
 #include "gui/app/KmGdiHandle.h"
 #include "gui/app/KmRenderSettings.h"
+#include "gui/core/KmSingleton.h"
 
 #include <new>
 
@@ -43,21 +44,17 @@ KmFont::KmFont(DefaultTag)
 
 KmFont *KmFont::defaultInstance()
 {
-    // Published with a compare-and-exchange like the library's other singletons: a thread that
-    // loses the race frees its candidate. The default lives until the process ends.
-    static KmFont *volatile s_default = nullptr;
-    if (KmFont *current = s_default)
-        return current;
-    KmFont *candidate = new (std::nothrow) KmFont(DefaultTag());
-    if (!candidate)
+    // Published like the library's other singletons; the default lives until the process ends.
+    static void *volatile s_default = nullptr;
+    if (void *current = kmLoadSingleton(&s_default))
+        return static_cast<KmFont *>(current);
+    KmFont *fresh = new (std::nothrow) KmFont(DefaultTag());
+    if (!fresh)
         return nullptr;
-    void *previous = InterlockedCompareExchangePointer(
-        reinterpret_cast<void *volatile *>(&s_default), candidate, nullptr);
-    if (previous) {
-        delete candidate;
-        return static_cast<KmFont *>(previous);
-    }
-    return candidate;
+    void *winner = kmPublishSingleton(&s_default, fresh);
+    if (winner != fresh)
+        delete fresh;
+    return static_cast<KmFont *>(winner);
 }
 
 const KmFont &KmFont::defaultFont()

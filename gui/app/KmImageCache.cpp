@@ -2,25 +2,21 @@
 
 #include "gui/app/KmImage.h"
 
-#include <new>
-#include <windows.h>
+#include "gui/core/KmSingleton.h"
 
 KmImageCache *KmImageCache::instance()
 {
-    // Published with a compare-and-exchange like the library's other singletons.
-    static KmImageCache *volatile s_instance = nullptr;
-    if (KmImageCache *current = s_instance)
-        return current;
-    KmImageCache *candidate = new (std::nothrow) KmImageCache();
-    if (!candidate)
+    // Published like the library's other singletons, but never destroyed (see the header).
+    static void *volatile s_instance = nullptr;
+    if (void *current = kmLoadSingleton(&s_instance))
+        return static_cast<KmImageCache *>(current);
+    KmImageCache *fresh = new KmImageCache();
+    if (!fresh)
         return nullptr;
-    void *previous = InterlockedCompareExchangePointer(
-        reinterpret_cast<void *volatile *>(&s_instance), candidate, nullptr);
-    if (previous) {
-        delete candidate;
-        return static_cast<KmImageCache *>(previous);
-    }
-    return candidate;
+    void *winner = kmPublishSingleton(&s_instance, fresh);
+    if (winner != fresh)
+        delete fresh;
+    return static_cast<KmImageCache *>(winner);
 }
 
 KmImageData *KmImageCache::find(const KmString &key) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/core/KmPoolAllocated.h"
 #include "gui/core/KmPoolAllocator.h"
 #include "gui/core/KmString.h"
 
@@ -13,7 +14,7 @@ class KmImageData;
 // The cache is never destroyed: its bitmaps must be disposed while GDI+ still runs, which the
 // application guarantees by flushing before it shuts GDI+ down. Whatever is left at process
 // exit is reclaimed by the system.
-class KmImageCache
+class KmImageCache : public KmPoolAllocated
 {
 public:
     // Null only when memory runs out on first use.

@@ -1,28 +1,23 @@
 #include "gui/app/KmRenderSettings.h"
 
-#include <new>
+#include "gui/core/KmSingleton.h"
 
 const KmRenderSettings &KmRenderSettings::instance()
 {
-    // Published with a compare-and-exchange like the library's other singletons: a thread that
-    // loses the race frees its candidate and uses the winner's. The instance lives until exit.
-    static KmRenderSettings *volatile s_instance = nullptr;
-    KmRenderSettings *current = s_instance;
-    if (current)
-        return *current;
-    KmRenderSettings *candidate = new (std::nothrow) KmRenderSettings();
-    if (!candidate) {
-        // Out of memory this early leaves nothing better than defaults that are never freed.
+    // Published like the library's other singletons; it lives until the process ends.
+    static void *volatile s_instance = nullptr;
+    if (void *current = kmLoadSingleton(&s_instance))
+        return *static_cast<KmRenderSettings *>(current);
+    KmRenderSettings *fresh = new KmRenderSettings();
+    if (!fresh) {
+        // Out of memory this early: the same settings from static storage.
         static const KmRenderSettings s_fallback;
         return s_fallback;
     }
-    void *previous = InterlockedCompareExchangePointer(
-        reinterpret_cast<void *volatile *>(&s_instance), candidate, nullptr);
-    if (previous) {
-        delete candidate;
-        return *static_cast<KmRenderSettings *>(previous);
-    }
-    return *candidate;
+    void *winner = kmPublishSingleton(&s_instance, fresh);
+    if (winner != fresh)
+        delete fresh;
+    return *static_cast<KmRenderSettings *>(winner);
 }
 
 void KmRenderSettings::apply(Gdiplus::Graphics *graphics) const

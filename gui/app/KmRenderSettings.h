@@ -1,12 +1,13 @@
 #pragma once
 
 #include "gui/app/KmGdiplus.h"
+#include "gui/core/KmPoolAllocated.h"
 
 // The quality settings every drawing context of the library gets. Skins are drawn at their
 // natural size almost everywhere, so the cheapest interpolation and compositing look the same
 // as the expensive ones; text is anti-aliased and grid-fitted so that small CJK glyphs stay
 // sharp. One process-wide instance, created on first use.
-class KmRenderSettings
+class KmRenderSettings : public KmPoolAllocated
 {
 public:
     static const KmRenderSettings &instance();

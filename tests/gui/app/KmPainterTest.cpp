@@ -56,18 +56,23 @@ static KmColor sourceColor(int x, int y)
     return KmColor(uint8_t(x * 7 + 3), uint8_t(y * 7 + 3), uint8_t(128 + x + y), 255);
 }
 
-// Which source column a target column shows, or -1 for the centre or outside: the left margin
-// as is, the right margin as is, and the edge strip repeated from the left of the centre.
-static int sourceIndex(int t, int first, int last, int before, int after, int imageSize)
+// Where a target column (or row) takes its pixels from: the near margin as is, the far margin
+// as is, and in between the edge strip repeated from the start of the image's centre.
+struct SourceIndex {
+    int index = -1; // -1: outside the target
+    bool inCentre = false;
+};
+
+static SourceIndex sourceIndex(int t, int first, int last, int before, int after, int imageSize)
 {
     const int centre = imageSize - before - after;
     if (t < first || t > last)
-        return -1;
+        return {};
     if (t < first + before)
-        return t - first;
+        return {t - first, false};
     if (t > last - after)
-        return before + centre + (t - (last - after + 1));
-    return -2 - (before + (t - first - before) % centre); // edge: encoded, see below
+        return {before + centre + (t - (last - after + 1)), false};
+    return {before + (t - first - before) % centre, true};
 }
 
 TEST_P(KmPainterBorderTest, CornersAtNaturalSizeAndEdgesTiled)
@@ -83,17 +88,11 @@ TEST_P(KmPainterBorderTest, CornersAtNaturalSizeAndEdgesTiled)
     int mismatches = 0;
     for (int y = 0; y < surface.height(); ++y) {
         for (int x = 0; x < surface.width(); ++x) {
-            int sx = sourceIndex(x, c.target.left(), c.target.right(), c.left, c.right, c.imageWidth);
-            int sy = sourceIndex(y, c.target.top(), c.target.bottom(), c.top, c.bottom, c.imageHeight);
-            const bool edgeX = sx <= -2;
-            const bool edgeY = sy <= -2;
-            if (edgeX)
-                sx = -2 - sx;
-            if (edgeY)
-                sy = -2 - sy;
+            const SourceIndex sx = sourceIndex(x, c.target.left(), c.target.right(), c.left, c.right, c.imageWidth);
+            const SourceIndex sy = sourceIndex(y, c.target.top(), c.target.bottom(), c.top, c.bottom, c.imageHeight);
             // Outside the target and in the centre nothing is drawn.
-            const bool drawn = sx >= 0 && sy >= 0 && !(edgeX && edgeY);
-            const KmColor expected = drawn ? sourceColor(sx, sy) : kTransparent;
+            const bool drawn = sx.index >= 0 && sy.index >= 0 && !(sx.inCentre && sy.inCentre);
+            const KmColor expected = drawn ? sourceColor(sx.index, sy.index) : kTransparent;
             const KmColor actual = pixelAt(surface, x, y);
             if (actual != expected && ++mismatches <= 5)
                 ADD_FAILURE() << "pixel (" << x << ", " << y << ") expected "
