@@ -7,6 +7,7 @@
 #include "gui/app/KmRegion.h"
 #include "gui/app/KmTransform.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -32,6 +33,30 @@ Gdiplus::RectF toGdi(const KmRectF &rect)
 Gdiplus::Color toGdi(const KmColor &color)
 {
     return Gdiplus::Color(Gdiplus::ARGB(color.argb()));
+}
+
+// GDI+ filters a scaled image against transparent pixels beyond its edges, which fades the
+// outer rows and columns of every stretched skin (half a source pixel wide: a whole band once
+// the image is enlarged). Mirroring the image beyond its edges makes the filter see the edge
+// pixels themselves, so an opaque image fills its rectangle opaquely. Unscaled copies need no
+// filtering and skip the attributes.
+bool isScaled(const Gdiplus::RectF &target, double sourceWidth, double sourceHeight)
+{
+    return std::fabs(target.Width - sourceWidth) > 1e-6 || std::fabs(target.Height - sourceHeight) > 1e-6;
+}
+
+void drawImageRect(Gdiplus::Graphics *g, Gdiplus::Bitmap *bitmap, const Gdiplus::RectF &target, double sourceX,
+    double sourceY, double sourceWidth, double sourceHeight)
+{
+    if (!isScaled(target, sourceWidth, sourceHeight)) {
+        g->DrawImage(bitmap, target, Gdiplus::REAL(sourceX), Gdiplus::REAL(sourceY), Gdiplus::REAL(sourceWidth),
+            Gdiplus::REAL(sourceHeight), Gdiplus::UnitPixel);
+        return;
+    }
+    Gdiplus::ImageAttributes attributes;
+    attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+    g->DrawImage(bitmap, target, Gdiplus::REAL(sourceX), Gdiplus::REAL(sourceY), Gdiplus::REAL(sourceWidth),
+        Gdiplus::REAL(sourceHeight), Gdiplus::UnitPixel, &attributes);
 }
 
 // A value no alignment takes: drawText without alignment leaves the generic format's own.
@@ -147,10 +172,9 @@ void KmPainter::drawImage(double x, double y, double width, double height, const
         return;
     // The source rectangle is given explicitly: without one GDI+ sizes the image by its
     // resolution (a 72-dpi PNG would come out a third larger).
-    g->DrawImage(bitmap,
-        Gdiplus::RectF(Gdiplus::REAL(x), Gdiplus::REAL(y), Gdiplus::REAL(width), Gdiplus::REAL(height)),
-        0.0f, 0.0f, Gdiplus::REAL(bitmap->GetWidth()), Gdiplus::REAL(bitmap->GetHeight()),
-        Gdiplus::UnitPixel);
+    drawImageRect(g, bitmap,
+        Gdiplus::RectF(Gdiplus::REAL(x), Gdiplus::REAL(y), Gdiplus::REAL(width), Gdiplus::REAL(height)), 0.0, 0.0,
+        bitmap->GetWidth(), bitmap->GetHeight());
 }
 
 void KmPainter::drawImage(const KmRectF &target, const KmImage &image, const KmRectF &source)
@@ -159,8 +183,7 @@ void KmPainter::drawImage(const KmRectF &target, const KmImage &image, const KmR
     Gdiplus::Bitmap *bitmap = image.bitmap();
     if (!g || !bitmap)
         return;
-    g->DrawImage(bitmap, toGdi(target), Gdiplus::REAL(source.x()), Gdiplus::REAL(source.y()),
-        Gdiplus::REAL(source.width()), Gdiplus::REAL(source.height()), Gdiplus::UnitPixel);
+    drawImageRect(g, bitmap, toGdi(target), source.x(), source.y(), source.width(), source.height());
 }
 
 void KmPainter::drawImagePart(Gdiplus::Bitmap *bitmap, int x, int y, int sourceX, int sourceY, int width, int height)

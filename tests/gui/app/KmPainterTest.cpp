@@ -396,6 +396,46 @@ TEST_F(KmPainterTest, DrawImageScalesWholeImageIntoRectangle)
     EXPECT_EQ(pixelAt(surface, 32, 32), kTransparent);
 }
 
+struct StretchCase {
+    const char *name;
+    KmRectF target;
+    bool wineLeavesEdgesOut;
+};
+
+class KmPainterStretchTest : public KmPainterTest, public ::testing::WithParamInterface<StretchCase>
+{
+};
+
+TEST_P(KmPainterStretchTest, OpaqueImageFillsItsRectangleOpaquely)
+{
+    // A stretched skin keeps hard edges: no band fades out towards its border.
+    if (GetParam().wineLeavesEdgesOut && isWine())
+        GTEST_SKIP() << "Wine's GDI+ leaves the outermost destination pixels of images enlarged more than "
+                        "about four times empty, whatever the wrap mode; Windows fills them";
+    const KmImage image = KmImage::fromData(makePng(4, 3, [](int x, int) { return x < 2 ? kRed : kBlue; }));
+    const KmRectF target = GetParam().target;
+    KmImageSurface surface(60, 60);
+    KmPainter painter(&surface);
+    painter.drawImage(target.x(), target.y(), target.width(), target.height(), image);
+    const int left = int(target.x());
+    const int top = int(target.y());
+    const int right = int(target.x() + target.width()) - 1;
+    const int bottom = int(target.y() + target.height()) - 1;
+    for (const KmPoint p : {KmPoint(left, top), KmPoint(right, top), KmPoint(left, bottom), KmPoint(right, bottom),
+             KmPoint((left + right) / 2, top), KmPoint(left, (top + bottom) / 2)})
+        EXPECT_EQ(pixelAt(surface, p.x(), p.y()).alpha(), 255) << p.x() << ", " << p.y();
+    EXPECT_EQ(pixelAt(surface, left, top), kRed);
+    EXPECT_EQ(pixelAt(surface, right, bottom), kBlue);
+    EXPECT_EQ(pixelAt(surface, left - 1, top), kTransparent);
+    EXPECT_EQ(pixelAt(surface, right + 1, bottom), kTransparent);
+    EXPECT_EQ(pixelAt(surface, left, bottom + 1), kTransparent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KmPainterStretchTest,
+    ::testing::Values(StretchCase{"enlarged", KmRectF(5, 5, 40, 30), true},
+        StretchCase{"wider", KmRectF(2, 10, 50, 3), false}, StretchCase{"shrunk", KmRectF(10, 10, 2, 2), false}),
+    [](const ::testing::TestParamInfo<StretchCase> &info) { return std::string(info.param.name); });
+
 TEST_F(KmPainterTest, DrawImagePartCopiesSourceRectangle)
 {
     const KmImage image = KmImage::fromData(makePng(8, 8, sourceColor));

@@ -108,6 +108,11 @@ KmByteArray makePng(int width, int height, const std::function<KmColor(int x, in
     return bytes;
 }
 
+bool isWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 bool isNear(const KmColor &a, const KmColor &b, int tolerance)
 {
     return std::abs(int(a.red()) - int(b.red())) <= tolerance && std::abs(int(a.green()) - int(b.green())) <= tolerance

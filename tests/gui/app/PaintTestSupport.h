@@ -21,6 +21,10 @@ KmColor pixelAt(Gdiplus::Bitmap *bitmap, int x, int y);
 // A PNG file of the given size whose pixels come from `colorAt`; null bytes on failure.
 KmByteArray makePng(int width, int height, const std::function<KmColor(int x, int y)> &colorAt);
 
+// Whether the tests run under Wine rather than Windows, for the few places where Wine's GDI+
+// draws differently and a test must say so instead of passing on the wrong result.
+bool isWine();
+
 // Whether two colours differ by at most `tolerance` in every channel.
 bool isNear(const KmColor &a, const KmColor &b, int tolerance);
 
