@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/app/KmForward.h"
 #include "gui/app/KmGdiplus.h"
 #include "gui/core/KmByteArray.h"
 #include "gui/core/KmPoolAllocated.h"
@@ -8,8 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-
-class KmUrl;
 
 // The decoded form of one image, shared by every KmImage made for the same resource key and
 // by the image cache, allocated from the memory pool. Counted by hand rather than atomically: images belong to the GUI thread.

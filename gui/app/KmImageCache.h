@@ -1,12 +1,11 @@
 #pragma once
 
+#include "gui/app/KmForward.h"
 #include "gui/core/KmPoolAllocated.h"
 #include "gui/core/KmPoolAllocator.h"
 #include "gui/core/KmString.h"
 
 #include <map>
-
-class KmImageData;
 
 // The process-wide cache of decoded images, by resource key and by id. It holds one reference
 // on every entry, so an image stays decoded after the last KmImage for it goes, until `flush`.

@@ -1,19 +1,13 @@
 #pragma once
 
 #include "gui/app/KmColor.h"
+#include "gui/app/KmForward.h"
 #include "gui/app/KmGdiplus.h"
 #include "gui/core/KmObject.h"
 #include "gui/core/KmPointF.h"
 #include "gui/core/KmRect.h"
 #include "gui/core/KmRectF.h"
 #include "gui/core/KmString.h"
-
-class KmFont;
-class KmImage;
-class KmImageSurface;
-class KmPaintDevice;
-class KmRegion;
-class KmTransform;
 
 // Draws on one paint device for one drawing pass: made on the stack by whoever paints, and
 // never the owner of its device (it has no parent either). Every operation goes to the device's current drawing
