@@ -1,9 +1,12 @@
 #include "gui/app/KmDibSurface.h"
 
 #include "PaintTestSupport.h"
+#include "gui/app/KmFont.h"
 #include "gui/app/KmPainter.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -113,4 +116,29 @@ TEST_F(KmDibSurfaceTest, ResizeWhileBegunIsSafe)
     KmPainter(&surface).fillRect(KmRectF(0, 0, 12, 12), KmColor(0, 255, 0, 255));
     surface.end();
     EXPECT_EQ(pixel(surface, 11, 11), 0xff00ff00u);
+}
+
+TEST_F(KmDibSurfaceTest, OpaqueTextReachesTheBufferWithAlpha)
+{
+    // The back buffer of a layered window: text must leave alpha behind, or it shows as holes.
+    KmDibSurface surface;
+    surface.resize(160, 40);
+    surface.begin();
+    KmFont font(KmString("Microsoft YaHei"));
+    font.setSize(24);
+    font.setColor(KmColor(255, 255, 255, 255));
+    KmPainter(&surface).drawText(KmRectF(0, 0, 160, 40), KmString(L"\x5378\x8F7D"), font);
+    surface.end();
+    int inked = 0;
+    unsigned maxAlpha = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            const unsigned alpha = pixel(surface, x, y) >> 24;
+            if (alpha)
+                ++inked;
+            maxAlpha = std::max(maxAlpha, alpha);
+        }
+    }
+    EXPECT_GT(inked, 100);
+    EXPECT_EQ(maxAlpha, 254u);
 }
