@@ -194,17 +194,10 @@ void QXFileCleaner::_deleteDirectory(const std::wstring& folder)
         return;
     }
     const std::wstring base = withTrailingBackslash(folder);
-    WIN32_FIND_DATAW entry = {};
-    // The extended-length form reaches files below paths longer than MAX_PATH; the log
-    // shows the plain path.
-    ScopedFindHandle find(FindFirstFileW(toExtendedPath(base + L"*.*").c_str(), &entry));
-    if (!find.isValid())
-        return;
-    do {
-        const std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        const std::wstring plain = base + name;
+    // The log shows the plain path; the file API gets the extended-length form, which
+    // reaches files below paths longer than MAX_PATH.
+    forEachFolderEntry(base, [&](const WIN32_FIND_DATAW& entry) {
+        const std::wstring plain = base + entry.cFileName;
         const std::wstring extended = toExtendedPath(plain);
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -215,11 +208,11 @@ void QXFileCleaner::_deleteDirectory(const std::wstring& folder)
                 else
                     logPrint(L"remove link %s fail, last error is %d", plain.c_str(),
                              static_cast<int>(GetLastError()));
-                continue;
+                return;
             }
             _deleteDirectory(plain + L"\\");
             RemoveDirectoryW(extended.c_str());
-            continue;
+            return;
         }
         if (DeleteFileW(extended.c_str()))
             logPrint(L"delete file %s success", plain.c_str());
@@ -227,5 +220,5 @@ void QXFileCleaner::_deleteDirectory(const std::wstring& folder)
             logPrint(L"delete file %s fail, last error is %d", plain.c_str(),
                      static_cast<int>(GetLastError()));
         _notifyProgress(plain);
-    } while (FindNextFileW(find.get(), &entry));
+    });
 }

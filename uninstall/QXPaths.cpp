@@ -1,10 +1,12 @@
 #include "uninstall/QXPaths.h"
 
 #include "uninstall/Md5.h"
+#include "uninstall/ScopedHandles.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cwchar>
 #include <vector>
 
 std::wstring getUserDataDir()
@@ -126,4 +128,17 @@ std::wstring moduleFileName()
             return std::wstring(buffer.data(), length);
         buffer.resize(buffer.size() * 2);
     }
+}
+
+void forEachFolderEntry(const std::wstring& folder,
+                        const std::function<void(const WIN32_FIND_DATAW& entry)>& visit)
+{
+    WIN32_FIND_DATAW entry = {};
+    ScopedFindHandle find(FindFirstFileW(toExtendedPath(folder + L"*.*").c_str(), &entry));
+    if (!find.isValid())
+        return;
+    do {
+        if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0)
+            visit(entry);
+    } while (FindNextFileW(find.get(), &entry));
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <windows.h>
+
+#include <functional>
 #include <string>
 
 // Folder and path helpers shared by the engine's parts.
@@ -31,3 +34,9 @@ std::wstring withTrailingBackslash(const std::wstring& folder);
 std::wstring withoutTrailingBackslash(const std::wstring& folder);
 // The full path of the running executable (GetModuleFileNameW of the process's module).
 std::wstring moduleFileName();
+
+// Calls `visit` with each entry of `folder` (ending in a backslash) but "." and "..", in the
+// order the file system gives them. The folder is enumerated through its extended-length
+// form, so that entries below paths longer than MAX_PATH are reached too.
+void forEachFolderEntry(const std::wstring& folder,
+                        const std::function<void(const WIN32_FIND_DATAW& entry)>& visit);

@@ -16,15 +16,8 @@ namespace {
 // still run simply stay. Links are removed without being entered.
 void emptyFolder(const std::wstring& folder)
 {
-    WIN32_FIND_DATAW entry = {};
-    ScopedFindHandle find(FindFirstFileW(toExtendedPath(folder + L"*.*").c_str(), &entry));
-    if (!find.isValid())
-        return;
-    do {
-        const std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        const std::wstring child = folder + name;
+    forEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
+        const std::wstring child = folder + entry.cFileName;
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
                 emptyFolder(child + L"\\");
@@ -32,7 +25,7 @@ void emptyFolder(const std::wstring& folder)
         } else {
             DeleteFileW(toExtendedPath(child).c_str());
         }
-    } while (FindNextFileW(find.get(), &entry));
+    });
 }
 
 // The path of a shell folder of the current user, or empty when it cannot be located.
