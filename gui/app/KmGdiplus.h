@@ -5,3 +5,7 @@
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
+
+// The class identifier of GDI+'s PNG encoder, for Gdiplus::Image::Save; false when GDI+ (which
+// must be started) lists none.
+bool kmPngEncoder(CLSID* clsid);

@@ -51,25 +51,6 @@ struct Section {
     int y = 0;
 };
 
-bool pngEncoder(CLSID *clsid)
-{
-    UINT count = 0;
-    UINT size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
-        return false;
-    std::vector<unsigned char> buffer(size);
-    auto *codecs = reinterpret_cast<Gdiplus::ImageCodecInfo *>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
-        return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (codecs[i].MimeType && wcscmp(codecs[i].MimeType, L"image/png") == 0) {
-            *clsid = codecs[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
-
 Section loadSection(const wchar_t *heading, const KmEmbeddedTable &table, const KmFont &labelFont,
     std::vector<KmString> *failures)
 {
@@ -187,7 +168,7 @@ int run(const wchar_t *output)
     sheet.end();
 
     CLSID png;
-    if (!pngEncoder(&png) || sheet.bitmap()->Save(output, &png, nullptr) != Gdiplus::Ok) {
+    if (!kmPngEncoder(&png) || sheet.bitmap()->Save(output, &png, nullptr) != Gdiplus::Ok) {
         std::fwprintf(stderr, L"contactsheet: cannot save %ls\n", output);
         return 2;
     }

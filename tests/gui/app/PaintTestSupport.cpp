@@ -1,5 +1,6 @@
 #include "PaintTestSupport.h"
 
+#include "gui/app/KmGdiplus.h"
 #include "gui/app/KmImageCache.h"
 #include "gui/app/KmImageSurface.h"
 
@@ -35,25 +36,6 @@ const bool g_registered = [] {
     return true;
 }();
 
-bool pngEncoder(CLSID *clsid)
-{
-    UINT count = 0;
-    UINT size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
-        return false;
-    std::vector<unsigned char> buffer(size);
-    auto *codecs = reinterpret_cast<Gdiplus::ImageCodecInfo *>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
-        return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (codecs[i].MimeType && wcscmp(codecs[i].MimeType, L"image/png") == 0) {
-            *clsid = codecs[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 void ensureGdiplusForTests()
@@ -87,7 +69,7 @@ KmByteArray makePng(int width, int height, const std::function<KmColor(int x, in
             bitmap.SetPixel(x, y, Gdiplus::Color(Gdiplus::ARGB(colorAt(x, y).argb())));
 
     CLSID clsid;
-    if (!pngEncoder(&clsid))
+    if (!kmPngEncoder(&clsid))
         return KmByteArray();
     IStream *stream = nullptr;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) || !stream)
