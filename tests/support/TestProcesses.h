@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uninstall/ScopedHandles.h"
+#include "gui/core/KmScopedHandle.h"
 
 #include <functional>
 #include <string>
@@ -11,12 +11,12 @@ namespace testprocs {
 
 // Starts `exe` with the command line `"exe" arguments` (or exactly `commandLine` when
 // given); returns the process handle (invalid on failure).
-ScopedHandle start(const std::wstring& exe, const std::wstring& arguments);
-ScopedHandle startWithCommandLine(const std::wstring& exe, const std::wstring& commandLine);
+KmScopedKernelHandle start(const std::wstring& exe, const std::wstring& arguments);
+KmScopedKernelHandle startWithCommandLine(const std::wstring& exe, const std::wstring& commandLine);
 // Runs and waits at most `timeoutMs`; returns the exit code, or -1 when it could not start
 // or did not end in time (it is then terminated).
 int run(const std::wstring& exe, const std::wstring& arguments, unsigned timeoutMs = 60000);
-bool isRunning(const ScopedHandle& process);
+bool isRunning(const KmScopedKernelHandle& process);
 
 struct ProcessInfo {
     unsigned long id;

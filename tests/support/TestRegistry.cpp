@@ -1,18 +1,18 @@
 #include "tests/support/TestRegistry.h"
 
-#include "uninstall/ScopedHandles.h"
+#include "gui/core/KmScopedHandle.h"
 
 namespace testregistry {
 
 bool keyExists(const wchar_t* path)
 {
-    ScopedRegKey key;
+    KmScopedRegKey key;
     return RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, key.receive()) == ERROR_SUCCESS;
 }
 
 bool valueExists(const wchar_t* path, const wchar_t* name)
 {
-    ScopedRegKey key;
+    KmScopedRegKey key;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, key.receive()) != ERROR_SUCCESS)
         return false;
     return RegQueryValueExW(key.get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
@@ -20,7 +20,7 @@ bool valueExists(const wchar_t* path, const wchar_t* name)
 
 bool setValue(const wchar_t* path, const wchar_t* name)
 {
-    ScopedRegKey key;
+    KmScopedRegKey key;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.receive(), nullptr) !=
         ERROR_SUCCESS)
         return false;

@@ -178,9 +178,9 @@ TEST_F(QXFileCleanerTest, EndsProcessesRunningDirectlyFromProductFolder)
     std::wstring upper = m_product;
     for (wchar_t& c : upper)
         c = towupper(c);
-    ScopedHandle product = testprocs::start(upper + L"QX.exe", L"");
-    ScopedHandle elsewhere = testprocs::start(other, L"");
-    ScopedHandle inSubfolder = testprocs::start(nested, L"");
+    KmScopedKernelHandle product = testprocs::start(upper + L"QX.exe", L"");
+    KmScopedKernelHandle elsewhere = testprocs::start(other, L"");
+    KmScopedKernelHandle inSubfolder = testprocs::start(nested, L"");
     ASSERT_TRUE(product.isValid() && elsewhere.isValid() && inSubfolder.isValid());
     // A process shows its executable's path once it has started up.
     ASSERT_TRUE(testprocs::waitUntil([&] { return testprocs::processesBelow(m_root).size() == 3; }, 10000));
@@ -246,7 +246,7 @@ TEST_F(QXFileCleanerTest, ReadOnlyAndLockedFilesStayWithTheirFolders)
     ASSERT_TRUE(testfiles::writeFile(locked, "busy"));
     ASSERT_TRUE(testfiles::writeFile(m_product + L"free.txt", "free"));
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
-    ScopedHandle held(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    KmScopedKernelHandle held(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held.isValid());
 
     LogWatch watch(SetupLog::instance().path());

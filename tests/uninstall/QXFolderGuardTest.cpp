@@ -1,76 +1,206 @@
 #include "uninstall/QXFolderGuard.h"
 
+#include "tests/support/ProtectedSpellings.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestLinks.h"
+#include "uninstall/QXFolderChain.h"
+#include "uninstall/QXPaths.h"
 
 #include <windows.h>
+#include <knownfolders.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::wstring shellFolder(int csidl)
+using Verdict = QXFolderGuard::Verdict;
+using protectedspellings::Case;
+using protectedspellings::Spelling;
+
+std::wstring knownFolder(const KNOWNFOLDERID& id)
 {
-    wchar_t path[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
-    return path;
+    PWSTR path = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
+        result = path;
+    CoTaskMemFree(path);
+    return result;
 }
 
-struct FolderCase {
-    const char* name;
-    std::wstring (*folder)();
+class ProtectedSpellingTest : public ::testing::TestWithParam<Case> {
+protected:
+    void TearDown() override { protectedspellings::cleanUp(); }
 };
 
-class RefusedFolderTest : public ::testing::TestWithParam<FolderCase> {};
-
-TEST_P(RefusedFolderTest, IsNeverAProductFolder)
+TEST_P(ProtectedSpellingTest, IsRefusedWhateverTheSpelling)
 {
-    const std::wstring folder = GetParam().folder();
-    ASSERT_FALSE(folder.empty());
-    EXPECT_TRUE(QXFolderGuard::isRefused(folder)) << testfiles::toUtf8(folder);
-    EXPECT_TRUE(QXFolderGuard::isRefused(folder + L"\\")) << testfiles::toUtf8(folder);
+    const Spelling spelling = GetParam().make();
+    if (!spelling.skip.empty())
+        GTEST_SKIP() << spelling.skip;
+    QXFolderChain chain;
+    const Verdict verdict = QXFolderGuard::check(spelling.path, &chain);
+    EXPECT_NE(Verdict::Allowed, verdict) << testfiles::toUtf8(spelling.path);
+    EXPECT_TRUE(chain.isEmpty()) << "a refused folder is not held";
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, RefusedFolderTest, ::testing::Values(
-    FolderCase{"DriveRoot", [] { return std::wstring(L"C:\\"); }},
-    FolderCase{"DriveWithoutBackslash", [] { return std::wstring(L"D:"); }},
-    FolderCase{"ShareRoot", [] { return std::wstring(L"\\\\server\\share"); }},
-    FolderCase{"Windows", [] { return shellFolder(CSIDL_WINDOWS); }},
-    FolderCase{"System32", [] { return shellFolder(CSIDL_SYSTEM); }},
-    FolderCase{"ProgramFiles", [] { return shellFolder(CSIDL_PROGRAM_FILES); }},
-    FolderCase{"ProgramFilesLowerCase", [] {
-        std::wstring folder = shellFolder(CSIDL_PROGRAM_FILES);
-        for (wchar_t& c : folder)
-            c = towlower(c);
-        return folder;
-    }},
-    FolderCase{"ProgramFilesWithDotSegment", [] { return shellFolder(CSIDL_PROGRAM_FILES) + L"\\sub\\.."; }},
-    FolderCase{"Profile", [] { return shellFolder(CSIDL_PROFILE); }},
-    FolderCase{"UsersFolderHoldingProfiles", [] {
-        std::wstring folder = shellFolder(CSIDL_PROFILE);
-        return folder.substr(0, folder.find_last_of(L'\\'));
-    }},
-    FolderCase{"Desktop", [] { return shellFolder(CSIDL_DESKTOPDIRECTORY); }},
-    FolderCase{"Documents", [] { return shellFolder(CSIDL_PERSONAL); }},
-    FolderCase{"RoamingAppData", [] { return shellFolder(CSIDL_APPDATA); }},
-    FolderCase{"LocalAppData", [] { return shellFolder(CSIDL_LOCAL_APPDATA); }},
-    FolderCase{"StartMenu", [] { return shellFolder(CSIDL_STARTMENU); }},
-    FolderCase{"Temp", [] {
-        wchar_t path[MAX_PATH + 1] = {};
-        GetTempPathW(MAX_PATH + 1, path);
-        return std::wstring(path);
-    }}),
-    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Spellings, ProtectedSpellingTest, ::testing::ValuesIn(protectedspellings::cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-TEST(QXFolderGuardTest, ProductFoldersAreAllowed)
+struct VerdictCase {
+    const char* name;
+    std::wstring (*path)();
+    Verdict verdict;
+};
+
+void PrintTo(const VerdictCase& value, std::ostream* out)
 {
+    *out << value.name;
+}
+
+} // namespace
+
+// A verdict prints as its reason, so that a failing case reads as text.
+inline void PrintTo(QXFolderGuard::Verdict verdict, std::ostream* out)
+{
+    *out << testfiles::toUtf8(QXFolderGuard::describe(verdict));
+}
+
+namespace {
+
+class VerdictTest : public ::testing::TestWithParam<VerdictCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        testfiles::freshFolder(L"guard");
+        testfiles::writeFile(L"C:\\qxtest\\guard\\a file", "not a folder");
+    }
+    static void TearDownTestSuite() { testfiles::removeTree(L"C:\\qxtest\\guard"); }
+};
+
+TEST_P(VerdictTest, SaysWhyAFolderIsRefused)
+{
+    QXFolderChain chain;
+    EXPECT_EQ(GetParam().verdict, QXFolderGuard::check(GetParam().path(), &chain))
+        << testfiles::toUtf8(GetParam().path());
+}
+
+// Device and object-manager forms are refused by their form alone, whether or not they
+// name anything here.
+INSTANTIATE_TEST_SUITE_P(Forms, VerdictTest, ::testing::Values(
+    VerdictCase{"DevicePrefix", [] { return std::wstring(L"\\\\.\\C:\\qxtest\\guard"); }, Verdict::DevicePath},
+    VerdictCase{"DevicePrefixForwardSlashes", [] { return std::wstring(L"//./C:/qxtest/guard"); }, Verdict::DevicePath},
+    VerdictCase{"NtNamespace", [] { return std::wstring(L"\\??\\C:\\qxtest\\guard"); }, Verdict::DevicePath},
+    VerdictCase{"GlobalRoot", [] { return std::wstring(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\qxtest"); },
+                Verdict::DevicePath},
+    VerdictCase{"GlobalRootLowerCase", [] { return std::wstring(L"\\\\?\\globalroot\\??\\C:\\qxtest\\guard"); },
+                Verdict::DevicePath},
+    VerdictCase{"VolumeGuid", [] { return std::wstring(L"\\\\?\\Volume{00000000-0000-0000-0000-000000000043}\\qxtest"); },
+                Verdict::DevicePath},
+    VerdictCase{"ExtendedPipe", [] { return std::wstring(L"\\\\?\\pipe\\qxtest"); }, Verdict::DevicePath},
+    VerdictCase{"UncToTheLocalDevices", [] { return std::wstring(L"\\\\?\\UNC\\.\\C:\\qxtest\\guard"); },
+                Verdict::DevicePath},
+    VerdictCase{"DriveRoot", [] { return std::wstring(L"C:\\"); }, Verdict::Root},
+    VerdictCase{"ExtendedDriveRoot", [] { return std::wstring(L"\\\\?\\C:\\"); }, Verdict::Root},
+    VerdictCase{"UpFromTheRoot", [] { return std::wstring(L"C:\\qxtest\\..\\.."); }, Verdict::Root},
+    VerdictCase{"Missing", [] { return std::wstring(L"C:\\qxtest\\guard\\no such folder"); }, Verdict::CannotOpen},
+    VerdictCase{"MissingShare", [] { return std::wstring(L"\\\\server\\share\\QX"); }, Verdict::CannotOpen},
+    VerdictCase{"AFile", [] { return std::wstring(L"C:\\qxtest\\guard\\a file"); }, Verdict::NotAFolder},
+    VerdictCase{"Fonts", [] { return knownFolder(FOLDERID_Fonts); }, Verdict::InsideWindows},
+    VerdictCase{"System32", [] { return knownFolder(FOLDERID_System); }, Verdict::InsideWindows},
+    VerdictCase{"Documents", [] { return knownFolder(FOLDERID_Documents); }, Verdict::ProtectedFolder},
+    VerdictCase{"ProgramFiles", [] { return knownFolder(FOLDERID_ProgramFiles); }, Verdict::ProtectedFolder},
+    VerdictCase{"HoldsTheProfile", [] {
+        const std::wstring profile = knownFolder(FOLDERID_Profile);
+        return profile.substr(0, profile.find_last_of(L'\\'));
+    }, Verdict::ProtectedFolder}),
+    [](const ::testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+
+class QXFolderGuardTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (const std::wstring& folder : m_made)
+            testfiles::removeTree(folder);
+        testfiles::removeTree(L"C:\\qxtest\\guard");
+    }
+
+    // Makes `folder` (a product's folder beside protected ones) and remembers to remove it.
+    std::wstring make(const std::wstring& folder)
+    {
+        m_made.push_back(folder);
+        SHCreateDirectory(nullptr, folder.c_str());
+        testfiles::writeFile(folder + L"\\QX.exe", "product");
+        return folder;
+    }
+
+    std::vector<std::wstring> m_made;
+};
+
+TEST_F(QXFolderGuardTest, ProductFoldersBelowProtectedFoldersAreAllowed)
+{
+    // Only "is" and "holds" count for these: a product installed below them is removable.
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
     for (const std::wstring& folder :
-         {shellFolder(CSIDL_PROGRAM_FILES) + L"\\QX", std::wstring(L"C:\\qxtest\\QX Voice"),
-          std::wstring(temp) + L"qx install", shellFolder(CSIDL_APPDATA) + L"\\kelmora\\qx\\product",
-          std::wstring(L"\\\\server\\share\\QX")})
-        EXPECT_FALSE(QXFolderGuard::isRefused(folder)) << testfiles::toUtf8(folder);
+         {make(knownFolder(FOLDERID_ProgramFiles) + L"\\QX Guard Test"), make(L"C:\\qxtest\\guard\\QX Voice"),
+          make(std::wstring(temp) + L"qx guard install"), make(knownFolder(FOLDERID_RoamingAppData) + L"\\QX Guard Test"),
+          make(knownFolder(FOLDERID_LocalAppData) + L"\\Programs\\QX Guard Test"),
+          make(knownFolder(FOLDERID_Documents) + L"\\QX Guard Test")}) {
+        QXFolderChain chain;
+        EXPECT_EQ(Verdict::Allowed, QXFolderGuard::check(folder, &chain)) << testfiles::toUtf8(folder);
+        EXPECT_FALSE(chain.isEmpty());
+    }
+}
+
+TEST_F(QXFolderGuardTest, AllowedFolderIsHeldByItsFinalPath)
+{
+    const std::wstring folder = make(L"C:\\qxtest\\guard\\QX Voice");
+    QXFolderChain chain;
+    ASSERT_EQ(Verdict::Allowed, QXFolderGuard::check(L"\\\\?\\C:\\qxtest\\guard\\QX Voice", &chain));
+    EXPECT_EQ(L"\\\\?\\C:\\qxtest\\guard\\QX Voice\\", chain.folder());
+    ASSERT_EQ(Verdict::Allowed, QXFolderGuard::check(L"c:/qxtest/GUARD/sub/../QX Voice/", &chain));
+    EXPECT_EQ(L"\\\\?\\C:\\qxtest\\guard\\QX Voice\\", chain.folder()) << "the folder's own spelling, not the caller's";
+    // Every folder from the root down is held: C:\, qxtest, guard and the folder itself.
+    EXPECT_EQ(4u, chain.identities().size());
+}
+
+TEST_F(QXFolderGuardTest, HeldFolderCannotBeRenamedOrReplaced)
+{
+    const std::wstring folder = make(L"C:\\qxtest\\guard\\QX Voice");
+    QXFolderChain chain;
+    ASSERT_EQ(Verdict::Allowed, QXFolderGuard::check(folder, &chain));
+    const BOOL renamed = MoveFileW(folder.c_str(), L"C:\\qxtest\\guard\\moved");
+    const DWORD error = GetLastError();
+    if (renamed) {
+        MoveFileW(L"C:\\qxtest\\guard\\moved", folder.c_str());
+        if (testlinks::isWine())
+            GTEST_SKIP() << "Wine renames a folder that another handle holds without delete sharing; "
+                            "Windows refuses with a sharing violation";
+    }
+    EXPECT_FALSE(renamed);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), error);
+    // The folder above it is held too, so the road to it cannot be turned elsewhere.
+    EXPECT_FALSE(MoveFileW(L"C:\\qxtest\\guard", L"C:\\qxtest\\guard-moved"));
+    MoveFileW(L"C:\\qxtest\\guard-moved", L"C:\\qxtest\\guard");
+}
+
+TEST_F(QXFolderGuardTest, FolderThatIsALinkIsRefusedEvenToAPlainFolder)
+{
+    const std::wstring target = make(L"C:\\qxtest\\guard\\plain target");
+    make(target + L"\\QX Voice");
+    if (!testlinks::makeDirectoryLink(target, L"C:\\qxtest\\guard\\link"))
+        GTEST_SKIP() << "no directory link could be made here";
+    QXFolderChain chain;
+    EXPECT_EQ(Verdict::Link, QXFolderGuard::check(L"C:\\qxtest\\guard\\link", &chain));
+    EXPECT_EQ(Verdict::Link, QXFolderGuard::check(L"C:\\qxtest\\guard\\link\\", &chain));
+    EXPECT_EQ(Verdict::Link, QXFolderGuard::check(L"\\\\?\\C:\\qxtest\\guard\\link", &chain));
+    // A link above the folder is followed: what counts is the folder reached, which is held
+    // by its own final path.
+    ASSERT_EQ(Verdict::Allowed, QXFolderGuard::check(L"C:\\qxtest\\guard\\link\\QX Voice", &chain));
+    EXPECT_EQ(L"\\\\?\\C:\\qxtest\\guard\\plain target\\QX Voice\\", chain.folder());
+    chain.release();
+    testlinks::removeLink(L"C:\\qxtest\\guard\\link");
 }
 
 } // namespace

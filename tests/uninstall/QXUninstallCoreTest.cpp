@@ -139,7 +139,7 @@ TEST_F(QXUninstallCoreTest, CheckProductWakesTheWaitingCheck)
 {
     CreateDirectoryW(m_product.c_str(), nullptr);
     ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"QX.exe").c_str(), (m_product + L"QX.exe").c_str(), FALSE));
-    ScopedHandle product = testprocs::start(m_product + L"QX.exe", L"");
+    KmScopedKernelHandle product = testprocs::start(m_product + L"QX.exe", L"");
     ASSERT_TRUE(testprocs::waitUntil([&] { return !testprocs::processesBelow(m_product).empty(); }, 10000));
 
     RecordingObserver observer;

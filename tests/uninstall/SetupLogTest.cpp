@@ -203,7 +203,7 @@ TEST_F(SetupLogTest, ProcessesNeverOverwriteEachOthersLines)
     ASSERT_NE(nullptr, go);
     const std::wstring writer = testfiles::programFolder() + L"logwriter.exe";
     std::vector<std::wstring> tags = {L"process-a", L"process-b", L"process-c", L"process-d"};
-    std::vector<ScopedHandle> processes;
+    std::vector<KmScopedKernelHandle> processes;
     for (const std::wstring& tag : tags) {
         processes.push_back(testprocs::start(writer, L"\"" + withoutTrailingBackslash(m_folder) + L"\" unistV2.log " + tag + L" " +
                                                          std::to_wstring(kLines)));
@@ -211,7 +211,7 @@ TEST_F(SetupLogTest, ProcessesNeverOverwriteEachOthersLines)
     }
     Sleep(300); // let every writer reach the start line
     SetEvent(go);
-    for (ScopedHandle& process : processes)
+    for (KmScopedKernelHandle& process : processes)
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.get(), 60000));
     CloseHandle(go);
 
