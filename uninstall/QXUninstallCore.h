@@ -37,6 +37,7 @@ public:
 
     bool isSilent() const { return m_silent; }
     const std::wstring& path() const { return m_path; }
+    const QXProcessChecker& checker() const { return m_checker; }
     // "<user data folder>setup\uninstall\": one subfolder per relocation.
     static std::wstring relocationFolder();
 
