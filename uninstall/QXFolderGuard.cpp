@@ -11,7 +11,11 @@
 #include <shlwapi.h>
 #include <shobjidl.h>
 
+#include <process.h>
+
 #include <cwctype>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -165,42 +169,131 @@ private:
         manager->Release();
     }
 
-    // The folder itself, every folder above its spelling, and every folder above the folder
-    // it really is (which differs when the spelling goes through a link).
+    static std::wstring upperCase(std::wstring text)
+    {
+        if (!text.empty())
+            CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
+        return text;
+    }
+
+    // The folder itself (links followed) and every folder above the folder it really is. A
+    // folder that does not exist yet is represented by its nearest existing parent, which
+    // would hold it.
     void addWithAncestors(const std::wstring& path)
     {
         if (!isUsablePath(path))
             return;
         std::wstring current = withoutTrailingBackslash(fullPath(path));
+        if (!m_visited.insert(upperCase(current)).second)
+            return;
+        KmScopedKernelHandle folder;
         for (;;) {
-            std::wstring key = current;
-            CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
-            if (!m_visited.insert(key).second)
-                break; // this folder and everything above it are in already
-            QXFileIdentity identity;
-            if (QXFolderChain::identityOf(current, &identity))
-                m_refused.insert(identity);
-            if (PathIsRootW(current.c_str()))
+            folder.reset(CreateFileW(current.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            if (folder || PathIsRootW(current.c_str()))
                 break;
             const size_t slash = current.find_last_of(L'\\');
             if (slash == std::wstring::npos || slash == 0)
-                break;
+                return;
             current = withoutTrailingBackslash(current.substr(0, slash));
         }
-        QXFolderChain chain;
-        if (chain.pinBase(path, QXFolderChain::LinkAtBase::Follow)) {
-            for (const QXFileIdentity& identity : chain.identities())
-                m_refused.insert(identity);
+        BY_HANDLE_FILE_INFORMATION information = {};
+        if (!folder || !GetFileInformationByHandle(folder.get(), &information))
+            return;
+        QXFileIdentity identity;
+        identity.volume = information.dwVolumeSerialNumber;
+        identity.index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+        m_refused.insert(identity);
+
+        // The folders above are opened by the final path, so that they are the ones that
+        // really hold the folder; each is opened once for the whole set.
+        wchar_t buffer[MAX_PATH * 2] = {};
+        const DWORD length = GetFinalPathNameByHandleW(folder.get(), buffer, MAX_PATH * 2,
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0 || length >= MAX_PATH * 2)
+            return;
+        const std::wstring final(buffer, length);
+        for (size_t slash = final.find(L'\\', 4); slash != std::wstring::npos; slash = final.find(L'\\', slash + 1)) {
+            // A root keeps its backslash ("\\?\C:\"); the folders below it do not need one.
+            const std::wstring ancestor = final.substr(0, final[slash - 1] == L':' ? slash + 1 : slash);
+            if (!m_ancestors.insert(upperCase(ancestor)).second)
+                continue;
+            QXFileIdentity above;
+            if (QXFolderChain::identityOf(ancestor, &above))
+                m_refused.insert(above);
         }
     }
 
     std::vector<std::wstring> m_windowsPaths;
     std::set<std::wstring> m_visited;
+    std::set<std::wstring> m_ancestors;
     std::set<QXFileIdentity> m_refused;
     std::set<QXFileIdentity> m_windows;
 };
 
+// The protected set worked out ahead of the first check, on a thread of its own. It is
+// handed to one check only, and only while it is fresh: known folders can be moved, and a
+// check made minutes later (after the prompt) works them out again.
+class PreparedSet {
+public:
+    static PreparedSet& instance()
+    {
+        static PreparedSet prepared;
+        return prepared;
+    }
+
+    ~PreparedSet()
+    {
+        if (m_thread)
+            WaitForSingleObject(m_thread.get(), INFINITE);
+    }
+
+    void start()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_thread || m_taken)
+            return;
+        m_started = GetTickCount64();
+        m_thread.reset(reinterpret_cast<HANDLE>(
+            _beginthreadex(nullptr, 0, &PreparedSet::_threadMain, this, 0, nullptr)));
+    }
+
+    // The prepared set, or null when there is none or it has grown stale.
+    std::unique_ptr<const ProtectedSet> take()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_thread || m_taken)
+            return nullptr;
+        m_taken = true;
+        WaitForSingleObject(m_thread.get(), INFINITE);
+        if (GetTickCount64() - m_started > kFreshForMs)
+            m_set.reset();
+        return std::move(m_set);
+    }
+
+private:
+    static constexpr ULONGLONG kFreshForMs = 10000;
+
+    static unsigned __stdcall _threadMain(void* self)
+    {
+        static_cast<PreparedSet*>(self)->m_set.reset(new ProtectedSet());
+        return 0;
+    }
+
+    std::mutex m_lock;
+    KmScopedKernelHandle m_thread;
+    ULONGLONG m_started = 0;
+    bool m_taken = false;
+    std::unique_ptr<const ProtectedSet> m_set; // written by the thread, read after it ended
+};
+
 } // namespace
+
+void QXFolderGuard::prepare()
+{
+    PreparedSet::instance().start();
+}
 
 QXFolderGuard::Verdict QXFolderGuard::check(const std::wstring& folder, QXFolderChain* chain)
 {
@@ -222,7 +315,9 @@ QXFolderGuard::Verdict QXFolderGuard::check(const std::wstring& folder, QXFolder
     if (chain->isAtRoot()) {
         verdict = Verdict::Root;
     } else {
-        const ProtectedSet protectedSet;
+        std::unique_ptr<const ProtectedSet> prepared = PreparedSet::instance().take();
+        const std::unique_ptr<const ProtectedSet> made = prepared ? nullptr : std::make_unique<const ProtectedSet>();
+        const ProtectedSet& protectedSet = prepared ? *prepared : *made;
         const std::vector<QXFileIdentity> path = chain->identities();
         for (const QXFileIdentity& identity : path)
             if (protectedSet.isWindows(identity))

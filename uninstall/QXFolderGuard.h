@@ -31,6 +31,10 @@ public:
     // caller removes the very folder that was checked: while the chain is held the folder can
     // be neither renamed nor replaced. `chain` is released when the folder is refused.
     static Verdict check(const std::wstring& folder, QXFolderChain* chain);
+    // Starts working the protected folders out on a thread of its own, so that a check made
+    // within the next seconds finds them ready (finding them costs a good part of a second
+    // under Wine). A check without it, or later, works them out itself.
+    static void prepare();
     static bool isRefused(const std::wstring& folder);
     // The reason of a refusal, for the log line ("it is a link", ...).
     static const wchar_t* describe(Verdict verdict);

@@ -44,44 +44,41 @@ bool isUnsupported(DWORD error)
 // Deletes one file through a single handle: opened for deletion (the link itself, never its
 // target) and marked for deletion where the system has the POSIX disposition, else opened
 // with delete-on-close. Returns 0 or the system error code, and the NT status in `status`.
-DWORD deleteFileNow(const std::wstring& path, LONG* status)
+// The file is gone once `opened` is closed.
+DWORD deleteFileNow(const std::wstring& path, LONG* status, KmScopedKernelHandle* opened)
 {
     constexpr DWORD kSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     *status = 0;
-    if (!g_posixDispositionUnavailable.load(std::memory_order_relaxed)) {
-        KmScopedKernelHandle file(CreateFileW(path.c_str(), DELETE, kSharing, nullptr, OPEN_EXISTING,
-                                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!file) {
-            const DWORD error = GetLastError();
-            *status = lastNtStatus();
-            return error;
-        }
-        DispositionInfoEx posix{kDispositionDelete | kDispositionPosixSemantics};
-        if (SetFileInformationByHandle(file.get(), static_cast<FILE_INFO_BY_HANDLE_CLASS>(kFileDispositionInfoEx),
-                                       &posix, sizeof posix))
-            return ERROR_SUCCESS;
-        DWORD error = GetLastError();
-        if (!isUnsupported(error)) {
-            *status = lastNtStatus();
-            return error;
-        }
-        // Before Windows 10, on other file systems, and under Wine: the classic disposition
-        // from now on, through delete-on-close, which needs no second call.
-        g_posixDispositionUnavailable = true;
-        FILE_DISPOSITION_INFO classic = {TRUE};
-        if (SetFileInformationByHandle(file.get(), FileDispositionInfo, &classic, sizeof classic))
-            return ERROR_SUCCESS;
-        error = GetLastError();
-        *status = lastNtStatus();
-        return error;
-    }
+    const bool posix = !g_posixDispositionUnavailable.load(std::memory_order_relaxed);
     KmScopedKernelHandle file(CreateFileW(path.c_str(), DELETE, kSharing, nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                                          FILE_FLAG_OPEN_REPARSE_POINT | (posix ? 0 : FILE_FLAG_DELETE_ON_CLOSE), nullptr));
     if (!file) {
         const DWORD error = GetLastError();
         *status = lastNtStatus();
         return error;
     }
+    if (posix) {
+        DispositionInfoEx disposition{kDispositionDelete | kDispositionPosixSemantics};
+        if (!SetFileInformationByHandle(file.get(), static_cast<FILE_INFO_BY_HANDLE_CLASS>(kFileDispositionInfoEx),
+                                        &disposition, sizeof disposition)) {
+            DWORD error = GetLastError();
+            if (!isUnsupported(error)) {
+                *status = lastNtStatus();
+                return error;
+            }
+            // Before Windows 10, on other file systems, and under Wine: the classic
+            // disposition, and from the next file on delete-on-close, which needs no second
+            // call.
+            g_posixDispositionUnavailable = true;
+            FILE_DISPOSITION_INFO classic = {TRUE};
+            if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &classic, sizeof classic)) {
+                error = GetLastError();
+                *status = lastNtStatus();
+                return error;
+            }
+        }
+    }
+    *opened = std::move(file);
     return ERROR_SUCCESS;
 }
 
@@ -129,6 +126,7 @@ void QXTreeRemover::run()
         if (top.next == top.entries.size()) {
             if (work.size() == 1) {
                 m_keepsOnlyScheduled = !top.keeps && top.scheduled;
+                m_closer.flush();
                 break;
             }
             const Frame done = std::move(top);
@@ -204,7 +202,9 @@ void QXTreeRemover::_deleteFile(Frame& frame, const std::wstring& name, DWORD at
 {
     const std::wstring path = m_chain.folder() + name;
     LONG status = 0;
-    const DWORD error = deleteFileNow(path, &status);
+    KmScopedKernelHandle opened;
+    const DWORD error = deleteFileNow(path, &status, &opened);
+    m_closer.close(std::move(opened));
     const bool logged = m_reporting == Reporting::Logged;
     if (error == ERROR_SUCCESS) {
         ++m_counts.deleted;
@@ -235,6 +235,7 @@ void QXTreeRemover::_deleteFile(Frame& frame, const std::wstring& name, DWORD at
 void QXTreeRemover::_finishFolder(Frame& parent, const Frame& folder, const std::wstring& display)
 {
     // Nothing is logged for a subfolder that cannot be removed: the files that keep it are.
+    m_closer.flush();
     const std::wstring path = m_chain.folder() + folder.name;
     if (RemoveDirectoryW(path.c_str()))
         return;

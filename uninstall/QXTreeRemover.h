@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uninstall/QXHandleCloser.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -61,6 +63,8 @@ private:
     void _finishFolder(Frame& parent, const Frame& folder, const std::wstring& display);
 
     QXFolderChain& m_chain;
+    // Deleted files' handles are closed (and the files thereby deleted) on a second thread.
+    QXHandleCloser m_closer;
     std::wstring m_displayFolder;
     Reporting m_reporting;
     std::function<void(const std::wstring& file)> m_fileDone;

@@ -19,16 +19,19 @@ class ProtectedFolderTest : public ::testing::TestWithParam<Case> {
 protected:
     static void SetUpTestSuite()
     {
-        s_exe = testfiles::freshFolder(L"e2e-guard") + L"bin\\uninstall.exe";
+        s_folder = testfiles::freshFolder(L"e2e-guard-" + std::to_wstring(GetCurrentProcessId()));
+        s_exe = s_folder + L"bin\\uninstall.exe";
         testfiles::writeFile(s_exe, "");
         CopyFileW((testfiles::programFolder() + L"uninstall.exe").c_str(), s_exe.c_str(), FALSE);
     }
-    static void TearDownTestSuite() { testfiles::removeTree(L"C:\\qxtest\\e2e-guard"); }
+    static void TearDownTestSuite() { testfiles::removeTree(s_folder); }
     void TearDown() override { protectedspellings::cleanUp(); }
 
+    static std::wstring s_folder;
     static std::wstring s_exe;
 };
 
+std::wstring ProtectedFolderTest::s_folder;
 std::wstring ProtectedFolderTest::s_exe;
 
 TEST_P(ProtectedFolderTest, RealExecutableRefusesItAndChangesNothing)

@@ -16,8 +16,17 @@ namespace protectedspellings {
 namespace {
 
 const wchar_t kSentinel[] = L"qx-guard-sentinel.txt";
-const wchar_t kLinkFolder[] = L"C:\\qxtest\\guard-links\\";
-const wchar_t kInsideWindows[] = L"qx-guard-inside";
+
+// Per process, so that test programs running side by side do not remove each other's.
+std::wstring linkFolder()
+{
+    return L"C:\\qxtest\\guard-links-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+}
+
+std::wstring insideWindowsName()
+{
+    return L"qx-guard-inside-" + std::to_wstring(GetCurrentProcessId());
+}
 
 std::wstring known(const KNOWNFOLDERID& id)
 {
@@ -107,8 +116,8 @@ Spelling substitutedDrive()
 Spelling throughLink(const std::wstring& linkName, const std::wstring& target, const std::wstring& below)
 {
     CreateDirectoryW(L"C:\\qxtest", nullptr);
-    CreateDirectoryW(kLinkFolder, nullptr);
-    const std::wstring link = kLinkFolder + linkName;
+    CreateDirectoryW(linkFolder().c_str(), nullptr);
+    const std::wstring link = linkFolder() + linkName;
     Spelling spelling = same(below.empty() ? target : target + L"\\" + below);
     spelling.path = below.empty() ? link : link + L"\\" + below;
     if (!testfiles::exists(link) && !testlinks::makeDirectoryLink(target, link))
@@ -119,7 +128,7 @@ Spelling throughLink(const std::wstring& linkName, const std::wstring& target, c
 Spelling insideWindowsFresh()
 {
     // Not a known folder of any kind: only its place inside the Windows folder refuses it.
-    const std::wstring folder = windowsFolder() + L"\\" + kInsideWindows;
+    const std::wstring folder = windowsFolder() + L"\\" + insideWindowsName();
     CreateDirectoryW(folder.c_str(), nullptr);
     testfiles::writeFile(folder + L"\\keep.txt", "inside the Windows folder");
     return same(folder);
@@ -252,12 +261,12 @@ void cleanUp()
             DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, drive.c_str(), parent.c_str());
     }
     for (const wchar_t* name : {L"documents", L"windows"}) {
-        const std::wstring link = std::wstring(kLinkFolder) + name;
+        const std::wstring link = linkFolder() + name;
         if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES)
             testlinks::removeLink(link);
     }
-    RemoveDirectoryW(kLinkFolder);
-    const std::wstring inside = windowsFolder() + L"\\" + kInsideWindows;
+    RemoveDirectoryW(linkFolder().c_str());
+    const std::wstring inside = windowsFolder() + L"\\" + insideWindowsName();
     DeleteFileW((inside + L"\\keep.txt").c_str());
     RemoveDirectoryW(inside.c_str());
 }

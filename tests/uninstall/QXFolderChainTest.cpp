@@ -18,7 +18,7 @@ class QXFolderChainTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = testfiles::freshFolder(L"chain");
+        m_root = testfiles::freshFolder(L"chain-" + std::to_wstring(GetCurrentProcessId()));
         m_outside = m_root + L"outside\\";
         ASSERT_TRUE(testfiles::writeFile(m_outside + L"precious.txt", "keep me"));
         m_before = testfiles::snapshotTree(m_outside);
@@ -109,8 +109,11 @@ TEST_F(QXFolderChainTest, NamesThatLeaveTheFolderAreRefused)
 TEST_F(QXFolderChainTest, HoldsEveryFolderFromTheRoot)
 {
     QXFolderChain chain;
-    ASSERT_TRUE(chain.pinBase(L"c:/QXTEST/chain/outside", LinkAtBase::Refuse));
-    EXPECT_EQ(L"\\\\?\\C:\\qxtest\\chain\\outside\\", chain.folder());
+    std::wstring spelled = m_outside;
+    for (wchar_t& c : spelled)
+        c = c == L'\\' ? L'/' : towupper(c);
+    ASSERT_TRUE(chain.pinBase(spelled, LinkAtBase::Refuse));
+    EXPECT_EQ(L"\\\\?\\" + m_outside, chain.folder());
     const std::vector<QXFileIdentity> identities = chain.identities();
     ASSERT_EQ(4u, identities.size());
     QXFileIdentity root, outside;

@@ -18,6 +18,12 @@ using Verdict = QXFolderGuard::Verdict;
 using protectedspellings::Case;
 using protectedspellings::Spelling;
 
+// Per process, so that test programs running side by side do not remove each other's.
+std::wstring guardFolder()
+{
+    return L"C:\\qxtest\\guard-" + std::to_wstring(GetCurrentProcessId());
+}
+
 std::wstring knownFolder(const KNOWNFOLDERID& id)
 {
     PWSTR path = nullptr;
@@ -72,10 +78,10 @@ class VerdictTest : public ::testing::TestWithParam<VerdictCase> {
 protected:
     static void SetUpTestSuite()
     {
-        testfiles::freshFolder(L"guard");
-        testfiles::writeFile(L"C:\\qxtest\\guard\\a file", "not a folder");
+        testfiles::freshFolder(guardFolder().substr(10));
+        testfiles::writeFile(guardFolder() + L"\\a file", "not a folder");
     }
-    static void TearDownTestSuite() { testfiles::removeTree(L"C:\\qxtest\\guard"); }
+    static void TearDownTestSuite() { testfiles::removeTree(guardFolder()); }
 };
 
 TEST_P(VerdictTest, SaysWhyAFolderIsRefused)
@@ -88,24 +94,24 @@ TEST_P(VerdictTest, SaysWhyAFolderIsRefused)
 // Device and object-manager forms are refused by their form alone, whether or not they
 // name anything here.
 INSTANTIATE_TEST_SUITE_P(Forms, VerdictTest, ::testing::Values(
-    VerdictCase{"DevicePrefix", [] { return std::wstring(L"\\\\.\\C:\\qxtest\\guard"); }, Verdict::DevicePath},
-    VerdictCase{"DevicePrefixForwardSlashes", [] { return std::wstring(L"//./C:/qxtest/guard"); }, Verdict::DevicePath},
-    VerdictCase{"NtNamespace", [] { return std::wstring(L"\\??\\C:\\qxtest\\guard"); }, Verdict::DevicePath},
+    VerdictCase{"DevicePrefix", [] { return L"\\\\.\\" + guardFolder(); }, Verdict::DevicePath},
+    VerdictCase{"DevicePrefixForwardSlashes", [] { return L"//./C:/qxtest/" + guardFolder().substr(10); }, Verdict::DevicePath},
+    VerdictCase{"NtNamespace", [] { return L"\\??\\" + guardFolder(); }, Verdict::DevicePath},
     VerdictCase{"GlobalRoot", [] { return std::wstring(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\qxtest"); },
                 Verdict::DevicePath},
-    VerdictCase{"GlobalRootLowerCase", [] { return std::wstring(L"\\\\?\\globalroot\\??\\C:\\qxtest\\guard"); },
+    VerdictCase{"GlobalRootLowerCase", [] { return L"\\\\?\\globalroot\\??\\" + guardFolder(); },
                 Verdict::DevicePath},
     VerdictCase{"VolumeGuid", [] { return std::wstring(L"\\\\?\\Volume{00000000-0000-0000-0000-000000000043}\\qxtest"); },
                 Verdict::DevicePath},
     VerdictCase{"ExtendedPipe", [] { return std::wstring(L"\\\\?\\pipe\\qxtest"); }, Verdict::DevicePath},
-    VerdictCase{"UncToTheLocalDevices", [] { return std::wstring(L"\\\\?\\UNC\\.\\C:\\qxtest\\guard"); },
+    VerdictCase{"UncToTheLocalDevices", [] { return L"\\\\?\\UNC\\.\\" + guardFolder(); },
                 Verdict::DevicePath},
     VerdictCase{"DriveRoot", [] { return std::wstring(L"C:\\"); }, Verdict::Root},
     VerdictCase{"ExtendedDriveRoot", [] { return std::wstring(L"\\\\?\\C:\\"); }, Verdict::Root},
     VerdictCase{"UpFromTheRoot", [] { return std::wstring(L"C:\\qxtest\\..\\.."); }, Verdict::Root},
-    VerdictCase{"Missing", [] { return std::wstring(L"C:\\qxtest\\guard\\no such folder"); }, Verdict::CannotOpen},
+    VerdictCase{"Missing", [] { return guardFolder() + L"\\no such folder"; }, Verdict::CannotOpen},
     VerdictCase{"MissingShare", [] { return std::wstring(L"\\\\server\\share\\QX"); }, Verdict::CannotOpen},
-    VerdictCase{"AFile", [] { return std::wstring(L"C:\\qxtest\\guard\\a file"); }, Verdict::NotAFolder},
+    VerdictCase{"AFile", [] { return guardFolder() + L"\\a file"; }, Verdict::NotAFolder},
     VerdictCase{"Fonts", [] { return knownFolder(FOLDERID_Fonts); }, Verdict::InsideWindows},
     VerdictCase{"System32", [] { return knownFolder(FOLDERID_System); }, Verdict::InsideWindows},
     VerdictCase{"Documents", [] { return knownFolder(FOLDERID_Documents); }, Verdict::ProtectedFolder},
@@ -122,7 +128,7 @@ protected:
     {
         for (const std::wstring& folder : m_made)
             testfiles::removeTree(folder);
-        testfiles::removeTree(L"C:\\qxtest\\guard");
+        testfiles::removeTree(guardFolder());
     }
 
     // Makes `folder` (a product's folder beside protected ones) and remembers to remove it.
@@ -143,7 +149,7 @@ TEST_F(QXFolderGuardTest, ProductFoldersBelowProtectedFoldersAreAllowed)
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
     for (const std::wstring& folder :
-         {make(knownFolder(FOLDERID_ProgramFiles) + L"\\QX Guard Test"), make(L"C:\\qxtest\\guard\\QX Voice"),
+         {make(knownFolder(FOLDERID_ProgramFiles) + L"\\QX Guard Test"), make(guardFolder() + L"\\QX Voice"),
           make(std::wstring(temp) + L"qx guard install"), make(knownFolder(FOLDERID_RoamingAppData) + L"\\QX Guard Test"),
           make(knownFolder(FOLDERID_LocalAppData) + L"\\Programs\\QX Guard Test"),
           make(knownFolder(FOLDERID_Documents) + L"\\QX Guard Test")}) {
@@ -155,25 +161,26 @@ TEST_F(QXFolderGuardTest, ProductFoldersBelowProtectedFoldersAreAllowed)
 
 TEST_F(QXFolderGuardTest, AllowedFolderIsHeldByItsFinalPath)
 {
-    const std::wstring folder = make(L"C:\\qxtest\\guard\\QX Voice");
+    const std::wstring folder = make(guardFolder() + L"\\QX Voice");
     QXFolderChain chain;
-    ASSERT_EQ(Verdict::Allowed, QXFolderGuard::check(L"\\\\?\\C:\\qxtest\\guard\\QX Voice", &chain));
-    EXPECT_EQ(L"\\\\?\\C:\\qxtest\\guard\\QX Voice\\", chain.folder());
-    ASSERT_EQ(Verdict::Allowed, QXFolderGuard::check(L"c:/qxtest/GUARD/sub/../QX Voice/", &chain));
-    EXPECT_EQ(L"\\\\?\\C:\\qxtest\\guard\\QX Voice\\", chain.folder()) << "the folder's own spelling, not the caller's";
+    ASSERT_EQ(Verdict::Allowed, QXFolderGuard::check(L"\\\\?\\" + guardFolder() + L"\\QX Voice", &chain));
+    EXPECT_EQ(L"\\\\?\\" + guardFolder() + L"\\QX Voice\\", chain.folder());
+    ASSERT_EQ(Verdict::Allowed, QXFolderGuard::check(L"c:/qxtest/" + guardFolder().substr(10) + L"/sub/../QX Voice/", &chain));
+    EXPECT_EQ(L"\\\\?\\" + guardFolder() + L"\\QX Voice\\", chain.folder()) << "the folder's own spelling, not the caller's";
     // Every folder from the root down is held: C:\, qxtest, guard and the folder itself.
     EXPECT_EQ(4u, chain.identities().size());
 }
 
 TEST_F(QXFolderGuardTest, HeldFolderCannotBeRenamedOrReplaced)
 {
-    const std::wstring folder = make(L"C:\\qxtest\\guard\\QX Voice");
+    const std::wstring folder = make(guardFolder() + L"\\QX Voice");
     QXFolderChain chain;
     ASSERT_EQ(Verdict::Allowed, QXFolderGuard::check(folder, &chain));
-    const BOOL renamed = MoveFileW(folder.c_str(), L"C:\\qxtest\\guard\\moved");
+    const std::wstring moved = guardFolder() + L"\\moved";
+    const BOOL renamed = MoveFileW(folder.c_str(), moved.c_str());
     const DWORD error = GetLastError();
     if (renamed) {
-        MoveFileW(L"C:\\qxtest\\guard\\moved", folder.c_str());
+        MoveFileW(moved.c_str(), folder.c_str());
         if (testlinks::isWine())
             GTEST_SKIP() << "Wine renames a folder that another handle holds without delete sharing; "
                             "Windows refuses with a sharing violation";
@@ -181,26 +188,26 @@ TEST_F(QXFolderGuardTest, HeldFolderCannotBeRenamedOrReplaced)
     EXPECT_FALSE(renamed);
     EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), error);
     // The folder above it is held too, so the road to it cannot be turned elsewhere.
-    EXPECT_FALSE(MoveFileW(L"C:\\qxtest\\guard", L"C:\\qxtest\\guard-moved"));
-    MoveFileW(L"C:\\qxtest\\guard-moved", L"C:\\qxtest\\guard");
+    EXPECT_FALSE(MoveFileW(guardFolder().c_str(), (guardFolder() + L"-moved").c_str()));
+    MoveFileW((guardFolder() + L"-moved").c_str(), guardFolder().c_str());
 }
 
 TEST_F(QXFolderGuardTest, FolderThatIsALinkIsRefusedEvenToAPlainFolder)
 {
-    const std::wstring target = make(L"C:\\qxtest\\guard\\plain target");
+    const std::wstring target = make(guardFolder() + L"\\plain target");
     make(target + L"\\QX Voice");
-    if (!testlinks::makeDirectoryLink(target, L"C:\\qxtest\\guard\\link"))
+    if (!testlinks::makeDirectoryLink(target, guardFolder() + L"\\link"))
         GTEST_SKIP() << "no directory link could be made here";
     QXFolderChain chain;
-    EXPECT_EQ(Verdict::Link, QXFolderGuard::check(L"C:\\qxtest\\guard\\link", &chain));
-    EXPECT_EQ(Verdict::Link, QXFolderGuard::check(L"C:\\qxtest\\guard\\link\\", &chain));
-    EXPECT_EQ(Verdict::Link, QXFolderGuard::check(L"\\\\?\\C:\\qxtest\\guard\\link", &chain));
+    EXPECT_EQ(Verdict::Link, QXFolderGuard::check(guardFolder() + L"\\link", &chain));
+    EXPECT_EQ(Verdict::Link, QXFolderGuard::check(guardFolder() + L"\\link\\", &chain));
+    EXPECT_EQ(Verdict::Link, QXFolderGuard::check(L"\\\\?\\" + guardFolder() + L"\\link", &chain));
     // A link above the folder is followed: what counts is the folder reached, which is held
     // by its own final path.
-    ASSERT_EQ(Verdict::Allowed, QXFolderGuard::check(L"C:\\qxtest\\guard\\link\\QX Voice", &chain));
-    EXPECT_EQ(L"\\\\?\\C:\\qxtest\\guard\\plain target\\QX Voice\\", chain.folder());
+    ASSERT_EQ(Verdict::Allowed, QXFolderGuard::check(guardFolder() + L"\\link\\QX Voice", &chain));
+    EXPECT_EQ(L"\\\\?\\" + guardFolder() + L"\\plain target\\QX Voice\\", chain.folder());
     chain.release();
-    testlinks::removeLink(L"C:\\qxtest\\guard\\link");
+    testlinks::removeLink(guardFolder() + L"\\link");
 }
 
 } // namespace
