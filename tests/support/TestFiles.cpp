@@ -1,5 +1,6 @@
 #include "tests/support/TestFiles.h"
 
+#include "gui/core/KmScopedHandle.h"
 #include "tests/support/TestLinks.h"
 #include "uninstall/Md5.h"
 #include "uninstall/QXPaths.h"
@@ -141,15 +142,14 @@ std::wstring treeChecksum(const std::wstring& folder, const std::vector<std::wst
         work.pop_back();
         std::map<std::wstring, WIN32_FIND_DATAW> entries; // sorted, so that the order is stable
         WIN32_FIND_DATAW entry = {};
-        HANDLE find = FindFirstFileW(toExtendedPath(root + relative + L"*").c_str(), &entry);
-        if (find == INVALID_HANDLE_VALUE)
+        KmScopedFindHandle find(FindFirstFileW(toExtendedPath(root + relative + L"*").c_str(), &entry));
+        if (!find)
             continue;
         do {
             const std::wstring name = entry.cFileName;
             if (name != L"." && name != L"..")
                 entries[name] = entry;
-        } while (FindNextFileW(find, &entry));
-        FindClose(find);
+        } while (FindNextFileW(find.get(), &entry));
         for (const auto& item : entries) {
             const std::wstring path = relative + item.first;
             const WIN32_FIND_DATAW& data = item.second;

@@ -357,8 +357,8 @@ TEST_F(QXFileCleanerTest, ProgressFollowsTheListingDepthFirst)
     std::vector<std::wstring> expected;
     std::function<void(const std::wstring&)> walk = [&](const std::wstring& folder) {
         WIN32_FIND_DATAW entry;
-        HANDLE find = FindFirstFileW((folder + L"*.*").c_str(), &entry);
-        ASSERT_NE(INVALID_HANDLE_VALUE, find);
+        KmScopedFindHandle find(FindFirstFileW((folder + L"*.*").c_str(), &entry));
+        ASSERT_TRUE(find.isValid());
         do {
             const std::wstring name = entry.cFileName;
             if (name == L"." || name == L"..")
@@ -368,8 +368,7 @@ TEST_F(QXFileCleanerTest, ProgressFollowsTheListingDepthFirst)
             } else {
                 expected.push_back(folder + name);
             }
-        } while (FindNextFileW(find, &entry));
-        FindClose(find);
+        } while (FindNextFileW(find.get(), &entry));
     };
     walk(m_product);
 
@@ -414,11 +413,11 @@ struct SmallStack {
 bool runOnSmallStack(size_t bytes, std::function<void()> body)
 {
     SmallStack stack{std::move(body), bytes};
-    HANDLE thread = CreateThread(nullptr, bytes, &SmallStack::threadMain, &stack, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    KmScopedKernelHandle thread(
+        CreateThread(nullptr, bytes, &SmallStack::threadMain, &stack, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
     if (!thread)
         return false;
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
+    WaitForSingleObject(thread.get(), INFINITE);
     return stack.finished;
 }
 
@@ -458,9 +457,7 @@ TEST_F(QXFileCleanerTest, FolderThatCannotBeListedIsLoggedWithItsError)
     SetFileSecurityW(closed.c_str(), DACL_SECURITY_INFORMATION, descriptor);
     LocalFree(descriptor);
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((closed + L"\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        FindClose(find);
+    if (KmScopedFindHandle(FindFirstFileW((closed + L"\\*").c_str(), &entry)).isValid()) {
         GTEST_SKIP() << (testlinks::isWine() ? "Wine does not enforce folder permissions"
                                               : "the folder can still be listed (backup rights?)");
     }

@@ -333,26 +333,29 @@ TEST_F(SetupLogTest, StalledLockHolderIsWaitedForOnce)
 {
     SetupLog log(m_folder);
     // A holder that stays alive and never lets go, as a process stopped in a debugger would.
-    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    KmScopedKernelHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    KmScopedKernelHandle holding(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::thread holder([&] {
         SharedSpinLock lock;
         lock.open(SetupLog::lockNameFor(log.path()));
         lock.lock();
-        SetEvent(holding);
-        WaitForSingleObject(release, INFINITE);
+        SetEvent(holding.get());
+        WaitForSingleObject(release.get(), INFINITE);
         lock.unlock();
     });
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holding, 10000));
+    const DWORD held = WaitForSingleObject(holding.get(), 10000);
+    if (held != WAIT_OBJECT_0) {
+        SetEvent(release.get());
+        holder.join();
+        FAIL() << "the holder did not take the lock";
+    }
     const ULONGLONG start = GetTickCount64();
     const int kLines = 50;
     for (int i = 0; i < kLines; ++i)
         log.writeLine(L"line " + std::to_wstring(i));
     const ULONGLONG elapsed = GetTickCount64() - start;
-    SetEvent(release);
+    SetEvent(release.get());
     holder.join();
-    CloseHandle(release);
-    CloseHandle(holding);
     // Waiting the time-out for each line would take 100 s.
     EXPECT_LT(elapsed, 20000u);
     std::vector<std::wstring> expected;
