@@ -323,18 +323,25 @@ TEST_F(QXFileCleanerTest, FileHeldOpenGoesAtRestartWithItsFoldersAndNothingElse)
     KmScopedKernelHandle held(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held.isValid());
 
+    using Operation = std::pair<std::wstring, std::wstring>;
+    const std::vector<Operation> before = testregistry::pendingRenames();
     LogWatch watch(SetupLog::instance().path());
     clean(nullptr);
     held.reset();
 
-    // Files before their folders, the deepest folder first, the product folder last.
+    // Files before their folders, the deepest folder first, the product folder last; and
+    // nothing else anywhere.
     const std::wstring product = withoutTrailingBackslash(m_product);
-    using Operation = std::pair<std::wstring, std::wstring>;
-    EXPECT_EQ((std::vector<Operation>{{L"\\??\\" + locked, L""},
-                                      {L"\\??\\" + m_product + L"busy\\deeper", L""},
-                                      {L"\\??\\" + m_product + L"busy", L""},
-                                      {L"\\??\\" + product, L""}}),
-              testregistry::pendingRenamesBelow(m_root));
+    const std::vector<Operation> expected = {{L"\\??\\" + locked, L""},
+                                             {L"\\??\\" + m_product + L"busy\\deeper", L""},
+                                             {L"\\??\\" + m_product + L"busy", L""},
+                                             {L"\\??\\" + product, L""}};
+    EXPECT_EQ(expected, testregistry::pendingRenamesBelow(m_root));
+    std::vector<Operation> added(testregistry::pendingRenames());
+    ASSERT_GE(added.size(), before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), added.begin())) << "scheduled operations were lost";
+    added.erase(added.begin(), added.begin() + before.size());
+    EXPECT_EQ(expected, added);
     EXPECT_TRUE(watch.contains(L"delete file " + locked + L" fail, last error is 32"));
     EXPECT_TRUE(watch.contains(L"delete file " + locked + L" scheduled at restart"));
     EXPECT_TRUE(watch.contains(L"remove directory " + m_product + L"busy\\deeper scheduled at restart"));
