@@ -51,7 +51,9 @@ BUTTON = {
     "hover":    ("#ffffff", "#e7ebf1", ACCENT_DARK, 0.95),
     "pressed":  ("#c3c6cc", "#d5d7db", "#2a2a2e", 0.0),
     "focus":    ("#f5f5f6", "#d8d9dc", ACCENT_DARK, 0.85),
-    "disabled": ("#a3a3a6", "#9a9a9d", "#5c5c5f", 0.0),
+    # Disabled: a flat plate only a little lighter than the window, with a soft border, on
+    # which the dark label fades to a low contrast; nothing about it invites a click.
+    "disabled": ("#6f6f72", "#6f6f72", "#5d5d60", 0.0),
 }
 
 # Edit frames, per state: inner fill and border.
@@ -295,7 +297,7 @@ def theme_button_body(w, h, state):
     bottom shade lie in the outer 3 pixels; everything inside them is flat."""
     top, _bottom, border, highlight = BUTTON[state]
     flat = {"normal": "#e3e4e7", "hover": "#f2f4f7", "pressed": "#c7c9ce",
-            "focus": "#e3e4e7", "disabled": "#a0a0a3"}[state]
+            "focus": "#e3e4e7", "disabled": "#6e6e71"}[state]
     parts = [f'  <rect x="0.5" y="0.5" width="{w - 1}" height="{h - 1}" rx="2.5" '
              f'fill="{flat}" stroke="{border}"/>\n']
     if highlight > 0:
@@ -330,13 +332,15 @@ def write_checkboxes():
         "normal": ("#3c3c40", "#9a9a9f"),
         "hover": ("#424247", ACCENT),
         "pressdown": ("#2f2f33", ACCENT_DARK),
-        "disable": ("#505053", "#6a6a6d"),
+        # Disabled boxes keep a clear outline and the mark a clear contrast, in greys
+        # instead of the accent: plainly there, plainly not to be clicked.
+        "disable": ("#48484b", "#7e7e82"),
     }
     checked = {
         "normal": (ACCENT_TOP, ACCENT_BOTTOM, ACCENT_DARK, "#ffffff"),
         "hover": ("#7bbcff", "#3686e6", ACCENT, "#ffffff"),
         "pressdown": ("#3d8be6", "#1a57a6", "#154a8e", "#e6eefa"),
-        "disable": ("#77777a", "#6c6c6f", "#606063", "#a9a9ac"),
+        "disable": ("#8d8d91", "#7f7f83", "#6e6e72", "#e6e6e9"),
     }
 
     def box_unchecked(state):
@@ -366,11 +370,13 @@ def write_checkboxes():
 
 
 def write_scroll():
-    # The track is a groove as wide as the thumb; its ends are round within the 3-pixel
-    # margins it is drawn with, and its middle rows are flat.
+    # The track is a groove 8 pixels wide on whole pixels, so that its sides are crisp. The
+    # bar is as wide as this image and centres the 7-pixel thumb in it, half a pixel off the
+    # grid; rounded either way, the thumb stays inside the groove. The ends are round within
+    # the 3-pixel margins the track is drawn with, and its middle rows are flat.
     write("theme/gui", "scroll_bk",
           svg(10, 11, "scroll bar track: drawn with margins 0, 3, 0, 3.",
-              '  <rect x="1.5" y="0" width="7" height="11" rx="3" fill="#000000" '
+              '  <rect x="1" y="0" width="8" height="11" rx="3" fill="#000000" '
               'fill-opacity="0.24"/>\n'))
     for state, fill, edge in (("normal", "#8c8c91", "#6c6c71"), ("hover", "#aeaeb4", "#8a8a90"),
                               ("pressdown", ACCENT, "#2f7fd8")):

@@ -522,6 +522,28 @@ double luminance(const Rgba& c)
     return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
 }
 
+// The colour a skin pixel shows over the windows' grey (85, 85, 85).
+Rgba overWindow(Rgba c)
+{
+    const int window = 85;
+    c.r = (c.r * c.a + window * (255 - c.a)) / 255;
+    c.g = (c.g * c.a + window * (255 - c.a)) / 255;
+    c.b = (c.b * c.a + window * (255 - c.a)) / 255;
+    c.a = 255;
+    return c;
+}
+
+// The contrast ratio of two opaque colours, from 1 (the same) to 21 (black on white).
+double contrast(const Rgba& a, const Rgba& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+const Rgba kLabel{39, 39, 43, 255};
+const Rgba kWindow{85, 85, 85, 255};
+
 // The buttons' labels are dark (39, 39, 43); every state a user can click must keep them
 // readable, at least the 4.5 : 1 contrast asked of body text. The centre of a button is where
 // its label lies; a skin that is not opaque there is seen over the window's grey.
@@ -533,15 +555,70 @@ TEST(SkinDrawingTest, DarkButtonLabelsAreReadable)
         "theme/gui/btn_4word_hover.png", "theme/gui/btn_4word_pushed.png"}) {
         const Pixels pixels(skinPath(key));
         ASSERT_FALSE(pixels.isNull()) << key;
-        Rgba c = pixels.rgba(pixels.width() / 2, pixels.height() / 2);
-        const int window = 85;
-        c.r = (c.r * c.a + window * (255 - c.a)) / 255;
-        c.g = (c.g * c.a + window * (255 - c.a)) / 255;
-        c.b = (c.b * c.a + window * (255 - c.a)) / 255;
-        const double label = luminance({39, 39, 43, 255});
-        const double face = luminance(c);
-        const double contrast = (std::max(face, label) + 0.05) / (std::min(face, label) + 0.05);
-        EXPECT_GE(contrast, 4.5) << key << " centre (" << c.r << ", " << c.g << ", " << c.b << ")";
+        const Rgba c = overWindow(pixels.rgba(pixels.width() / 2, pixels.height() / 2));
+        EXPECT_GE(contrast(c, kLabel), 4.5) << key << " centre (" << c.r << ", " << c.g << ", " << c.b << ")";
+    }
+}
+
+// A disabled button keeps the same dark label, so its face is what says "not now": the label
+// fades on it to a low contrast, yet stays legible (between 2 : 1 and 3.5 : 1), where on an
+// enabled face it stands out at 4.5 : 1 or more.
+TEST(SkinDrawingTest, DisabledButtonsLookInactive)
+{
+    for (const char* key : {"res/button_disable.png", "res/cancel_disable.png", "res/button_mid_disable.png",
+             "theme/gui/button_disable.png"}) {
+        const Pixels pixels(skinPath(key));
+        ASSERT_FALSE(pixels.isNull()) << key;
+        const Rgba c = overWindow(pixels.rgba(pixels.width() / 2, pixels.height() / 2));
+        const double ratio = contrast(c, kLabel);
+        EXPECT_LE(ratio, 3.5) << key << " centre (" << c.r << ", " << c.g << ", " << c.b << ") looks enabled";
+        EXPECT_GE(ratio, 2.0) << key << " centre (" << c.r << ", " << c.g << ", " << c.b << ") hides its label";
+    }
+}
+
+// A disabled check box must still show whether it is checked. Its box stands out from the
+// window: across the box's left side in the middle row (border and the face inside it), some
+// pixel reaches 1.6 : 1 or more against the window. A checked one's mark stands out from the
+// box: 2.3 : 1 or more against the box's face just above the mark. (That the disabled images
+// differ from the others is checked with the states below.)
+TEST(SkinDrawingTest, DisabledCheckBoxesStayVisible)
+{
+    for (const char* key : {"theme/gui/checkbox_default_disable.png", "theme/gui/checkbox_selected_disable.png"}) {
+        const Pixels pixels(skinPath(key));
+        ASSERT_FALSE(pixels.isNull()) << key;
+        double outline = 1.0;
+        for (int x = 0; x < 4; ++x)
+            outline = std::max(outline, contrast(overWindow(pixels.rgba(x, pixels.height() / 2)), kWindow));
+        EXPECT_GE(outline, 1.6) << key << ": the box hardly shows on the window";
+    }
+    const Pixels checked(skinPath("theme/gui/checkbox_selected_disable.png"));
+    ASSERT_FALSE(checked.isNull());
+    const Rgba face = overWindow(checked.rgba(checked.width() / 2, 3));
+    double mark = 1.0;
+    for (int y = 3; y < checked.height() - 3; ++y) // inside the box's border
+        for (int x = 3; x < checked.width() - 3; ++x)
+            mark = std::max(mark, contrast(overWindow(checked.rgba(x, y)), face));
+    EXPECT_GE(mark, 2.3) << "the check mark of a disabled checked box hardly shows";
+}
+
+// The scroll bar's track and thumb are narrow, upright strips; an edge that falls between two
+// pixel columns smears into a grey column on each side. In their flat middle rows every pixel
+// is either clear or as opaque as the strip's most opaque pixel of that row.
+TEST(SkinDrawingTest, ScrollBarStripsLieOnWholePixels)
+{
+    for (const char* key : {"theme/gui/scroll_bk.png", "theme/gui/slider_normal.png", "theme/gui/slider_hover.png",
+             "theme/gui/slider_pressdown.png"}) {
+        const Pixels pixels(skinPath(key));
+        ASSERT_FALSE(pixels.isNull()) << key;
+        const int y = pixels.height() / 2;
+        int full = 0;
+        for (int x = 0; x < pixels.width(); ++x)
+            full = std::max(full, pixels.alpha(x, y));
+        ASSERT_GT(full, 0) << key << " is clear in its middle row";
+        for (int x = 0; x < pixels.width(); ++x)
+            EXPECT_TRUE(pixels.alpha(x, y) == 0 || pixels.alpha(x, y) == full)
+                << key << ": column " << x << " is partly covered (alpha " << pixels.alpha(x, y) << " of " << full
+                << ")";
     }
 }
 
