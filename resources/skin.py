@@ -605,17 +605,36 @@ def turning_arrow(cx, cy, r, start_deg, end_deg, width, head, color="#ffffff"):
             f'stroke-width="1" stroke-linejoin="round"/>\n')
 
 
+def into_bin(cx, cy, rib, color="#ffffff"):
+    """A small bin with its lid on and an arrow coming down into it, about 18 x 25 around
+    (cx, cy): "being put away". The ribs on its front are drawn in the colour behind it."""
+    return (
+        # The arrow: a short shaft and a broad head that stops just above the lid.
+        f'  <path d="M{cx} {cy - 14} V{cy - 8}" stroke="{color}" stroke-width="2.6" '
+        f'stroke-linecap="round"/>\n'
+        f'  <path d="M{cx - 4.8} {cy - 9} H{cx + 4.8} L{cx} {cy - 4} Z" fill="{color}" '
+        f'stroke="{color}" stroke-width="1" stroke-linejoin="round"/>\n'
+        # The lid, with its handle under the arrow's tip, and the body narrowing downwards.
+        f'  <rect x="{cx - 9}" y="{cy - 2.5}" width="18" height="2.5" rx="1.25" fill="{color}"/>\n'
+        f'  <path d="M{cx - 7.5} {cy + 1} H{cx + 7.5} L{cx + 6.2} {cy + 11} '
+        f'Q{cx + 6} {cy + 12.5} {cx + 4.6} {cy + 12.5} H{cx - 4.6} '
+        f'Q{cx - 6} {cy + 12.5} {cx - 6.2} {cy + 11} Z" fill="{color}"/>\n'
+        + "".join(f'  <path d="M{fmt(cx + dx)} {cy + 3.5} L{fmt(cx + dx * 0.85)} {cy + 10}" '
+                  f'stroke="{rib}" stroke-width="1.5" stroke-linecap="round"/>\n'
+                  for dx in (-3.2, 0, 3.2)))
+
+
 def write_pictures():
     bubble_defs = vgrad("bubble", ACCENT_TOP, ACCENT_BOTTOM)
-    # Removing: the bubble with its dots, and a badge with a turning arrow.
+    # Removing: the bubble with its dots, and a badge with a bin that an arrow points down
+    # into; the turning arrow belongs to the retry picture.
     cx, cy = 68, 78
-    arrow = turning_arrow(cx, cy, 9, 150, 420, 3, 7.5)
     write("res", "uninstalling",
-          svg(90, 101, "removal in progress: the product's bubble and a turning arrow.",
+          svg(90, 101, "removal in progress: the product's bubble and a bin taking it.",
               behind_badge(picture_bubble(3, 4, 84, 62, 16, 16, 14, 18)
                            + dots(45, 35, 16, 5.5, "#ffffff"))
-              + badge(cx, cy, 18, "badge") + arrow,
-              bubble_defs + vgrad("badge", "#8a8a90", "#5f5f64") + cut_out(90, 101, cx, cy, 21)))
+              + badge(cx, cy, 18, "badge") + into_bin(cx, cy, "#66666c"),
+              bubble_defs + vgrad("badge", "#86868c", "#59595e") + cut_out(90, 101, cx, cy, 21)))
     # Done: the bubble smiling, and a green badge with a check mark.
     write("res", "uninstall_done",
           svg(97, 105, "removal done: the product's bubble smiling, with a check badge.",
