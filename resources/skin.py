@@ -15,8 +15,11 @@ and keep the repeated and stretched parts flat, so that no size shows a seam.
 Usage: python3 resources/skin.py   (then resources/render.sh)
 """
 
+import base64
 import math
 import os
+import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -70,8 +73,9 @@ EDIT = {
 
 def svg(width, height, comment, body, defs=""):
     defs_block = f"  <defs>\n{defs}  </defs>\n" if defs else ""
+    xlink = ' xmlns:xlink="http://www.w3.org/1999/xlink"' if "xlink:" in body else ""
     return (
-        f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+        f'<svg xmlns="http://www.w3.org/2000/svg"{xlink} width="{width}" height="{height}" '
         f'viewBox="0 0 {width} {height}">\n'
         f"  <!-- {comment} -->\n"
         f"{defs_block}{body}</svg>\n"
@@ -508,6 +512,66 @@ def pixel_dots(centres, cy, color):
                    for c in centres)
 
 
+# Where the windows show these images. Each window's face is its native size less the 8-pixel
+# drop shadow on every side, and its background image is stretched over the face. The caption
+# buttons hang from the face's top edge and take their images' sizes; the prompt's title mark
+# sits 10 pixels in from the face's top left corner.
+PROMPT_FACE = (297 - 16, 187 - 16)
+PROMPT_BK = (280, 170)
+PROMPT_BUTTON = 30          # close and minimise, 30 x 30
+PROGRESS_FACE = (716 - 16, 427 - 16)
+PROGRESS_BK = (700, 410)
+PROGRESS_BUTTON = 31        # close, 31 x 31
+TITLE_AT = (10, 10)
+
+
+def caption_band(button, image_height, face_height):
+    """Rows of the caption band in a background image: as tall as the caption buttons once
+    the image is stretched over the face, so that the buttons' glyphs, centred in their
+    images, sit on the band's middle line."""
+    return round(button * image_height / face_height)
+
+
+def png_gray(width, height, rows):
+    """An 8-bit greyscale PNG of the given rows (bytes objects), with no colour chunks, so a
+    renderer copies its values unchanged."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    raw = b"".join(b"\x00" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+# An 8 x 8 ordered-dither threshold matrix (Bayer): thresholds spread evenly over [0, 1).
+BAYER8 = [[0, 32, 8, 40, 2, 34, 10, 42], [48, 16, 56, 24, 50, 18, 58, 26],
+          [12, 44, 4, 36, 14, 46, 6, 38], [60, 28, 52, 20, 62, 30, 54, 22],
+          [3, 35, 11, 43, 1, 33, 9, 41], [51, 19, 59, 27, 49, 17, 57, 25],
+          [15, 47, 7, 39, 13, 45, 5, 37], [63, 31, 55, 23, 61, 29, 53, 21]]
+
+
+def glow(box, centre, radius, base, peak):
+    """A soft round light on a flat grey, as an embedded image covering box = (x, y, w, h).
+    The light spans only some 15 grey levels over 300 pixels; drawn as a gradient, each
+    level becomes a ring one can see. Here every pixel is dithered between the two levels
+    around its exact value, so the rings dissolve into an even fall-off. The fall-off,
+    (1 - d^2)^2 of the distance d, has no kink that could show as a ring of its own."""
+    x0, y0, w, h = box
+    cx, cy = centre
+    rows = []
+    for y in range(y0, y0 + h):
+        row = bytearray(w)
+        for i, x in enumerate(range(x0, x0 + w)):
+            d2 = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) / radius ** 2
+            v = base + (peak - base) * (1 - d2) ** 2 if d2 < 1 else base
+            row[i] = min(255, int(v + (BAYER8[y % 8][x % 8] + 0.5) / 64))
+        rows.append(bytes(row))
+    data = base64.b64encode(png_gray(w, h, rows)).decode("ascii")
+    return (f'  <image x="{x0}" y="{y0}" width="{w}" height="{h}" preserveAspectRatio="none" '
+            f'image-rendering="optimizeSpeed" xlink:href="data:image/png;base64,{data}"/>\n')
+
+
 def write_backgrounds():
     mark_defs = vgrad("mark", ACCENT_TOP, ACCENT_BOTTOM)
     write("res", "title",
@@ -515,26 +579,38 @@ def write_backgrounds():
               title_mark(0, 0), mark_defs))
     # Both windows: the dark fill with a slightly darker caption band and a hairline under
     # it; the progress window adds a soft light behind its picture.
+    w, h = PROMPT_BK
+    band = caption_band(PROMPT_BUTTON, h, PROMPT_FACE[1])
     write("res", "prompt_bk",
-          svg(280, 170, "prompt window background, stretched over the window.",
-              f'  <rect width="280" height="170" fill="{WINDOW}"/>\n'
-              f'  <rect width="280" height="34" fill="{WINDOW_BAND}"/>\n'
-              f'  <rect y="34" width="280" height="1" fill="{WINDOW_LINE}"/>\n'
-              f'  <rect y="35" width="280" height="1" fill="#ffffff" fill-opacity="0.05"/>\n'))
-    defs = mark_defs + (
-        '    <radialGradient id="glow" gradientUnits="userSpaceOnUse" cx="350" cy="150" r="300">\n'
-        '      <stop offset="0" stop-color="#ffffff" stop-opacity="0.09"/>\n'
-        '      <stop offset="0.55" stop-color="#ffffff" stop-opacity="0.03"/>\n'
-        '      <stop offset="1" stop-color="#ffffff" stop-opacity="0"/>\n'
-        '    </radialGradient>\n')
+          svg(w, h, f"prompt window background, stretched over the window; the caption band "
+              f"is as tall as the caption buttons.",
+              f'  <rect width="{w}" height="{h}" fill="{WINDOW}"/>\n'
+              f'  <rect width="{w}" height="{band}" fill="{WINDOW_BAND}"/>\n'
+              f'  <rect y="{band}" width="{w}" height="1" fill="{WINDOW_LINE}"/>\n'
+              f'  <rect y="{band + 1}" width="{w}" height="1" fill="#ffffff" '
+              f'fill-opacity="0.05"/>\n'))
+    w, h = PROGRESS_BK
+    band = caption_band(PROGRESS_BUTTON, h, PROGRESS_FACE[1])
+    # The light is centred on the picture, which hangs 88 pixels below the face's top.
+    centre, radius = (w / 2, 150), 300
+    grey = int(WINDOW[1:3], 16)
+    # From under the hairline down; the faint light line under it is laid over the glow.
+    top = band + 1
+    box = (round(centre[0] - radius), top, 2 * radius, h - top)
+    # The baked mark sits where the prompt window's title item does, and so on the band's
+    # middle line as well.
+    mark = (round(TITLE_AT[0] * w / PROGRESS_FACE[0]), round(TITLE_AT[1] * h / PROGRESS_FACE[1]))
     write("res", "background",
-          svg(700, 410, "progress window background, stretched over the window.",
-              f'  <rect width="700" height="410" fill="{WINDOW}"/>\n'
-              '  <rect width="700" height="410" fill="url(#glow)"/>\n'
-              f'  <rect width="700" height="38" fill="{WINDOW_BAND}"/>\n'
-              f'  <rect y="38" width="700" height="1" fill="{WINDOW_LINE}"/>\n'
-              '  <rect y="39" width="700" height="1" fill="#ffffff" fill-opacity="0.05"/>\n'
-              + title_mark(12, 12), defs))
+          svg(w, h, "progress window background, stretched over the window; the light "
+              "behind the picture is a dithered image, the caption band as tall as the "
+              "close button.",
+              f'  <rect width="{w}" height="{h}" fill="{WINDOW}"/>\n'
+              + glow(box, centre, radius, grey, grey + (255 - grey) * 0.09)
+              + f'  <rect width="{w}" height="{band}" fill="{WINDOW_BAND}"/>\n'
+              f'  <rect y="{band}" width="{w}" height="1" fill="{WINDOW_LINE}"/>\n'
+              f'  <rect y="{band + 1}" width="{w}" height="1" fill="#ffffff" '
+              f'fill-opacity="0.05"/>\n'
+              + title_mark(*mark), mark_defs))
 
 
 def write_progress():

@@ -815,4 +815,182 @@ TEST(ShadowTest, FadesOutwardsFromTheWindow)
     EXPECT_EQ(0, coloured);
 }
 
+// --- Smooth fills ----------------------------------------------------------------------------
+
+// A gentle gradient stored in 8 bits climbs one level at a time; where each level covers a
+// wide flat area, the eye sees every step as the edge of a band. A skin's gradients are
+// either steep enough that each level spans only a few pixels, or dithered. A band edge is
+// where two flat areas (pixels whose whole 5 x 5 neighbourhood has their colour) of slightly
+// different colours (no more than 2 levels apart in any premultiplied channel) come within
+// 6 pixels of each other along a row or a column, that is, touch but for the neighbourhoods'
+// borders. A dithered gradient has flat areas only where its value is close to a whole level,
+// and those lie a whole level's climb apart.
+int bandEdges(const Pixels& pixels, std::string& where)
+{
+    const int w = pixels.width();
+    const int h = pixels.height();
+    const int reach = 2;
+    const int gap = 2 * reach + 2;
+    std::vector<char> flat(static_cast<size_t>(w) * h, 0);
+    for (int y = reach; y < h - reach; ++y) {
+        for (int x = reach; x < w - reach; ++x) {
+            bool same = true;
+            for (int dy = -reach; dy <= reach && same; ++dy)
+                for (int dx = -reach; dx <= reach && same; ++dx)
+                    same = pixels.at(x + dx, y + dy) == pixels.at(x, y);
+            flat[static_cast<size_t>(y) * w + x] = same;
+        }
+    }
+    auto premultiplied = [&](int x, int y) {
+        const Rgba c = pixels.rgba(x, y);
+        return Rgba{c.r * c.a / 255, c.g * c.a / 255, c.b * c.a / 255, c.a};
+    };
+    auto slight = [&](int x0, int y0, int x1, int y1) {
+        const Rgba p = premultiplied(x0, y0);
+        const Rgba q = premultiplied(x1, y1);
+        const int most = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
+        return most > 0 && most <= 2;
+    };
+    int edges = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!flat[static_cast<size_t>(y) * w + x])
+                continue;
+            for (int d = 1; d <= gap; ++d) {
+                const bool across = x + d < w && flat[static_cast<size_t>(y) * w + x + d] && slight(x, y, x + d, y);
+                const bool down = y + d < h && flat[static_cast<size_t>(y + d) * w + x] && slight(x, y, x, y + d);
+                if ((across || down) && edges++ == 0)
+                    where = std::to_string(x) + ", " + std::to_string(y) + (across ? " and to its right" : " and below");
+            }
+        }
+    }
+    return edges;
+}
+
+TEST(SkinDrawingTest, GradientsShowNoBands)
+{
+    for (const SkinImage& image : kImages) {
+        const Pixels pixels(skinPath(image.folder, image.name));
+        ASSERT_FALSE(pixels.isNull()) << keyOf(image);
+        std::string where;
+        EXPECT_EQ(0, bandEdges(pixels, where)) << keyOf(image) << ": bands meet at " << where;
+    }
+}
+
+// --- Caption bands ---------------------------------------------------------------------------
+
+// Each window's face is its native size less the 8-pixel drop shadow on every side; its
+// background image is stretched over the face. The caption buttons hang from the face's top
+// edge at their images' sizes and centre their glyphs in them, and the prompt's title image
+// sits 10 pixels in from the face's top left corner. The darker caption band baked into each
+// background must have its middle line where the glyphs' middles are, and so must the product
+// mark: the prompt's title image, and the mark baked into the progress window's background,
+// which sits where the prompt's title does.
+struct CaptionLayout {
+    const char* background;
+    int faceWidth, faceHeight;
+    std::vector<const char*> buttons;
+};
+
+const CaptionLayout kCaptions[] = {
+    {"res/prompt_bk.png", 297 - 16, 187 - 16, {"res/normal_close.png", "res/min_normal.png"}},
+    {"res/background.png", 716 - 16, 427 - 16, {"res/normal_big_close.png"}},
+};
+constexpr int kTitleInset = 10;
+constexpr double kAlignTolerance = 0.75;
+
+// Rows (or columns) of an inclusive span, as a centre line in pixel coordinates.
+double middleOf(int first, int last)
+{
+    return (first + last + 1) / 2.0;
+}
+
+struct Span {
+    int first = -1, last = -1;
+    void add(int v)
+    {
+        first = first < 0 ? v : std::min(first, v);
+        last = std::max(last, v);
+    }
+    bool empty() const { return first < 0; }
+};
+
+// The glyph of a caption button: its pixels of alpha 128 or more.
+Span glyphRows(const Pixels& pixels)
+{
+    Span rows;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            if (pixels.alpha(x, y) >= 128)
+                rows.add(y);
+    return rows;
+}
+
+// The product mark's white dots, which lie on the middle line of its bubble, within the
+// given rows of an image.
+void whiteDots(const Pixels& pixels, int rows, Span& xs, Span& ys)
+{
+    for (int y = 0; y < std::min(rows, pixels.height()); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            const Rgba c = pixels.rgba(x, y);
+            if (c.a == 255 && c.r >= 240 && c.g >= 240 && c.b >= 240) {
+                xs.add(x);
+                ys.add(y);
+            }
+        }
+    }
+}
+
+// The caption band: the rows from the top that keep the top row's colour, in the middle column.
+int bandRows(const Pixels& pixels)
+{
+    const int x = pixels.width() / 2;
+    int rows = 1;
+    while (rows < pixels.height() && pixels.at(x, rows) == pixels.at(x, 0))
+        ++rows;
+    return rows;
+}
+
+TEST(SkinDrawingTest, CaptionGlyphsSitOnTheMiddleOfTheirBand)
+{
+    const Pixels title(skinPath("res/title.png"));
+    ASSERT_FALSE(title.isNull());
+    Span titleXs, titleYs;
+    whiteDots(title, title.height(), titleXs, titleYs);
+    ASSERT_FALSE(titleYs.empty()) << "no dots in the title mark";
+
+    for (const CaptionLayout& layout : kCaptions) {
+        SCOPED_TRACE(layout.background);
+        const Pixels background(skinPath(layout.background));
+        ASSERT_FALSE(background.isNull());
+        const double scaleX = double(layout.faceWidth) / background.width();
+        const double scaleY = double(layout.faceHeight) / background.height();
+        const int band = bandRows(background);
+        ASSERT_LT(band, background.height() / 2) << "no caption band";
+        const double bandMiddle = band * scaleY / 2;
+
+        for (const char* key : layout.buttons) {
+            const Pixels button(skinPath(key));
+            ASSERT_FALSE(button.isNull()) << key;
+            const Span rows = glyphRows(button);
+            ASSERT_FALSE(rows.empty()) << key << " has no glyph";
+            EXPECT_NEAR(bandMiddle, middleOf(rows.first, rows.last), kAlignTolerance) << key;
+        }
+
+        // The prompt's title item, or the mark baked into the band.
+        Span xs, ys;
+        whiteDots(background, band, xs, ys);
+        if (xs.empty()) {
+            EXPECT_NEAR(bandMiddle, kTitleInset + middleOf(titleYs.first, titleYs.last), kAlignTolerance)
+                << "res/title.png";
+            continue;
+        }
+        EXPECT_NEAR(bandMiddle, middleOf(ys.first, ys.last) * scaleY, kAlignTolerance) << "baked mark";
+        EXPECT_NEAR(kTitleInset + titleYs.first, ys.first * scaleY, kAlignTolerance)
+            << "the baked mark is not level with the prompt's title";
+        EXPECT_NEAR(kTitleInset + titleXs.first, xs.first * scaleX, kAlignTolerance)
+            << "the baked mark is not as far in as the prompt's title";
+    }
+}
+
 } // namespace
