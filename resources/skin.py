@@ -614,23 +614,55 @@ def write_backgrounds():
 
 
 def write_progress():
-    """Track and fill, 600 x 12 each. The bar is 601 x 13: the track is a nine-patch with
-    margins 3 (its round ends are mirror images, so the extra column and row it gets repeat
-    a matching one), and the fill, 12 high at the bar's top, is a pill one pixel inside the
-    track's outline. The fill's ends stay within the fill margins the progress window uses
-    (left 1 to 10, right 3 to 10) and its body is the same in every column."""
-    track_defs = vgrad("groove", "#2c2c2f", "#3a3a3d")
+    """Track and fill, 600 x 12 each, shown in a bar of 601 x 13.
+
+    The track is drawn as a nine-patch with margins 3 on every side, so its corners are
+    rounded within 3 pixels and everything between them is flat: the extra column and row
+    it gets repeat a flat one. A dark groove with a one-pixel outline, shaded along the
+    inside of its top edge.
+
+    The fill, 12 high, hangs from the bar's top and is drawn with left margins of 1 to 10
+    and right margins of 3 to 10 as the bar grows. It therefore fills the groove inside the
+    outline: its first column is clear (the outline lies there), every column from the
+    second to the fourth from the right is the same, and its round right end lies in the
+    last three columns, the very last one clear for the outline on the right when the bar
+    is full. Its top and bottom rows are half covered, which softens its square left end
+    where it meets the track's rounded corner."""
+    w, h = 600, 12
+    outline = f"M0.5 3 A2.5 2.5 0 0 1 3 0.5 H{w - 3} A2.5 2.5 0 0 1 {w - 0.5} 3 " \
+              f"V{h - 3} A2.5 2.5 0 0 1 {w - 3} {h - 0.5} H3 A2.5 2.5 0 0 1 0.5 {h - 3} Z"
+    track_defs = (f'    <clipPath id="inside">\n'
+                  f'      <rect x="1" y="1" width="{w - 2}" height="{h - 2}" rx="2"/>\n'
+                  f'    </clipPath>\n')
     write("res", "progressbar_bk",
-          svg(600, 12, "progress bar track.",
-              '  <rect x="0" y="0" width="600" height="12" rx="6" fill="url(#groove)"/>\n'
-              '  <rect x="0.5" y="0.5" width="599" height="11" rx="5.5" fill="none" '
-              'stroke="#000000" stroke-opacity="0.25"/>\n', track_defs))
-    fill_defs = vgrad("fill", "#6cb4ff", ACCENT_BOTTOM, 1, 12)
-    fill_defs += vgrad("shine", "#ffffff", "#ffffff", 1, 7, 0.45, 0)
+          svg(w, h, "progress bar track: a nine-patch with margins 3.",
+              f'  <rect x="0" y="0" width="{w}" height="{h}" rx="3" fill="#2e2e31"/>\n'
+              f'  <g clip-path="url(#inside)">\n'
+              f'    <rect x="0" y="1" width="{w}" height="1" fill="#000000" '
+              f'fill-opacity="0.22"/>\n'
+              f'    <rect x="0" y="2" width="{w}" height="1" fill="#000000" '
+              f'fill-opacity="0.08"/>\n'
+              f'  </g>\n'
+              f'  <path d="{outline}" fill="none" stroke="#1e1e20" stroke-opacity="0.9"/>\n',
+              track_defs))
+    body = f"M1 1 H{w - 3} A2 2 0 0 1 {w - 1} 3 V{h - 2} A2 2 0 0 1 {w - 3} {h} H1 Z"
+    fill_defs = vgrad("fill", "#6cb4ff", ACCENT_BOTTOM, 1, h)
+    fill_defs += vgrad("shine", "#ffffff", "#ffffff", 1, 7, 0.4, 0)
+    fill_defs += (f'    <clipPath id="body">\n      <path d="{body}"/>\n    </clipPath>\n'
+                  f'    <mask id="soft" maskUnits="userSpaceOnUse" x="0" y="0" width="{w}" '
+                  f'height="{h}">\n'
+                  f'      <rect width="{w}" height="{h}" fill="#ffffff"/>\n'
+                  f'      <rect y="1" width="{w}" height="1" fill="#808080"/>\n'
+                  f'      <rect y="{h - 1}" width="{w}" height="1" fill="#808080"/>\n'
+                  f'    </mask>\n')
     write("res", "progressbar",
-          svg(600, 12, "progress bar fill: a pill one pixel inside the track.",
-              '  <rect x="1" y="1" width="598" height="11" rx="5.5" fill="url(#fill)"/>\n'
-              '  <rect x="1" y="1" width="598" height="6" rx="3" fill="url(#shine)"/>\n',
+          svg(w, h, "progress bar fill: fills the track's groove; flat from the second "
+              "column to the fourth from the right.",
+              f'  <g mask="url(#soft)">\n'
+              f'    <path d="{body}" fill="url(#fill)"/>\n'
+              f'    <rect x="0" y="1" width="{w}" height="6" fill="url(#shine)" '
+              f'clip-path="url(#body)"/>\n'
+              f'  </g>\n',
               fill_defs))
 
 

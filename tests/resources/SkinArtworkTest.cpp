@@ -386,48 +386,60 @@ struct NinePatch {
     const char* key;
     int left, top, right, bottom;
     bool sideways, upwards;
+    const char* drawnAs; // who draws it with these margins, and at what size
 };
 
-// Margins as the widgets draw them. The uninstaller's buttons keep their image's height and
-// are only widened or narrowed; the library's frames may take any size. The progress track and
-// fill are checked between their round ends, which their margins and the bar's fill-margin
-// steps keep whole.
+// Margins as the widgets draw them, one row for each way an image is drawn. The uninstaller's
+// text buttons keep their image's height and are narrowed to their set size; the progress
+// bar is 601 x 13, one pixel larger each way than its track, and its fill keeps the image's
+// height while its margins follow the progress: (1..3, 3) up to 3 %, (p, p) up to 10 %,
+// (5, 10) after. Every step has a left margin of 1 or more and a right one of 3 or more, so
+// the first row of the fill holds for all of them.
 const NinePatch kNinePatches[] = {
-    {"res/button_normal.png", 15, 0, 15, 0, true, false},
-    {"res/button_hover.png", 15, 0, 15, 0, true, false},
-    {"res/button_click.png", 15, 0, 15, 0, true, false},
-    {"res/button_disable.png", 15, 0, 15, 0, true, false},
-    {"res/cancel_normal.png", 15, 0, 15, 0, true, false},
-    {"res/cancel_hover.png", 15, 0, 15, 0, true, false},
-    {"res/cancel_down.png", 15, 0, 15, 0, true, false},
-    {"res/cancel_disable.png", 15, 0, 15, 0, true, false},
-    {"res/button_mid_normal.png", 15, 0, 15, 0, true, false},
-    {"res/button_mid_hover.png", 15, 0, 15, 0, true, false},
-    {"res/button_mid_down.png", 15, 0, 15, 0, true, false},
-    {"res/button_mid_disable.png", 15, 0, 15, 0, true, false},
-    {"res/progressbar_bk.png", 6, 0, 6, 0, true, false},
-    {"res/progressbar.png", 7, 0, 7, 0, true, false},
-    {"theme/gui/btn_4word_normal.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/btn_4word_hover.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/btn_4word_pushed.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/button_normal.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/button_hover.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/button_pressdown.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/button_focus.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/button_disable.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/edit_normal.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/edit_hover.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/edit_pressdown.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/edit_focus.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/edit_disable.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/scroll_bk.png", 0, 3, 0, 3, false, true},
-    {"theme/gui/slider_normal.png", 0, 6, 0, 6, false, true},
-    {"theme/gui/slider_hover.png", 0, 6, 0, 6, false, true},
-    {"theme/gui/slider_pressdown.png", 0, 6, 0, 6, false, true},
-    {"theme/gui/shadow.png", 12, 12, 12, 12, true, true},
-    {"theme/gui/mask_dialog.png", 6, 6, 6, 6, true, true},
-    {"theme/gui/mask_mainframe.png", 6, 6, 6, 6, true, true},
-    {"theme/gui/mask_popup.png", 6, 6, 6, 6, true, true},
+    {"res/button_normal.png", 15, 0, 15, 0, true, false, "prompt OK button, 67 x 30"},
+    {"res/button_hover.png", 15, 0, 15, 0, true, false, "prompt OK button, 67 x 30"},
+    {"res/button_click.png", 15, 0, 15, 0, true, false, "prompt OK button, 67 x 30"},
+    {"res/button_disable.png", 15, 0, 15, 0, true, false, "a state of the prompt OK button"},
+    {"res/cancel_normal.png", 15, 0, 15, 0, true, false, "prompt Cancel button, 67 x 29"},
+    {"res/cancel_hover.png", 15, 0, 15, 0, true, false, "prompt Cancel button, 67 x 29"},
+    {"res/cancel_down.png", 15, 0, 15, 0, true, false, "prompt Cancel button, 67 x 29"},
+    {"res/cancel_disable.png", 15, 0, 15, 0, true, false, "a state of the prompt Cancel button"},
+    {"res/button_mid_normal.png", 15, 0, 15, 0, true, false, "progress OK button, 128 x 41"},
+    {"res/button_mid_hover.png", 15, 0, 15, 0, true, false, "progress OK button, 128 x 41"},
+    {"res/button_mid_down.png", 15, 0, 15, 0, true, false, "progress OK button, 128 x 41"},
+    {"res/button_mid_disable.png", 15, 0, 15, 0, true, false, "progress OK button, 128 x 41"},
+    {"res/progressbar_bk.png", 3, 3, 3, 3, true, true, "progress bar track, 601 x 13"},
+    {"res/progressbar.png", 1, 0, 3, 0, true, false, "progress bar fill, smallest margins of any step"},
+    {"res/progressbar.png", 5, 0, 10, 0, true, false, "progress bar fill past 10 %"},
+    {"theme/gui/btn_4word_normal.png", 3, 3, 3, 3, true, true, "push button's default skin"},
+    {"theme/gui/btn_4word_hover.png", 3, 3, 3, 3, true, true, "push button's default skin"},
+    {"theme/gui/btn_4word_pushed.png", 3, 3, 3, 3, true, true, "push button's default skin"},
+    {"theme/gui/edit_normal.png", 3, 3, 3, 3, true, true, "progress bar's default track, 120 x 22"},
+    {"theme/gui/edit_hover.png", 3, 3, 3, 3, true, true, "progress bar's default track, 120 x 22"},
+    {"theme/gui/edit_pressdown.png", 3, 3, 3, 3, true, true, "progress bar's default track, 120 x 22"},
+    {"theme/gui/edit_focus.png", 3, 3, 3, 3, true, true, "progress bar's default track, 120 x 22"},
+    {"theme/gui/edit_disable.png", 3, 3, 3, 3, true, true, "progress bar's default track, 120 x 22"},
+    {"theme/gui/edit_normal.png", 6, 6, 6, 6, true, true, "image widget, scroll area and edit frames"},
+    {"theme/gui/edit_hover.png", 6, 6, 6, 6, true, true, "image widget and edit frames"},
+    {"theme/gui/edit_pressdown.png", 6, 6, 6, 6, true, true, "image widget and edit frames"},
+    {"theme/gui/edit_focus.png", 6, 6, 6, 6, true, true, "image widget and edit frames"},
+    {"theme/gui/edit_disable.png", 6, 6, 6, 6, true, true, "image widget and edit frames"},
+    {"theme/gui/edit_focus.png", 0, 6, 0, 6, false, true, "scroll thumb's focus image, 7 x 50"},
+    {"theme/gui/edit_disable.png", 0, 6, 0, 6, false, true, "scroll thumb's disabled image, 7 x 50"},
+    {"theme/gui/scroll_bk.png", 0, 3, 0, 3, false, true, "scroll bar track, as wide as the image"},
+    {"theme/gui/slider_normal.png", 0, 6, 0, 6, false, true, "scroll thumb, 7 x 50"},
+    {"theme/gui/slider_hover.png", 0, 6, 0, 6, false, true, "scroll thumb, 7 x 50"},
+    {"theme/gui/slider_pressdown.png", 0, 6, 0, 6, false, true, "scroll thumb, 7 x 50"},
+    {"theme/gui/shadow.png", 12, 12, 12, 12, true, true, "frame window and message box shadow"},
+    // No widget draws these yet; they are held to the margins their corners are made for.
+    {"theme/gui/button_normal.png", 3, 3, 3, 3, true, true, "small button, not drawn yet"},
+    {"theme/gui/button_hover.png", 3, 3, 3, 3, true, true, "small button, not drawn yet"},
+    {"theme/gui/button_pressdown.png", 3, 3, 3, 3, true, true, "small button, not drawn yet"},
+    {"theme/gui/button_focus.png", 3, 3, 3, 3, true, true, "small button, not drawn yet"},
+    {"theme/gui/button_disable.png", 3, 3, 3, 3, true, true, "small button, not drawn yet"},
+    {"theme/gui/mask_dialog.png", 6, 6, 6, 6, true, true, "dimming mask, not drawn yet"},
+    {"theme/gui/mask_mainframe.png", 6, 6, 6, 6, true, true, "dimming mask, not drawn yet"},
+    {"theme/gui/mask_popup.png", 6, 6, 6, 6, true, true, "dimming mask, not drawn yet"},
 };
 
 void expectFlatBetweenMargins(const NinePatch& patch)
@@ -440,7 +452,7 @@ void expectFlatBetweenMargins(const NinePatch& patch)
     const int w = pixels.width();
     const int h = pixels.height();
     if (patch.left + patch.right >= w || patch.top + patch.bottom >= h) {
-        ADD_FAILURE() << patch.key << ": margins larger than the image";
+        ADD_FAILURE() << patch.key << " (" << patch.drawnAs << "): margins larger than the image";
         return;
     }
     int steps = 0;
@@ -448,15 +460,15 @@ void expectFlatBetweenMargins(const NinePatch& patch)
         for (int y = 0; y < h; ++y)
             for (int x = patch.left + 1; x < w - patch.right; ++x)
                 if (pixels.at(x, y) != pixels.at(patch.left, y) && steps++ < 3)
-                    ADD_FAILURE() << patch.key << ": column " << x << " differs from column " << patch.left
-                                  << " in row " << y;
+                    ADD_FAILURE() << patch.key << " (" << patch.drawnAs << "): column " << x
+                                  << " differs from column " << patch.left << " in row " << y;
     if (patch.upwards)
         for (int x = 0; x < w; ++x)
             for (int y = patch.top + 1; y < h - patch.bottom; ++y)
                 if (pixels.at(x, y) != pixels.at(x, patch.top) && steps++ < 3)
-                    ADD_FAILURE() << patch.key << ": row " << y << " differs from row " << patch.top
-                                  << " in column " << x;
-    EXPECT_EQ(0, steps) << patch.key;
+                    ADD_FAILURE() << patch.key << " (" << patch.drawnAs << "): row " << y
+                                  << " differs from row " << patch.top << " in column " << x;
+    EXPECT_EQ(0, steps) << patch.key << " (" << patch.drawnAs << ")";
 }
 
 TEST(SkinDrawingTest, NinePatchesAreFlatWhereRepeatedOrStretched)
@@ -473,7 +485,7 @@ const char* const kRoundSkins[] = {
     "res/cancel_normal.png", "res/cancel_down.png", "res/button_mid_normal.png", "res/button_mid_down.png",
     "res/normal_close.png", "res/hover_close.png", "res/press_close.png", "res/normal_big_close.png",
     "res/hover_big_close.png", "res/press_big_close.png", "res/min_normal.png", "res/min_hover.png",
-    "res/min_press.png", "res/progressbar.png", "res/progressbar_bk.png", "res/title.png",
+    "res/min_press.png", "res/progressbar.png", "res/title.png",
     "res/uninstalling.png", "res/uninstall_done.png", "res/confirm_uninstall.png", "res/recycle.png",
     "res/retry_icon.png", "theme/gui/checkbox_default_normal.png", "theme/gui/checkbox_selected_normal.png",
     "theme/gui/close_hover.png", "theme/gui/max_hover.png", "theme/gui/icon_notice.png", "theme/gui/icon.png",
@@ -494,6 +506,34 @@ TEST(SkinDrawingTest, RoundSkinsHaveTransparentCorners)
         EXPECT_EQ(0, pixels.alpha(r, 0)) << key << " top right";
         EXPECT_EQ(0, pixels.alpha(0, b)) << key << " bottom left";
         EXPECT_EQ(0, pixels.alpha(r, b)) << key << " bottom right";
+    }
+}
+
+// Frames drawn with 3-pixel margins round their corners within those 3 pixels, so the arc
+// covers a sliver of the corner pixel; it must stay a sliver (alpha 16 or less), not a
+// square corner.
+const char* const kSmallRoundSkins[] = {
+    "res/progressbar_bk.png", "theme/gui/btn_4word_normal.png", "theme/gui/btn_4word_hover.png",
+    "theme/gui/btn_4word_pushed.png", "theme/gui/edit_normal.png", "theme/gui/edit_hover.png",
+    "theme/gui/edit_pressdown.png", "theme/gui/edit_focus.png", "theme/gui/edit_disable.png",
+    "theme/gui/button_normal.png", "theme/gui/button_hover.png", "theme/gui/button_pressdown.png",
+    "theme/gui/button_focus.png", "theme/gui/button_disable.png",
+};
+
+TEST(SkinDrawingTest, SmallRoundCornersAreNearlyClear)
+{
+    for (const char* key : kSmallRoundSkins) {
+        const Pixels pixels(skinPath(key));
+        if (pixels.isNull()) {
+            ADD_FAILURE() << key << " does not decode";
+            continue;
+        }
+        const int r = pixels.width() - 1;
+        const int b = pixels.height() - 1;
+        EXPECT_LE(pixels.alpha(0, 0), 16) << key << " top left";
+        EXPECT_LE(pixels.alpha(r, 0), 16) << key << " top right";
+        EXPECT_LE(pixels.alpha(0, b), 16) << key << " bottom left";
+        EXPECT_LE(pixels.alpha(r, b), 16) << key << " bottom right";
     }
 }
 
