@@ -591,7 +591,8 @@ def write_backgrounds():
               f'fill-opacity="0.05"/>\n'))
     w, h = PROGRESS_BK
     band = caption_band(PROGRESS_BUTTON, h, PROGRESS_FACE[1])
-    # The light is centred on the picture, which hangs 88 pixels below the face's top.
+    # The light sits behind the picture (88 to 189 pixels below the face's top) and the
+    # message under it.
     centre, radius = (w / 2, 150), 300
     grey = int(WINDOW[1:3], 16)
     # From under the hairline down; the faint light line under it is laid over the glow.
