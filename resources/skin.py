@@ -582,8 +582,8 @@ def write_backgrounds():
     w, h = PROMPT_BK
     band = caption_band(PROMPT_BUTTON, h, PROMPT_FACE[1])
     write("res", "prompt_bk",
-          svg(w, h, f"prompt window background, stretched over the window; the caption band "
-              f"is as tall as the caption buttons.",
+          svg(w, h, "prompt window background, stretched over the window; the caption band "
+              "is as tall as the caption buttons.",
               f'  <rect width="{w}" height="{h}" fill="{WINDOW}"/>\n'
               f'  <rect width="{w}" height="{band}" fill="{WINDOW_BAND}"/>\n'
               f'  <rect y="{band}" width="{w}" height="1" fill="{WINDOW_LINE}"/>\n'
