@@ -31,6 +31,7 @@ public:
         bool isVisible = true;
     };
     using PositionedList = std::vector<PositionedItem, KmPoolAllocator<PositionedItem>>;
+    using ItemList = KmGraphicsItem::ItemList;
 
     explicit KmBasePositioner(KmGraphicsItem* parent = nullptr, KmGraphicsScene* scene = nullptr);
     // Stops watching the children before the item base deletes them.
@@ -74,11 +75,18 @@ protected:
     virtual void childGeometryChanged(KmGraphicsItem* item, const KmRectF& newRect, const KmRectF& oldRect);
 
     std::uint8_t m_positionerFlags = TakesContentWidth | TakesContentHeight;
+    // Counts children leaving; a pass that sees it change stops, because its snapshot may
+    // hold a child that is gone.
+    int m_removals = 0;
 
 private:
+    void rebuildEntries();
+
     int m_orientation;
     PositionedList m_positionedItems;
     double m_spacing = 0;
     double m_contentWidth = 0;
     double m_contentHeight = 0;
+    // A child joined or left while the children were being placed: place them again.
+    bool m_positionAgain = false;
 };

@@ -154,7 +154,10 @@ public:
     // The local transform (it holds the translation by pos).
     const KmTransform& transform() const { return m_transform; }
     // This item's transform followed by every ancestor's: item to scene coordinates.
-    const KmTransform& sceneTransform() const;
+    const KmTransform& sceneTransform() const
+    {
+        return (m_state & SceneTransformDirty) ? rebuildSceneTransform() : m_sceneTransformCache;
+    }
     // The union of the children's rectangles (and theirs), in this item's coordinates.
     KmRectF childrenBoundingRect() const;
     // rect() mapped to the scene.
@@ -190,6 +193,10 @@ public:
     // Whether a is below b in the scene's global stacking order (an ancestor is below its
     // descendants; siblings by z, then insertion order).
     static bool stackingLess(KmGraphicsItem* a, KmGraphicsItem* b);
+    // Puts siblings into stacking order, lowest first: by z, then by siblingIndex among z
+    // values equal within the relative tolerance. Stable, and safe whatever the values (the
+    // fuzzy comparison itself is no strict ordering, so it is never handed to a sort).
+    static void sortSiblings(ItemList& items);
 
     // ---- State ----------------------------------------------------------------------
     void setVisible(bool visible);
@@ -289,6 +296,9 @@ private:
     // The geometry notifications after a change of pos or rect that was not nested in
     // setGeometry. False when the item was destroyed by a listener.
     bool sendGeometryNotifications(const KmRectF& newGeometry, const KmRectF& oldGeometry);
+    const KmTransform& rebuildSceneTransform() const;
+    // The scene area the item and its descendants cover, for repaints.
+    KmRectF sceneUpdateArea() const;
     // Tells the scene (if any) that its items-at-point answer may be stale.
     void invalidateSceneHitCache() const;
     // Deletes the children last to first; see the destructor.

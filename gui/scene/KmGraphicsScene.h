@@ -77,6 +77,7 @@ public:
     void removeItem(KmGraphicsItem* item);
     // Every item, topmost first.
     ItemList items() const;
+    int itemCount() const { return m_itemCount; }
     // The visible items at `point` (scene coordinates), topmost first. Repeated questions at
     // the same point are answered from a cache that every change that could alter the answer
     // invalidates.
@@ -193,5 +194,6 @@ private:
     // The innermost paint walk running over this scene, or null (walks nest when a paint
     // paints the scene again).
     PaintWalk* m_paintWalk = nullptr;
+    int m_itemCount = 0;
     bool m_destroying = false;
 };

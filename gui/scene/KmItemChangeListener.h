@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gui/core/KmPoolAllocated.h"
 #include "gui/core/KmPoolAllocator.h"
 
 class KmGraphicsItem;
@@ -16,7 +17,7 @@ class KmVariant;
 // KmPointF). The watched items are not owned; an item that is destroyed unwatches itself
 // from every listener (which then sees `detached`), and a listener that is destroyed leaves
 // every item it watched without being told.
-class KmItemChangeListener {
+class KmItemChangeListener : public KmPoolAllocated {
 public:
     enum Mask : std::uint32_t {
         Geometry = 0x01,
