@@ -237,6 +237,53 @@ TEST_F(KmFileTest, ReadAllKeepsOnlyTheBytesActuallyRead)
     EXPECT_EQ(text(all), "abcd");
 }
 
+// ---- Modes without read or write ------------------------------------------------------------
+
+struct UselessModeCase {
+    const char* name;
+    int mode;
+};
+
+void PrintTo(const UselessModeCase& c, std::ostream* out)
+{
+    *out << c.name << " (mode " << c.mode << ")";
+}
+
+class KmFileUselessModeTest : public KmFileTest, public ::testing::WithParamInterface<UselessModeCase> {};
+
+// Such a mode used to open a handle with no access, kept by the engine while the file
+// reported itself closed; with the truncate bit it emptied the file on the way.
+TEST_P(KmFileUselessModeTest, OpenFailsAndLeavesNoHandleAndTheFileUntouched)
+{
+    writeFile(L"kept.txt", "contents");
+    KmFile file(path(L"kept.txt"));
+    auto* engine = dynamic_cast<KmNativeFileEngine*>(file.engine());
+    ASSERT_NE(engine, nullptr);
+    EXPECT_FALSE(file.open(GetParam().mode));
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(engine->handle(), INVALID_HANDLE_VALUE);
+
+    // Over a file that is open, the failed open closes it, and the file says so.
+    ASSERT_TRUE(file.open(KmIODevice::ReadOnly));
+    ASSERT_NE(engine->handle(), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(file.open(GetParam().mode));
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.openMode(), 0);
+    EXPECT_EQ(engine->handle(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(readFile(L"kept.txt"), "contents");
+
+    // A mode that names a file nobody has is refused without creating it.
+    KmFile missing(path(L"never.txt"));
+    EXPECT_FALSE(missing.open(GetParam().mode));
+    EXPECT_EQ(readFile(L"never.txt"), "<missing>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KmFileUselessModeTest,
+                         ::testing::Values(UselessModeCase{"None", 0}, UselessModeCase{"AppendAlone", KmIODevice::Append},
+                                           UselessModeCase{"TruncateAlone", KmIODevice::Truncate},
+                                           UselessModeCase{"AppendAndTruncate", KmIODevice::Append | KmIODevice::Truncate}),
+                         [](const ::testing::TestParamInfo<UselessModeCase>& info) { return std::string(info.param.name); });
+
 // ---- Files too large for a buffer -------------------------------------------------------------
 
 struct HugeFileCase {
