@@ -18,7 +18,8 @@
 //   child lists, connection lists, retired blocks, tracked-pointer slots), a standard
 //   container with KmPoolAllocator serves; its allocator aborts when even the general heap
 //   has nothing left.
-// A standard container with any other allocator would throw, and is not used in the library.
+// A standard container with the default allocator reports running out of memory by
+// throwing, which library code cannot catch; it does not belong in the library.
 //
 // Keys are ordered by `Less` (by default `<`, which for KmString compares code units as
 // unsigned numbers). Nodes never move, so pointers to values stay valid until their entry is
