@@ -199,6 +199,9 @@ public:
         return appendGrowing(unit);
     }
 
+private:
+    explicit KmSharedArray(Block* d) noexcept : m_d(d) {}
+
     // Makes the block exclusive and inline with room for `length` units (plus slack when
     // growing), keeping the contents (as much of them as fits). False, with nothing
     // changed, when the length does not fit in a block or memory ran out.
@@ -256,9 +259,6 @@ public:
             slack = length / 2;
         return length > kLargestLength - slack ? length : length + slack;
     }
-
-private:
-    explicit KmSharedArray(Block* d) noexcept : m_d(d) {}
 
     // Kept out of line so that the inline path of append(T) stays a few instructions.
     [[gnu::noinline]] bool appendGrowing(T unit)
