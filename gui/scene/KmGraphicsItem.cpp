@@ -291,6 +291,12 @@ const KmTransform& KmGraphicsItem::rebuildSceneTransform() const
         KmGraphicsItem* item = const_cast<KmGraphicsItem*>(*it);
         item->m_sceneTransformCache =
             item->m_parent ? item->m_transform * item->m_parent->m_sceneTransformCache : item->m_transform;
+        const KmTransform& cache = item->m_sceneTransformCache;
+        item->m_sceneOrigin = KmPointF(cache.dx(), cache.dy());
+        if (cache.type() <= KmTransform::TypeTranslate)
+            item->m_state |= SceneTransformIsTranslation;
+        else
+            item->m_state &= ~std::uint32_t(SceneTransformIsTranslation);
         item->m_state &= ~std::uint32_t(SceneTransformDirty);
     }
     return m_sceneTransformCache;
