@@ -156,7 +156,7 @@ void DispatchTest::TearDown()
 
 KmGraphicsItem* DispatchTest::item(const std::string& name, KmGraphicsItem* parent, const ItemSpec& spec, KmGraphicsItem* made)
 {
-    KmGraphicsItem* result = made ? made : new KmGraphicsItem;
+    KmGraphicsItem* result = made ? made : new PoisonedItem;
     result->setObjectName(KmString(std::wstring(name.begin(), name.end()).c_str()));
     result->setGeometry(KmRectF(spec.x, spec.y, spec.width, spec.height));
     result->setFlags(spec.flags);

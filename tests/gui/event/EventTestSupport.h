@@ -96,10 +96,20 @@ public:
     FakeFrame frame;
 };
 
-// An item whose focus chain can be set by the test.
-class ChainItem : public KmGraphicsItem {
+// An item whose memory is overwritten when it is freed, so that a later read of a deleted
+// item finds garbage (and usually crashes the test) instead of its last values.
+class PoisonedItem : public KmGraphicsItem {
 public:
     using KmGraphicsItem::KmGraphicsItem;
+    static void* operator new(std::size_t size) noexcept;
+    // Overwrites the item part of the block (subclasses may be larger).
+    static void operator delete(void* memory) noexcept;
+};
+
+// An item whose focus chain can be set by the test.
+class ChainItem : public PoisonedItem {
+public:
+    using PoisonedItem::PoisonedItem;
     KmGraphicsItem* next = nullptr;
     KmGraphicsItem* previous = nullptr;
     KmGraphicsItem* nextInFocusChain() override { return next ? next : this; }
