@@ -585,9 +585,10 @@ bool KmGraphicsItem::stackingLess(KmGraphicsItem* a, KmGraphicsItem* b)
         y = y->m_parent;
         --db;
     }
-    // One is the other's ancestor: the ancestor is below.
+    // One is the other's ancestor: the ancestor is below. Only the deeper one was walked
+    // up, so a is the ancestor exactly when it is where the walk met.
     if (x == y)
-        return x != a;
+        return x == a;
     while (x->m_parent != y->m_parent) {
         x = x->m_parent;
         y = y->m_parent;

@@ -599,13 +599,7 @@ void KmGraphicsScene::runUpdatePass()
         return;
     RectList rects;
     rects.swap(m_dirtyRects);
-    const KmRectF whole = sceneRect();
-    for (const KmRectF& rect : rects) {
-        if (rect.contains(whole)) {
-            rects.assign(1, whole);
-            break;
-        }
-    }
+    collapseIntoSceneRect(rects);
     // Views may delete themselves, each other or the scene while they invalidate.
     KmWeakPtr<KmRttiObject> self(this);
     std::vector<KmWeakPtr<KmRttiObject>, KmPoolAllocator<KmWeakPtr<KmRttiObject>>> views;
@@ -617,6 +611,30 @@ void KmGraphicsScene::runUpdatePass()
         if (KmGraphicsView* live = static_cast<KmGraphicsView*>(view.object()))
             live->updateScene(rects);
     }
+}
+
+void KmGraphicsScene::collapseIntoSceneRect(RectList& rects) const
+{
+    // A request that covers the whole scene makes every request inside the scene one
+    // scene-sized rectangle. Requests reaching outside the scene as it is now are kept: they
+    // hold the old places of items that moved or left, which must be repainted too.
+    const KmRectF whole = sceneRect();
+    bool covered = false;
+    for (const KmRectF& rect : rects) {
+        if (rect.contains(whole)) {
+            covered = true;
+            break;
+        }
+    }
+    if (!covered)
+        return;
+    RectList kept;
+    kept.push_back(whole);
+    for (const KmRectF& rect : rects) {
+        if (!whole.contains(rect))
+            kept.push_back(rect);
+    }
+    rects.swap(kept);
 }
 
 // ---- [paint] ---------------------------------------------------------------------------

@@ -171,6 +171,7 @@ private:
     // Removal of one item without its subtree; see removeItem.
     void removeOne(KmGraphicsItem* item);
     void startUpdateTimer();
+    void collapseIntoSceneRect(RectList& rects) const;
     // The item left the scene while a paint walk is running: the walk forgets it.
     void forgetInPaintWalks(KmGraphicsItem* item);
     void paintItem(PaintWalk& walk, KmGraphicsItem* item, double opacity, bool enabled);
