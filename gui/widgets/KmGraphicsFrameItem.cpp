@@ -123,6 +123,8 @@ void KmGraphicsFrameItem::setMargins(const KmMargins& margins)
 
 void KmGraphicsFrameItem::setFillColor(const KmColor& color)
 {
+    if (color == m_fillColor)
+        return;
     m_fillColor = color;
     update();
 }

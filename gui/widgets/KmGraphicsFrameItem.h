@@ -5,6 +5,7 @@
 #include "gui/app/KmColor.h"
 #include "gui/app/KmImage.h"
 #include "gui/core/KmWeakPtr.h"
+#include "gui/event/KmWidgetStates.h"
 #include "gui/scene/KmGraphicsItem.h"
 #include "gui/widgets/KmMargins.h"
 
@@ -20,9 +21,11 @@ class KmGraphicsMarginsPixmapItem;
 // A state image with several frames (an animated PNG or GIF) advances on the process-wide
 // KmFrameTicker while it is the current image.
 //
+// The widget event handler drives the hover, press and focus states through KmWidgetStates.
+//
 // Ownership: the state children are owned as children; the fades are owned by themselves
 // (they delete themselves when they stop, and they stop when their child goes).
-class KmGraphicsFrameItem : public KmGraphicsItem {
+class KmGraphicsFrameItem : public KmGraphicsItem, public KmWidgetStates {
     KM_OBJECT(KmGraphicsFrameItem)
 
 public:
@@ -83,9 +86,9 @@ public:
     bool isPressed() const { return (m_stateFlags & Pressed) != 0; }
     bool isFocused() const { return (m_stateFlags & Focused) != 0; }
     bool isDisabled() const { return (m_stateFlags & Disabled) != 0; }
-    void setHovered(bool on);
-    void setPressed(bool on);
-    void setFocused(bool on);
+    void setHovered(bool on) override;
+    void setPressed(bool on) override;
+    void setFocused(bool on) override;
     // Shows the disabled image (index 4) over the others. Widgets do not call it from their
     // enabled state: a disabled widget keeps the look of its current state.
     void setDisabled(bool on);

@@ -75,7 +75,16 @@ void KmGraphicsMarginsPixmapItem::paint(KmPainter* painter, const KmItemPaintOpt
     const int right = std::max(0, m_margins.right());
     const int bottom = std::max(0, m_margins.bottom());
     const KmRect target = area.toRect();
+    // Corners are copied at their natural size: margins wider than the item would put them
+    // outside it.
+    const bool clipped = left + right > target.width() || top + bottom > target.height();
+    if (clipped) {
+        painter->save();
+        painter->setClipRect(KmRectF(target), KmPainter::IntersectClip);
+    }
     painter->drawBorderImage(target, m_pixmap, left, top, right, bottom);
+    if (clipped)
+        painter->restore();
     if (!m_drawCenter)
         return;
 

@@ -25,9 +25,18 @@ public:
     std::vector<DWORD> times;
 };
 
+// This process's timer window: test programs running beside this one have their own, of the
+// same class, on the same desktop.
 HWND findTimerWindow()
 {
-    return FindWindowW(L"KmTimerServiceWindow", nullptr);
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, L"KmTimerServiceWindow", nullptr)) != nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId())
+            return window;
+    }
+    return nullptr;
 }
 
 // The timer service is process-wide; every test starts with no timer running.

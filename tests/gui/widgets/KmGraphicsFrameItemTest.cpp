@@ -5,7 +5,9 @@
 
 #include "DebugCapture.h"
 #include "WidgetTestSupport.h"
+#include "gui/app/KmDeferredDelete.h"
 #include "gui/event/KmAbstractAnimation.h"
+#include "gui/event/KmAnimationTimer.h"
 #include "gui/scene/KmAnchors.h"
 #include "gui/scene/KmGraphicsScene.h"
 #include "gui/widgets/KmFrameTicker.h"
@@ -451,4 +453,57 @@ TEST_F(KmGraphicsFrameItemTest, StillImagesNeverJoinTheTicker)
     m_frame->setHovered(true);
     m_frame->setPressed(true);
     EXPECT_FALSE(KmFrameTicker::instance()->isScheduled(m_frame));
+}
+
+// The fade as the running program sees it: started by the state change, moved on by the
+// animation clock every 16 ms, and gone after its end.
+TEST_F(KmGraphicsFrameItemTest, AnimationClockRunsTheHoverFadeToItsEnd)
+{
+    setAllImages();
+    KmAnimationTimer* clock = KmAnimationTimer::instance();
+    ASSERT_NE(clock, nullptr);
+    clock->setConsistentTiming(true);
+    KmGraphicsMarginsPixmapItem* hover = m_frame->stateItem(KmGraphicsFrameItem::HoverState);
+    m_frame->setHovered(true);
+    KmAbstractAnimation* fade = runningFade(hover);
+    ASSERT_NE(fade, nullptr);
+    KmWeakPtr<KmAbstractAnimation> fadeAlive(fade);
+    clock->startStopTick();
+    for (int tick = 1; tick <= 5; ++tick) {
+        clock->driverTick();
+        EXPECT_NEAR(hover->opacity(), inOutQuad(16.0 * tick / 150), 1e-9) << "tick " << tick;
+    }
+    for (int tick = 6; tick <= 10; ++tick)
+        clock->driverTick();
+    EXPECT_EQ(hover->opacity(), 1.0);
+    EXPECT_EQ(runningFade(hover), nullptr);
+    KmDeferredDelete::instance()->flush();
+    EXPECT_FALSE(fadeAlive);
+    EXPECT_TRUE(hover->animations().empty());
+    clock->setConsistentTiming(false);
+}
+
+TEST_F(KmGraphicsFrameItemTest, FrameDeletedDuringAFadeStopsIt)
+{
+    setAllImages();
+    KmAnimationTimer* clock = KmAnimationTimer::instance();
+    ASSERT_NE(clock, nullptr);
+    clock->setConsistentTiming(true);
+    m_frame->setHovered(true);
+    KmWeakPtr<KmAbstractAnimation> fade(runningFade(m_frame->stateItem(KmGraphicsFrameItem::HoverState)));
+    ASSERT_TRUE(fade);
+    clock->startStopTick();
+    clock->driverTick();
+    delete m_frame;
+    m_frame = nullptr;
+    if (fade) {
+        EXPECT_EQ(fade->state(), KmAbstractAnimation::Stopped);
+    }
+    // The clock has nothing left to move and writes nowhere.
+    clock->driverTick();
+    clock->startStopTick();
+    EXPECT_TRUE(clock->animations().empty());
+    KmDeferredDelete::instance()->flush();
+    EXPECT_FALSE(fade);
+    clock->setConsistentTiming(false);
 }

@@ -111,6 +111,33 @@ TEST_F(KmGraphicsMarginsPixmapItemTest, WithoutCentreOnlyTheFrameIsDrawn)
     delete item;
 }
 
+TEST_F(KmGraphicsMarginsPixmapItemTest, MarginsWiderThanTheItemStayInsideTheItem)
+{
+    storeResource("dll:///test/wide.png", solidPng(40, 8, kGreen));
+    KmGraphicsMarginsPixmapItem* item = new KmGraphicsMarginsPixmapItem(nullptr, &m_scene);
+    item->setPixmap("dll:///test/wide.png");
+    item->setMargins(15, 2, 15, 2);
+    item->setGeometry(KmRectF(10, 10, 12, 8));
+    KmImageSurface surface(40, 30);
+    paintScene(&m_scene, &surface);
+    // The 15-pixel corners are cut at the item's 12 x 8 pixels.
+    EXPECT_EQ(pixelAt(surface, 10, 10), kGreen);
+    EXPECT_EQ(pixelAt(surface, 21, 17), kGreen);
+    EXPECT_TRUE(isTransparent(surface, KmRect(0, 0, 40, 10)));
+    EXPECT_TRUE(isTransparent(surface, KmRect(0, 18, 40, 12)));
+    EXPECT_TRUE(isTransparent(surface, KmRect(0, 10, 10, 8)));
+    EXPECT_TRUE(isTransparent(surface, KmRect(22, 10, 18, 8)));
+
+    // Negative margins count as none.
+    item->setMargins(-4, -4, -4, -4);
+    KmImageSurface negative(40, 30);
+    paintScene(&m_scene, &negative);
+    EXPECT_EQ(pixelAt(negative, 15, 14), kGreen);
+    EXPECT_TRUE(isTransparent(negative, KmRect(0, 0, 40, 10)));
+    EXPECT_TRUE(isTransparent(negative, KmRect(22, 10, 18, 8)));
+    delete item;
+}
+
 TEST_F(KmGraphicsMarginsPixmapItemTest, WithoutMarginsTheWholeImageIsStretched)
 {
     KmGraphicsMarginsPixmapItem* item = makeItem(14);

@@ -7,7 +7,11 @@
 #include "gui/app/KmResourceMapping.h"
 #include "gui/app/KmTransform.h"
 #include "gui/app/KmUrl.h"
+#include "gui/event/KmDefaultSceneEventHandler.h"
+#include "gui/event/KmDefaultViewEventHandler.h"
+#include "gui/event/KmMouseEvent.h"
 #include "gui/scene/KmGraphicsScene.h"
+#include "gui/scene/KmGraphicsView.h"
 #include "resources/KmEmbeddedTable.h"
 
 namespace widgettest {
@@ -62,6 +66,65 @@ bool isTransparent(const KmImageSurface& surface, const KmRect& rect)
             if (pixelAt(surface, x, y).alpha() != 0)
                 return false;
     return true;
+}
+
+EventScene::EventScene(int width, int height)
+    : m_scene(new KmGraphicsScene)
+    , m_view(nullptr)
+{
+    m_scene->setEventHandler(new KmDefaultSceneEventHandler(m_scene));
+    m_scene->setSceneRect(KmRectF(0, 0, width, height));
+    m_view = new KmGraphicsView(m_scene);
+    m_view->setEventHandler(new KmDefaultViewEventHandler(m_view));
+    m_view->setGeometry(KmRectF(0, 0, width, height));
+    m_view->setSceneRect(KmRectF(0, 0, width, height));
+}
+
+EventScene::~EventScene()
+{
+    delete m_view;
+    delete m_scene;
+}
+
+namespace {
+
+template <class Event>
+bool sendMouse(KmGraphicsView* view, int x, int y, int button, KmPoint* last)
+{
+    Event event;
+    event.setClientPos(KmPoint(x, y));
+    event.setViewportPos(KmPoint(x, y));
+    event.setButton(button);
+    *last = KmPoint(x, y);
+    return view->sendEvent(&event);
+}
+
+} // namespace
+
+bool EventScene::move(int x, int y)
+{
+    KmMouseMoveEvent event;
+    event.setClientPos(KmPoint(x, y));
+    event.setViewportPos(KmPoint(x, y));
+    event.setMoveDelta(KmPoint(x - m_last.x(), y - m_last.y()));
+    m_last = KmPoint(x, y);
+    return m_view->sendEvent(&event);
+}
+
+bool EventScene::press(int x, int y)
+{
+    return sendMouse<KmMouseDownEvent>(m_view, x, y, KmMouseEvent::LeftButton, &m_last);
+}
+
+bool EventScene::release(int x, int y)
+{
+    return sendMouse<KmMouseUpEvent>(m_view, x, y, KmMouseEvent::LeftButton, &m_last);
+}
+
+void EventScene::click(int x, int y)
+{
+    press(x, y);
+    release(x, y);
 }
 
 void WidgetTest::SetUp()

@@ -9,12 +9,14 @@
 #include "gui/app/KmColor.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/core/KmByteArray.h"
+#include "gui/core/KmPoint.h"
 #include "gui/core/KmRectF.h"
 
 #include <gtest/gtest.h>
 
 class KmGraphicsItem;
 class KmGraphicsScene;
+class KmGraphicsView;
 
 namespace widgettest {
 
@@ -37,6 +39,32 @@ void paintScene(KmGraphicsScene* scene, KmImageSurface* surface);
 
 // Whether every pixel of `rect` (whole pixels) is fully transparent.
 bool isTransparent(const KmImageSurface& surface, const KmRect& rect);
+
+// A scene with the default scene handler shown by a view with the default view handler, with
+// no window: mouse input goes in through the view as the host window's adapter hands it over,
+// with viewport = scene coordinates. The scene owns nothing; tests delete their items before
+// the scene goes.
+class EventScene {
+public:
+    EventScene(int width, int height);
+    ~EventScene();
+    EventScene(const EventScene&) = delete;
+    EventScene& operator=(const EventScene&) = delete;
+
+    KmGraphicsScene* scene() const { return m_scene; }
+    KmGraphicsView* view() const { return m_view; }
+
+    // One mouse event at (x, y); each returns whether the event ended accepted.
+    bool move(int x, int y);
+    bool press(int x, int y);
+    bool release(int x, int y);
+    void click(int x, int y);
+
+private:
+    KmGraphicsScene* m_scene;
+    KmGraphicsView* m_view;
+    KmPoint m_last;
+};
 
 // Runs GDI+ for the test and flushes deferred deletions (fades delete themselves) afterwards.
 class WidgetTest : public ::testing::Test {
