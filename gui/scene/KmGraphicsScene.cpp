@@ -135,21 +135,69 @@ KmGraphicsScene::~KmGraphicsScene()
 
 // ---- [items] ---------------------------------------------------------------------------
 
+namespace {
+
+// A work list of items for walks that notify observers. Observers are code of other layers
+// and may delete items; with observers present each entry holds a weak pointer, checked when
+// it is taken, so a deleted item is skipped instead of used.
+class GuardedWork {
+public:
+    explicit GuardedWork(bool guarded) : m_guarded(guarded) {}
+    void push(KmGraphicsItem* item)
+    {
+        m_items.push_back(item);
+        if (m_guarded)
+            m_guards.emplace_back(item);
+    }
+    void pushChildren(KmGraphicsItem* item)
+    {
+        const KmGraphicsItem::ItemList& children = item->childItems();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            push(*it);
+    }
+    bool empty() const { return m_items.empty(); }
+    // The next item, or null when it was deleted since it was pushed.
+    KmGraphicsItem* pop()
+    {
+        KmGraphicsItem* item = m_items.back();
+        m_items.pop_back();
+        if (!m_guarded)
+            return item;
+        const bool alive = !m_guards.back().isNull();
+        m_guards.pop_back();
+        return alive ? item : nullptr;
+    }
+
+private:
+    bool m_guarded;
+    KmGraphicsItem::ItemList m_items;
+    std::vector<KmWeakPtr<KmRttiObject>, KmPoolAllocator<KmWeakPtr<KmRttiObject>>> m_guards;
+};
+
+} // namespace
+
 void KmGraphicsScene::addItem(KmGraphicsItem* item)
 {
     if (!item || item->m_scene == this || m_destroying)
         return;
+    // Observers of this scene and of the scene the items come from are called out to.
+    const bool guarded = !m_observers.empty() || (item->m_scene && !item->m_scene->m_observers.empty());
+    KmWeakPtr<KmRttiObject> root(guarded ? item : nullptr);
     // Pre-order over the subtree, with an explicit work list.
-    ItemList work;
-    work.push_back(item);
+    GuardedWork work(guarded);
+    work.push(item);
     while (!work.empty()) {
-        KmGraphicsItem* next = work.back();
-        work.pop_back();
-        if (next->m_scene == this)
+        KmGraphicsItem* next = work.pop();
+        if (!next || next->m_scene == this)
             continue;
-        notifyObservers(KmSceneObserver::ItemAboutToBeAdded, next);
-        if (next->m_scene)
-            next->m_scene->removeItem(next);
+        if (!notifyObserversGuarded(KmSceneObserver::ItemAboutToBeAdded, next))
+            continue; // an observer deleted it
+        if (KmGraphicsScene* previous = next->m_scene) {
+            KmWeakPtr<KmRttiObject> guard(guarded ? next : nullptr);
+            previous->removeItem(next);
+            if (guarded && guard.isNull())
+                continue;
+        }
         if (next->m_parent && next->m_parent->m_scene != this) {
             KmGraphicsItem* parent = next->m_parent;
             parent->removeChild(next);
@@ -163,13 +211,15 @@ void KmGraphicsScene::addItem(KmGraphicsItem* item)
         ++m_itemCount;
         if (m_index)
             m_index->addItem(next);
-        notifyObservers(KmSceneObserver::ItemAdded, next);
+        if (!notifyObserversGuarded(KmSceneObserver::ItemAdded, next))
+            continue;
         if (!m_roles[TabChainStartRole] && next->testFlag(KmGraphicsItem::Focusable))
             m_roles[TabChainStartRole] = next;
-        for (auto it = next->m_children.rbegin(); it != next->m_children.rend(); ++it)
-            work.push_back(*it);
+        work.pushChildren(next);
     }
     invalidateItemsAtCache();
+    if (guarded && root.isNull())
+        return;
     if (item->m_scene == this && item->isVisibleTo(nullptr))
         item->update();
 }
@@ -183,17 +233,17 @@ void KmGraphicsScene::removeItem(KmGraphicsItem* item)
     if (!m_destroying && item->isVisibleTo(nullptr))
         update(item->sceneUpdateArea());
 
-    removeOne(item);
+    if (!removeOne(item))
+        return; // an observer deleted the item, whose destruction finished the removal
     if (!item->isBeingDestroyed()) {
-        ItemList work(item->m_children.rbegin(), item->m_children.rend());
+        GuardedWork work(!m_observers.empty());
+        work.pushChildren(item);
         while (!work.empty()) {
-            KmGraphicsItem* next = work.back();
-            work.pop_back();
-            if (next->m_scene != this)
+            KmGraphicsItem* next = work.pop();
+            if (!next || next->m_scene != this)
                 continue;
-            removeOne(next);
-            for (auto it = next->m_children.rbegin(); it != next->m_children.rend(); ++it)
-                work.push_back(*it);
+            if (removeOne(next))
+                work.pushChildren(next);
         }
     }
     if (!item->m_parent) {
@@ -207,7 +257,7 @@ void KmGraphicsScene::removeItem(KmGraphicsItem* item)
     invalidateItemsAtCache();
 }
 
-void KmGraphicsScene::removeOne(KmGraphicsItem* item)
+bool KmGraphicsScene::removeOne(KmGraphicsItem* item)
 {
     forgetInPaintWalks(item);
     eraseOne(m_cachedItemsAtPoint, item);
@@ -223,7 +273,8 @@ void KmGraphicsScene::removeOne(KmGraphicsItem* item)
         eraseOne(m_dirtyItems, item);
     item->m_state &= ~std::uint32_t(KmGraphicsItem::UpdateBits);
     clearRoles(item);
-    notifyObservers(KmSceneObserver::ItemAboutToBeRemoved, item);
+    if (!notifyObserversGuarded(KmSceneObserver::ItemAboutToBeRemoved, item))
+        return false;
     if (m_index) {
         if (item->isBeingDestroyed())
             m_index->prepareForRemoval(item);
@@ -232,7 +283,7 @@ void KmGraphicsScene::removeOne(KmGraphicsItem* item)
     }
     item->m_scene = nullptr;
     --m_itemCount;
-    notifyObservers(KmSceneObserver::ItemRemoved, item);
+    return notifyObserversGuarded(KmSceneObserver::ItemRemoved, item);
 }
 
 void KmGraphicsScene::addTopLevel(KmGraphicsItem* item)
@@ -524,6 +575,21 @@ void KmGraphicsScene::removeObserver(KmSceneObserver* observer)
     eraseOne(m_observers, observer);
     observer->m_scene = nullptr;
     observer->sceneDetached(this);
+}
+
+bool KmGraphicsScene::notifyObserversGuarded(int code, KmGraphicsItem* item)
+{
+    if (m_observers.empty())
+        return true;
+    // An item already being destroyed cannot be deleted again, and weak pointers to it read
+    // null anyway: it needs no guard.
+    if (item->isBeingDestroyed()) {
+        notifyObservers(code, item);
+        return true;
+    }
+    KmWeakPtr<KmRttiObject> guard(item);
+    notifyObservers(code, item);
+    return !guard.isNull();
 }
 
 void KmGraphicsScene::notifyObservers(int code, KmGraphicsItem* item)

@@ -168,8 +168,12 @@ private:
     void addTopLevel(KmGraphicsItem* item);
     void removeTopLevel(KmGraphicsItem* item);
     void notifyObservers(int code, KmGraphicsItem* item);
-    // Removal of one item without its subtree; see removeItem.
-    void removeOne(KmGraphicsItem* item);
+    // The same, for a notification after which the item is used: false when an observer
+    // deleted it.
+    bool notifyObserversGuarded(int code, KmGraphicsItem* item);
+    // Removal of one item without its subtree; see removeItem. False when an observer
+    // deleted the item.
+    bool removeOne(KmGraphicsItem* item);
     void startUpdateTimer();
     void collapseIntoSceneRect(RectList& rects) const;
     // The item left the scene while a paint walk is running: the walk forgets it.
