@@ -7,20 +7,18 @@
 //   [grabs]    mouse grabs and roles
 //   [events]   handler, observers, sending events
 //   [updates]  dirty rectangles and the update pass
-//   [paint]    the item paint walk
+//   [paint]    drawItems (the walk itself is KmPaintWalk)
 
 #include <algorithm>
 #include <cmath>
 
-#include "gui/app/KmImageSurface.h"
-#include "gui/app/KmPainter.h"
-#include "gui/app/KmRegion.h"
 #include "gui/app/KmTimer.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/scene/KmEventRouter.h"
 #include "gui/scene/KmFocusEvent.h"
 #include "gui/scene/KmGraphicsSceneLinearIndex.h"
 #include "gui/scene/KmGraphicsView.h"
+#include "gui/scene/KmPaintWalk.h"
 #include "gui/scene/KmSceneEventHandler.h"
 #include "gui/scene/KmSceneObserver.h"
 
@@ -41,37 +39,8 @@ bool eraseOne(List& list, const T& value)
     return false;
 }
 
-// Whether two rectangles share area; rectangles that only touch do not.
-bool overlaps(const KmRectF& a, const KmRectF& b)
-{
-    const KmRectF x = a.normalized();
-    const KmRectF y = b.normalized();
-    return x.left() < y.right() && y.left() < x.right() && x.top() < y.bottom() && y.top() < x.bottom();
-}
 
 } // namespace
-
-// One run of drawItems: the items still to paint, each with the opacity and enabled state
-// it inherits, and markers that restore the painter state an item saved for its children.
-// The entries are a snapshot taken as the walk goes down, so items that paint may change
-// the tree freely; an item that leaves the scene (deleted or removed) is blanked out of
-// every running walk, and a scene destroyed from a paint abandons its walks.
-struct KmGraphicsScene::PaintWalk {
-    struct Entry {
-        KmGraphicsItem* item;
-        double opacity;
-        bool enabled;
-        int restores;
-    };
-    std::vector<Entry, KmPoolAllocator<Entry>> stack;
-    KmPainter* painter = nullptr;
-    KmTransform viewTransform;
-    KmRectF exposed;
-    PaintWalk* outer = nullptr;
-    KmGraphicsItem* current = nullptr;
-    bool currentGone = false;
-    bool abandoned = false;
-};
 
 // ---- [life] ----------------------------------------------------------------------------
 
@@ -91,8 +60,8 @@ KmGraphicsScene::~KmGraphicsScene()
     markDying();
     markReceiverDying();
     m_destroying = true;
-    for (PaintWalk* walk = m_paintWalk; walk; walk = walk->outer)
-        walk->abandoned = true;
+    for (KmPaintWalk* walk = m_paintWalk; walk; walk = walk->outer())
+        walk->abandon();
     m_paintWalk = nullptr;
     if (m_updateTimer)
         m_updateTimer->stop();
@@ -711,14 +680,8 @@ void KmGraphicsScene::collapseIntoSceneRect(RectList& rects) const
 
 void KmGraphicsScene::forgetInPaintWalks(KmGraphicsItem* item)
 {
-    for (PaintWalk* walk = m_paintWalk; walk; walk = walk->outer) {
-        if (walk->current == item)
-            walk->currentGone = true;
-        for (PaintWalk::Entry& entry : walk->stack) {
-            if (entry.item == item)
-                entry.item = nullptr;
-        }
-    }
+    for (KmPaintWalk* walk = m_paintWalk; walk; walk = walk->outer())
+        walk->forget(item);
 }
 
 void KmGraphicsScene::drawItems(KmPainter* painter, const KmTransform& transform, const KmRectF& exposed)
@@ -728,136 +691,9 @@ void KmGraphicsScene::drawItems(KmPainter* painter, const KmTransform& transform
     const ItemList tops = m_index->estimateTopLevelItems(exposed, KmGraphicsSceneIndex::AscendingOrder);
     if (tops.empty())
         return;
-    PaintWalk walk;
-    walk.painter = painter;
-    walk.viewTransform = transform;
-    walk.exposed = exposed;
-    walk.outer = m_paintWalk;
+    KmPaintWalk walk(painter, transform, exposed, m_paintWalk);
     m_paintWalk = &walk;
-    walk.stack.reserve(tops.size() + 16);
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-        walk.stack.push_back({*it, (*it)->isEnabled() ? 1.0 : 0.0, true, 0});
-
-    painter->save();
-    while (!walk.stack.empty()) {
-        const PaintWalk::Entry entry = walk.stack.back();
-        walk.stack.pop_back();
-        for (int i = 0; i < entry.restores; ++i)
-            painter->restore();
-        if (entry.item)
-            paintItem(walk, entry.item, entry.opacity, entry.enabled);
-        if (walk.abandoned)
-            break;
-    }
-    if (walk.abandoned) {
-        // The scene was destroyed by a paint: touch nothing of it, only balance the painter.
-        for (const PaintWalk::Entry& entry : walk.stack) {
-            for (int i = 0; i < entry.restores; ++i)
-                painter->restore();
-        }
-        painter->restore();
-        return;
-    }
-    m_paintWalk = walk.outer;
-    painter->restore();
-}
-
-void KmGraphicsScene::paintItem(PaintWalk& walk, KmGraphicsItem* item, double inheritedOpacity, bool inheritedEnabled)
-{
-    if (!item->isVisible())
-        return;
-    KmPainter* painter = walk.painter;
-    const std::uint32_t flags = item->flags();
-    const bool hasChildren = !item->m_children.empty();
-    const KmRectF sceneRect = item->sceneBoundingRect();
-    const bool exposed = overlaps(sceneRect, walk.exposed);
-    const bool paintsSelf = !(flags & KmGraphicsItem::HasNoContents) && exposed;
-    if (!paintsSelf && !hasChildren)
-        return;
-    const double opacity = inheritedOpacity * item->opacity();
-    if (std::fabs(opacity) <= 1e-12)
-        return;
-    const bool enabled = inheritedEnabled && item->isEnabled();
-    const KmTransform world = item->sceneTransform() * walk.viewTransform;
-
-    const auto clipToItem = [&]() {
-        painter->setTransform(world);
-        if (const KmRegion* shape = item->shape())
-            painter->setClipRegion(*shape, KmPainter::IntersectClip);
-        else
-            painter->setClipRect(KmRectF(item->boundingRect().toRect()), KmPainter::IntersectClip);
-    };
-
-    bool saved = false;
-    if (paintsSelf) {
-        painter->setTransform(world);
-        if (flags & KmGraphicsItem::ClipsSelf) {
-            painter->save();
-            saved = true;
-            clipToItem();
-        }
-        walk.current = item;
-        walk.currentGone = false;
-        if (std::fabs(opacity - 1.0) <= 1e-12 && enabled) {
-            item->paint(painter, nullptr);
-        } else {
-            const KmRectF local = item->rect();
-            const int width = kmRound(local.width());
-            const int height = kmRound(local.height());
-            if (width > 0 && height > 0) {
-                KmImageSurface layer(width, height);
-                {
-                    KmPainter layerPainter(&layer);
-                    layerPainter.setTransform(KmTransform::fromTranslate(-local.x(), -local.y()));
-                    KmItemPaintOption option;
-                    option.opacity = opacity;
-                    option.enabled = enabled;
-                    option.exposedRect = item->sceneTransform().inverted().map(walk.exposed).intersected(local);
-                    item->paint(&layerPainter, &option);
-                }
-                layer.end();
-                if (!walk.abandoned && !walk.currentGone) {
-                    layer.setOpacity(opacity);
-                    painter->setTransform(KmTransform::fromTranslate(local.x(), local.y()) * world);
-                    painter->drawSurface(layer);
-                }
-            }
-        }
-        walk.current = nullptr;
-        if (walk.abandoned)
-            return;
-        if (walk.currentGone) {
-            // The item left the scene from inside its own paint; so did its children.
-            if (saved)
-                painter->restore();
-            return;
-        }
-    }
-
-    const KmRectF sceneBounds = item->sceneTransform().map(item->boundingRect());
-    const bool childrenShown = hasChildren
-        && (!(flags & KmGraphicsItem::ChildrenInsideBounds) || exposed)
-        && (!(flags & (KmGraphicsItem::ClipsChildren | KmGraphicsItem::ChildrenInsideBounds))
-            || overlaps(sceneBounds, walk.exposed));
-    if (!childrenShown) {
-        if (saved)
-            painter->restore();
-        return;
-    }
-    item->ensureChildrenSorted();
-    if (flags & KmGraphicsItem::ClipsChildren) {
-        if (!saved) {
-            painter->save();
-            saved = true;
-            clipToItem();
-        }
-    } else if (saved) {
-        painter->restore();
-        saved = false;
-    }
-    // The marker below the children restores what this item saved once they are painted.
-    if (saved)
-        walk.stack.push_back({nullptr, 0.0, false, 1});
-    for (auto it = item->m_children.rbegin(); it != item->m_children.rend(); ++it)
-        walk.stack.push_back({*it, opacity, enabled, 0});
+    if (!walk.run(tops))
+        return; // the scene was destroyed by a paint: touch nothing of it
+    m_paintWalk = walk.outer();
 }

@@ -14,6 +14,7 @@
 
 class KmGraphicsSceneIndex;
 class KmGraphicsView;
+class KmPaintWalk;
 class KmPainter;
 class KmSceneEvent;
 class KmSceneEventHandler;
@@ -159,7 +160,6 @@ public:
 
 private:
     friend class KmGraphicsItem;
-    struct PaintWalk;
 
     KmGraphicsScene(const KmGraphicsScene&) = delete;
     KmGraphicsScene& operator=(const KmGraphicsScene&) = delete;
@@ -178,7 +178,6 @@ private:
     void collapseIntoSceneRect(RectList& rects) const;
     // The item left the scene while a paint walk is running: the walk forgets it.
     void forgetInPaintWalks(KmGraphicsItem* item);
-    void paintItem(PaintWalk& walk, KmGraphicsItem* item, double opacity, bool enabled);
 
     KmGraphicsSceneIndex* m_index = nullptr;
     ItemList m_topLevelItems;
@@ -198,7 +197,7 @@ private:
     ItemList m_dirtyItems;
     // The innermost paint walk running over this scene, or null (walks nest when a paint
     // paints the scene again).
-    PaintWalk* m_paintWalk = nullptr;
+    KmPaintWalk* m_paintWalk = nullptr;
     int m_itemCount = 0;
     bool m_destroying = false;
 };
