@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/app/KmGdiHandle.h"
 #include "gui/app/KmPaintDevice.h"
+#include "gui/core/KmScopedHandle.h"
 
 #include <cstdint>
 
@@ -32,8 +32,8 @@ public:
 private:
     void unselect();
 
-    KmMemoryDC m_dc;
-    KmBitmapHandle m_dib;
+    KmScopedMemoryDc m_dc;
+    KmScopedBitmap m_dib;
     uint32_t *m_bits = nullptr;
     HGDIOBJ m_previous = nullptr;
 };

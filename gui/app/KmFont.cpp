@@ -1,7 +1,7 @@
 #include "gui/app/KmFont.h"
 
-#include "gui/app/KmGdiHandle.h"
 #include "gui/app/KmRenderSettings.h"
+#include "gui/core/KmScopedHandle.h"
 #include "gui/core/KmSingleton.h"
 
 #include <new>
@@ -126,7 +126,7 @@ bool KmFont::canCreate(const KmFont &font)
 KmRectF KmFont::measure(const KmFont &font, const KmString &text)
 {
     const KmRectF nothing(0.0, 0.0, 0.0, 0.0);
-    KmMemoryDC dc(CreateCompatibleDC(nullptr));
+    KmScopedMemoryDc dc(CreateCompatibleDC(nullptr));
     if (!dc)
         return nothing;
     Gdiplus::Graphics graphics(dc.get());

@@ -25,4 +25,3 @@ class KmTimer;
 class KmTimerService;
 class KmTransform;
 class KmUrl;
-class KmWindowHandle;

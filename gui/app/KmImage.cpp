@@ -4,6 +4,7 @@
 #include "gui/app/KmResourceLib.h"
 #include "gui/app/KmUrl.h"
 #include "gui/core/KmDebugMessage.h"
+#include "gui/core/KmScopedHandle.h"
 #include "resources/KmEmbeddedTable.h"
 
 #include <cstring>
@@ -18,28 +19,6 @@ const GUID kFrameDimensionTime = {
     0x6aedbd6d, 0x3fb5, 0x418a, {0x83, 0xa6, 0x7f, 0x45, 0x22, 0x9d, 0xc8, 0x72}};
 
 constexpr PROPID kPropertyFrameDelay = 0x5100;
-
-// A global memory block until a stream takes it over.
-class GlobalBlock
-{
-public:
-    explicit GlobalBlock(SIZE_T size) : m_handle(GlobalAlloc(GMEM_FIXED, size)) {}
-    ~GlobalBlock()
-    {
-        if (m_handle)
-            GlobalFree(m_handle);
-    }
-    GlobalBlock(const GlobalBlock &) = delete;
-    GlobalBlock &operator=(const GlobalBlock &) = delete;
-
-    HGLOBAL get() const { return m_handle; }
-    // With GMEM_FIXED the handle is the block's address.
-    void *memory() const { return m_handle; }
-    void release() { m_handle = nullptr; }
-
-private:
-    HGLOBAL m_handle;
-};
 
 // One reference on a COM stream.
 class StreamRef
@@ -66,10 +45,11 @@ std::unique_ptr<Gdiplus::Bitmap> decodeBitmap(const KmByteArray &bytes)
     if (bytes.isNull() || bytes.isEmpty())
         return nullptr;
 
-    GlobalBlock block(SIZE_T(bytes.size()));
-    if (!block.get())
+    // With GMEM_FIXED the handle is the block's address.
+    KmScopedGlobal block(GlobalAlloc(GMEM_FIXED, SIZE_T(bytes.size())));
+    if (!block)
         return nullptr;
-    std::memcpy(block.memory(), bytes.constData(), size_t(bytes.size()));
+    std::memcpy(block.get(), bytes.constData(), size_t(bytes.size()));
 
     StreamRef stream;
     // The stream frees the block when its last reference goes; until it exists the block is

@@ -1,6 +1,6 @@
 #include "gui/app/KmRegion.h"
 
-#include "gui/app/KmGdiHandle.h"
+#include "gui/core/KmScopedHandle.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ KmRegion KmRegion::fromRoundedRect(const KmRect &rect, int cornerWidth, int corn
     // A rounded region leaves out its right and bottom edges, one column and row more than a
     // plain rectangle region with the same coordinates, so an inclusive right and bottom are
     // passed on plus two.
-    KmRegionHandle rounded(CreateRoundRectRgn(rect.left(), rect.top(), rect.right() + 2,
+    KmScopedRegion rounded(CreateRoundRectRgn(rect.left(), rect.top(), rect.right() + 2,
         rect.bottom() + 2, cornerWidth, cornerHeight));
     if (!rounded)
         return KmRegion();

@@ -106,7 +106,7 @@ void KmTimerService::timerFired(int id)
 }
 
 LRESULT CALLBACK KmTimerService::windowProc(HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam)
+                                            LPARAM lParam) noexcept
 {
     switch (message) {
     case WM_NCCREATE: {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gui/app/KmWindowHandle.h"
 #include "gui/core/KmPoolAllocated.h"
 #include "gui/core/KmPoolAllocator.h"
+#include "gui/core/KmScopedHandle.h"
 
 #include <windows.h>
 
@@ -42,9 +42,10 @@ private:
 
     bool createWindow();
     void timerFired(int id);
-    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam,
+                                       LPARAM lParam) noexcept;
 
-    KmWindowHandle m_window;
+    KmScopedWindow m_window;
     std::map<int, KmTimer*, std::less<int>, KmPoolAllocator<std::pair<const int, KmTimer*>>>
         m_timers;
     int m_nextId = 1;
