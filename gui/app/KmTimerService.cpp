@@ -82,8 +82,10 @@ int KmTimerService::setTimer(KmTimer* timer, int interval)
             m_window.reset();
         return -1;
     }
-    m_timers[static_cast<int>(result)] = timer;
-    return static_cast<int>(result);
+    // With a window, SetTimer's result only says whether it worked (documented as "a nonzero
+    // integer", not the id); WM_TIMER carries the id we asked for, so that is the key.
+    m_timers[id] = timer;
+    return id;
 }
 
 void KmTimerService::killTimer(int id)

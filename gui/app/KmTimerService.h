@@ -25,7 +25,8 @@ public:
     KmTimerService();
     ~KmTimerService();
 
-    // Starts a Win32 timer for `timer` and returns its id, or -1 when Windows refused it.
+    // Starts a Win32 timer for `timer` and returns its id (the one WM_TIMER carries), or -1
+    // when Windows refused it.
     // Ids count up from 1 and skip those in use, so an id is only reused after its timer has
     // stopped and the counter has come round.
     int setTimer(KmTimer* timer, int interval);
