@@ -8,6 +8,8 @@
 //           background as nine-patches, a dozen images and four texts, then a BitBlt of the
 //           buffer to a second one, as a presentation would.
 //   floor:  memset of the same buffer plus the same BitBlt.
+//   text:   one short label drawn with drawText, and the same label measured with
+//           KmFont::measure, per call (every label is redrawn on every frame of a fade).
 
 #include "gui/app/KmDibSurface.h"
 #include "gui/app/KmFont.h"
@@ -222,6 +224,16 @@ int run()
     buffer.end();
     screen.end();
 
+    // Text alone: one label per call, on a small layer so that blending costs little.
+    KmImageSurface label(200, 30);
+    const KmString labelText(L"\x53D6\x6D88");
+    const double drawText = medianSeconds(400, [&] {
+        KmPainter painter(&label);
+        painter.drawText(KmRectF(0, 0, 200, 30), labelText, frame.textFont, KmPainter::AlignCenter);
+    });
+    label.graphics()->Flush(Gdiplus::FlushIntentionSync);
+    const double measure = medianSeconds(400, [&] { KmFont::measure(frame.textFont, labelText); });
+
     std::wprintf(L"images decodable: %d of %d\n", decodable, int(bytes.size()));
     std::wprintf(L"decode all %d images: %.2f ms per set (%.1f us per image)\n", int(bytes.size()),
         decodeSet * 1e3, decodeSet * 1e6 / std::max<size_t>(1, bytes.size()));
@@ -232,6 +244,8 @@ int run()
     std::wprintf(L"same frame on a KmImageSurface (GDI+ bitmap, no blit): %.3f ms per frame\n", paintOnBitmap * 1e3);
     std::wprintf(L"floor (memset + BitBlt of the same buffer): %.3f ms per frame\n", floor * 1e3);
     std::wprintf(L"ratio paint / floor: %.1f\n", paint / floor);
+    std::wprintf(L"drawText of one label: %.1f us per call\n", drawText * 1e6);
+    std::wprintf(L"KmFont::measure of one label: %.1f us per call\n", measure * 1e6);
     return 0;
 }
 
