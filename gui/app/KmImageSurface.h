@@ -14,9 +14,14 @@ public:
     ~KmImageSurface() override;
 
     // Replaces the bitmap by a transparent one of the new size; a surface that was begun is
-    // begun again on the new bitmap.
+    // begun again on the new bitmap. When the new bitmap cannot be made, nothing changes (old
+    // bitmap, context and size stay). A width or height of 0 or less leaves no bitmap.
     void resize(int width, int height) override;
+    // Makes a new drawing context on the bitmap (dropping one still there), so every frame
+    // starts with identity transform, no clip and an empty saved-state stack.
     void begin() override;
+    // Drops the drawing context: until the next `begin`, `graphics()` is null and painting
+    // does nothing. The bitmap keeps what was drawn.
     void end() override;
 
     Gdiplus::Bitmap *bitmap() const { return m_bitmap.get(); }
@@ -33,7 +38,8 @@ public:
     void setLocked(bool locked) { m_locked = locked; }
 
 private:
-    void createBitmap(int width, int height);
+    // A bitmap of that size, or null when the size is empty or GDI+ cannot make one.
+    static std::unique_ptr<Gdiplus::Bitmap> createBitmap(int width, int height);
 
     std::unique_ptr<Gdiplus::Bitmap> m_bitmap;
     double m_opacity = 1.0;

@@ -40,15 +40,28 @@ Gdiplus::Color toGdi(const KmColor &color)
 // the image is enlarged). Mirroring the image beyond its edges makes the filter see the edge
 // pixels themselves, so an opaque image fills its rectangle opaquely. Unscaled copies need no
 // filtering and skip the attributes.
-bool isScaled(const Gdiplus::RectF &target, double sourceWidth, double sourceHeight)
+//
+// Whether the image is scaled is a question about device pixels: the world transform (an item
+// drawn under a zoom, a rotation or a shear) scales as much as the target rectangle does. A
+// copy is unscaled only when the transform keeps the axes and maps the target onto exactly the
+// source's size.
+bool isScaled(Gdiplus::Graphics *g, const Gdiplus::RectF &target, double sourceWidth, double sourceHeight)
 {
-    return std::fabs(target.Width - sourceWidth) > 1e-6 || std::fabs(target.Height - sourceHeight) > 1e-6;
+    Gdiplus::REAL m[6] = {1, 0, 0, 1, 0, 0};
+    Gdiplus::Matrix world;
+    if (g->GetTransform(&world) == Gdiplus::Ok)
+        world.GetElements(m);
+    constexpr double kEpsilon = 1e-6;
+    if (std::fabs(m[1]) > kEpsilon || std::fabs(m[2]) > kEpsilon)
+        return true;
+    return std::fabs(std::fabs(m[0] * target.Width) - sourceWidth) > kEpsilon
+        || std::fabs(std::fabs(m[3] * target.Height) - sourceHeight) > kEpsilon;
 }
 
 void drawImageRect(Gdiplus::Graphics *g, Gdiplus::Bitmap *bitmap, const Gdiplus::RectF &target, double sourceX,
     double sourceY, double sourceWidth, double sourceHeight)
 {
-    if (!isScaled(target, sourceWidth, sourceHeight)) {
+    if (!isScaled(g, target, sourceWidth, sourceHeight)) {
         g->DrawImage(bitmap, target, Gdiplus::REAL(sourceX), Gdiplus::REAL(sourceY), Gdiplus::REAL(sourceWidth),
             Gdiplus::REAL(sourceHeight), Gdiplus::UnitPixel);
         return;
@@ -85,6 +98,18 @@ void KmPainter::setTransform(const KmTransform &transform)
         Gdiplus::REAL(transform.m21()), Gdiplus::REAL(transform.m22()), Gdiplus::REAL(transform.dx()),
         Gdiplus::REAL(transform.dy()));
     g->SetTransform(&matrix);
+}
+
+void KmPainter::resetTransform()
+{
+    if (Gdiplus::Graphics *g = graphics())
+        g->ResetTransform();
+}
+
+void KmPainter::resetClip()
+{
+    if (Gdiplus::Graphics *g = graphics())
+        g->ResetClip();
 }
 
 void KmPainter::setClipRect(const KmRectF &rect, int mode)
@@ -162,6 +187,23 @@ void KmPainter::clearRect(const KmRect &rect, bool enabled)
     g->FillRectangle(&transparent, rect.left(), rect.top(), rect.right() - rect.left() + 1,
         rect.bottom() - rect.top() + 1);
     g->SetCompositingMode(previous);
+}
+
+void KmPainter::clearDeviceRect(const KmRect &rect)
+{
+    Gdiplus::Graphics *g = graphics();
+    if (!g || rect.right() < rect.left() || rect.bottom() < rect.top())
+        return;
+    // A state of our own, popped at once, so the caller's transform, clip and modes come back
+    // and the device's saved-state stack is left alone.
+    const Gdiplus::GraphicsState state = g->Save();
+    g->ResetTransform();
+    g->ResetClip();
+    g->SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+    Gdiplus::SolidBrush transparent(Gdiplus::Color(0, 0, 0, 0));
+    g->FillRectangle(&transparent, rect.left(), rect.top(), rect.right() - rect.left() + 1,
+        rect.bottom() - rect.top() + 1);
+    g->Restore(state);
 }
 
 void KmPainter::drawImage(double x, double y, double width, double height, const KmImage &image)

@@ -10,9 +10,10 @@
 #include "gui/core/KmString.h"
 
 // Draws on one paint device for one drawing pass: made on the stack by whoever paints, and
-// never the owner of its device (it has no parent either). Every operation goes to the device's current drawing
-// context and does nothing when there is none. Coordinates are in the device's pixels, mapped
-// through the world transform set with `setTransform`.
+// never the owner of its device (it has no parent either). Every operation goes to the
+// device's current drawing context and does nothing when there is none. Coordinates are in the
+// device's pixels, mapped through the world transform set with `setTransform`, except for the
+// device-space operations (`clearDeviceRect`, `resetTransform`, `resetClip`).
 class KmPainter : public KmObject
 {
 public:
@@ -44,6 +45,11 @@ public:
     void setClipRect(const KmRectF &rect, int mode = ReplaceClip);
     void setClipRegion(const KmRegion &region, int mode = ReplaceClip);
 
+    // Back to the identity transform: coordinates are device pixels again.
+    void resetTransform();
+    // Back to no clip: the whole device can be drawn on.
+    void resetClip();
+
     // Pushes the drawing state (transform, clip, modes) on the device's stack; `restore` pops
     // the last one and returns to it. A `restore` without a matching `save` does nothing.
     void save();
@@ -58,6 +64,12 @@ public:
     // rather than blending; an empty rectangle clears the whole device. Nothing happens when
     // `enabled` is false.
     void clearRect(const KmRect &rect, bool enabled = true);
+
+    // Makes the device pixels of `rect` (device coordinates, inclusive right and bottom)
+    // transparent (0, 0, 0, 0), whatever the current transform and clip, which stay as they
+    // were. An empty rectangle (right below left or bottom below top) clears nothing. The host
+    // window clears its dirty rectangle with this before the scene repaints it.
+    void clearDeviceRect(const KmRect &rect);
 
     // The whole image scaled into the rectangle.
     void drawImage(double x, double y, double width, double height, const KmImage &image);

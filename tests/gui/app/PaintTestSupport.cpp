@@ -1,5 +1,6 @@
 #include "PaintTestSupport.h"
 
+#include "gui/app/KmDibSurface.h"
 #include "gui/app/KmGdiplus.h"
 #include "gui/app/KmImageCache.h"
 #include "gui/app/KmImageSurface.h"
@@ -57,6 +58,16 @@ KmColor pixelAt(const KmImageSurface &surface, int x, int y)
     if (surface.graphics())
         surface.graphics()->Flush(Gdiplus::FlushIntentionSync);
     return pixelAt(surface.bitmap(), x, y);
+}
+
+KmColor pixelAt(const KmDibSurface &surface, int x, int y)
+{
+    if (!surface.bits() || x < 0 || y < 0 || x >= surface.width() || y >= surface.height())
+        return KmColor(0, 0, 0, 0);
+    if (surface.graphics())
+        surface.graphics()->Flush(Gdiplus::FlushIntentionSync);
+    GdiFlush();
+    return KmColor::fromArgb(surface.bits()[(surface.height() - 1 - y) * surface.width() + x]);
 }
 
 KmByteArray makePng(int width, int height, const std::function<KmColor(int x, int y)> &colorAt)
