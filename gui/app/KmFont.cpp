@@ -1,7 +1,6 @@
 #include "gui/app/KmFont.h"
 
-#include "gui/app/KmRenderSettings.h"
-#include "gui/core/KmScopedHandle.h"
+#include "gui/app/KmFontCache.h"
 #include "gui/core/KmSingleton.h"
 
 #include <new>
@@ -120,28 +119,24 @@ std::unique_ptr<Gdiplus::StringFormat> KmFont::createStringFormat()
 
 bool KmFont::canCreate(const KmFont &font)
 {
-    return font.createExactFont() != nullptr;
+    KmFontCache *cache = KmFontCache::instance();
+    return cache && cache->exactFont(font) != nullptr;
 }
 
 KmRectF KmFont::measure(const KmFont &font, const KmString &text)
 {
     const KmRectF nothing(0.0, 0.0, 0.0, 0.0);
-    KmScopedMemoryDc dc(CreateCompatibleDC(nullptr));
-    if (!dc)
+    KmFontCache *cache = KmFontCache::instance();
+    if (!cache)
         return nothing;
-    Gdiplus::Graphics graphics(dc.get());
-    if (graphics.GetLastStatus() != Gdiplus::Ok)
-        return nothing;
-    KmRenderSettings::instance().apply(&graphics);
-
-    std::unique_ptr<Gdiplus::Font> gdiFont = font.createExactFont();
-    std::unique_ptr<Gdiplus::StringFormat> format = createStringFormat();
-    if (!gdiFont || !format)
+    Gdiplus::Graphics *graphics = cache->measuringContext();
+    Gdiplus::Font *gdiFont = cache->exactFont(font);
+    const Gdiplus::StringFormat *format = cache->stringFormat(-1);
+    if (!graphics || !gdiFont || !format)
         return nothing;
     Gdiplus::RectF box;
     const Gdiplus::RectF layout(0.0f, 0.0f, 0.0f, 0.0f);
-    if (graphics.MeasureString(text.constData(), text.length(), gdiFont.get(), layout, format.get(), &box)
-        != Gdiplus::Ok)
+    if (graphics->MeasureString(text.constData(), text.length(), gdiFont, layout, format, &box) != Gdiplus::Ok)
         return nothing;
     return KmRectF(box.X, box.Y, box.Width, box.Height);
 }

@@ -47,7 +47,8 @@ public:
     static KmRectF measure(const KmFont &font, const KmString &text);
 
     // The GDI+ font for drawing: the description's family, else the generic sans-serif family;
-    // null when neither gives a font.
+    // null when neither gives a font. Each call makes a new font; drawing and measuring take
+    // theirs from KmFontCache instead.
     std::unique_ptr<Gdiplus::Font> createDrawingFont() const;
     // The GDI+ font from the description's family only; null when that fails.
     std::unique_ptr<Gdiplus::Font> createExactFont() const;

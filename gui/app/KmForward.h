@@ -9,6 +9,7 @@ class KmColor;
 class KmDeferredDelete;
 class KmDibSurface;
 class KmFont;
+class KmFontCache;
 class KmImage;
 class KmImageCache;
 class KmImageData;

@@ -1,22 +1,41 @@
 #include "gui/app/KmImageCache.h"
 
+#include "gui/app/KmApplication.h"
 #include "gui/app/KmImage.h"
 
 #include "gui/core/KmSingleton.h"
 
+namespace {
+
+// Published like the library's other singletons, but never destroyed (see the header).
+void *volatile g_instance = nullptr;
+
+} // namespace
+
 KmImageCache *KmImageCache::instance()
 {
-    // Published like the library's other singletons, but never destroyed (see the header).
-    static void *volatile s_instance = nullptr;
-    if (void *current = kmLoadSingleton(&s_instance))
+    if (void *current = kmLoadSingleton(&g_instance))
         return static_cast<KmImageCache *>(current);
     KmImageCache *fresh = new KmImageCache();
     if (!fresh)
         return nullptr;
-    void *winner = kmPublishSingleton(&s_instance, fresh);
+    void *winner = kmPublishSingleton(&g_instance, fresh);
     if (winner != fresh)
         delete fresh;
+    else
+        KmApplication::addTeardownHook(&KmImageCache::flushExisting);
     return static_cast<KmImageCache *>(winner);
+}
+
+KmImageCache *KmImageCache::existing()
+{
+    return static_cast<KmImageCache *>(kmLoadSingleton(&g_instance));
+}
+
+void KmImageCache::flushExisting()
+{
+    if (KmImageCache *cache = existing())
+        cache->flush();
 }
 
 KmImageData *KmImageCache::find(const KmString &key) const

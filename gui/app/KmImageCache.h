@@ -10,14 +10,16 @@
 // The process-wide cache of decoded images, by resource key and by id. It holds one reference
 // on every entry, so an image stays decoded after the last KmImage for it goes, until `flush`.
 //
-// The cache is never destroyed: its bitmaps must be disposed while GDI+ still runs, which the
-// application guarantees by flushing before it shuts GDI+ down. Whatever is left at process
-// exit is reclaimed by the system.
+// The cache is never destroyed: its bitmaps must be disposed while GDI+ still runs, so it
+// joins the application's teardown (KmApplication::addTeardownHook) when it is made and is
+// flushed before GDI+ shuts down. Whatever is left at process exit is reclaimed by the system.
 class KmImageCache : public KmPoolAllocated
 {
 public:
     // Null only when memory runs out on first use.
     static KmImageCache *instance();
+    // The cache if it has been made; never makes it.
+    static KmImageCache *existing();
 
     // The entry for a key or an id without adding a reference; null when absent.
     KmImageData *find(const KmString &key) const;
@@ -33,6 +35,8 @@ public:
 
 private:
     KmImageCache() = default;
+    // The teardown hook: flushes the cache if there is one.
+    static void flushExisting();
 
     using KeyMap = std::map<KmString, KmImageData *, std::less<KmString>,
         KmPoolAllocator<std::pair<const KmString, KmImageData *>>>;

@@ -1,6 +1,7 @@
 #include "gui/app/KmPainter.h"
 
 #include "gui/app/KmFont.h"
+#include "gui/app/KmFontCache.h"
 #include "gui/app/KmImage.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmPaintDevice.h"
@@ -313,16 +314,15 @@ void KmPainter::drawTextWithFormat(const KmRectF &rect, const KmString &text, co
         color.setAlpha(254);
     Gdiplus::SolidBrush brush(toGdi(color));
 
-    std::unique_ptr<Gdiplus::Font> gdiFont = font.createDrawingFont();
-    std::unique_ptr<Gdiplus::StringFormat> format = KmFont::createStringFormat();
+    // Font and format come from the cache: making them costs more than drawing a short label.
+    KmFontCache *cache = KmFontCache::instance();
+    if (!cache)
+        return;
+    Gdiplus::Font *gdiFont = cache->drawingFont(font);
+    const Gdiplus::StringFormat *format = cache->stringFormat(alignment);
     if (!gdiFont || !format)
         return;
-    if (alignment != kNoAlignment) {
-        const auto gdiAlignment = Gdiplus::StringAlignment(alignment);
-        format->SetAlignment(gdiAlignment);
-        format->SetLineAlignment(gdiAlignment);
-    }
-    g->DrawString(text.constData(), text.length(), gdiFont.get(), toGdi(rect), format.get(), &brush);
+    g->DrawString(text.constData(), text.length(), gdiFont, toGdi(rect), format, &brush);
 }
 
 void KmPainter::drawSurface(const KmImageSurface &surface)

@@ -1,8 +1,8 @@
 #include "PaintTestSupport.h"
 
+#include "gui/app/KmApplication.h"
 #include "gui/app/KmDibSurface.h"
 #include "gui/app/KmGdiplus.h"
-#include "gui/app/KmImageCache.h"
 #include "gui/app/KmImageSurface.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +22,8 @@ public:
     }
     void TearDown() override
     {
-        // Cached bitmaps must be disposed while GDI+ still runs, as the application does.
-        if (KmImageCache *cache = KmImageCache::instance())
-            cache->flush();
+        // Cached GDI+ objects must be disposed while GDI+ still runs, as the application does.
+        KmApplication::runTeardownHooks();
         Gdiplus::GdiplusShutdown(m_token);
     }
 
