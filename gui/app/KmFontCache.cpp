@@ -5,6 +5,8 @@
 #include "gui/app/KmRenderSettings.h"
 #include "gui/core/KmSingleton.h"
 
+#include <cmath>
+
 namespace {
 
 // Published like the library's other singletons, but never destroyed: what it holds must go
@@ -56,6 +58,9 @@ bool KmFontCache::Key::operator<(const Key &other) const
 
 Gdiplus::Font *KmFontCache::find(const KmFont &font, bool exact)
 {
+    // GDI+ makes no font of such a size, and a NaN would break the map's ordering.
+    if (!std::isfinite(font.size()))
+        return nullptr;
     Key key{font.family(), font.size(), font.style(), exact};
     const auto it = m_fonts.find(key);
     if (it != m_fonts.end())

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // The cache is process-wide; every test starts and ends with it empty.
@@ -76,6 +78,21 @@ TEST_F(KmFontCacheTest, AMissingFamilyIsLookedUpOnceAndDrawsWithTheFallback)
     Gdiplus::Font *fallback = m_cache->drawingFont(missing);
     ASSERT_NE(fallback, nullptr);
     EXPECT_EQ(m_cache->drawingFont(missing), fallback);
+}
+
+TEST_F(KmFontCacheTest, SizesThatAreNoNumbersAreRefusedAndLeaveTheCacheSound)
+{
+    for (double size : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        EXPECT_EQ(m_cache->exactFont(yaHei(size)), nullptr) << size;
+        KmImageSurface surface(40, 20);
+        KmPainter(&surface).drawText(KmRectF(0, 0, 40, 20), KmString("QX"), yaHei(size));
+        EXPECT_EQ(inkedPixels(surface), 0) << size;
+    }
+    // Lookups after the odd sizes still find what they ask for.
+    Gdiplus::Font *twelve = m_cache->drawingFont(yaHei(12));
+    ASSERT_NE(twelve, nullptr);
+    EXPECT_EQ(twelve->GetSize(), 12.0f);
+    EXPECT_EQ(m_cache->drawingFont(yaHei(12)), twelve);
 }
 
 TEST_F(KmFontCacheTest, FormatsCarryTheirAlignmentAndCountTrailingSpaces)

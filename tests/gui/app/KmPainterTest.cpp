@@ -399,7 +399,7 @@ TEST_F(KmPainterTest, ClearDeviceRectIgnoresTransformAndClipAndKeepsThem)
     EXPECT_TRUE(surface.savedStates().empty());
 }
 
-TEST_F(KmPainterTest, EmptyDeviceRectClearsNothing)
+TEST_F(KmPainterTest, DeviceRectOutsideTheDeviceOrEmptyClearsNothingThere)
 {
     KmImageSurface surface(8, 8);
     KmPainter painter(&surface);
@@ -407,6 +407,11 @@ TEST_F(KmPainterTest, EmptyDeviceRectClearsNothing)
     painter.clearDeviceRect(KmRect::fromEdges(5, 5, 4, 4));
     painter.clearDeviceRect(KmRect::fromEdges(2, 3, 6, 2));
     EXPECT_EQ(countPixels(surface, 0, 0, 8, 8, [](const KmColor &c) { return c == kRed; }), 64);
+    // A rectangle reaching beyond the device clears the part that lies on it.
+    painter.clearDeviceRect(KmRect::fromEdges(-100, 4, 100000, 100000));
+    EXPECT_EQ(countPixels(surface, 0, 0, 8, 8, [](const KmColor &c) { return c == kRed; }), 32);
+    EXPECT_EQ(pixelAt(surface, 7, 7), kTransparent);
+    EXPECT_EQ(pixelAt(surface, 0, 3), kRed);
 }
 
 TEST_F(KmPainterTest, ResetTransformAndResetClipReturnToDeviceSpace)
