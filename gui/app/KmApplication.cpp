@@ -48,8 +48,7 @@ KmApplication::KmApplication()
     if (status == Gdiplus::Ok)
         m_gdiplusToken = token;
     else
-        KmDebugMessage(0) << "KmApplication: GdiplusStartup failed with status"
-                          << static_cast<int>(status);
+        KmDebugMessage(0) << "KmApplication: GdiplusStartup failed with status" << static_cast<int>(status);
 
     KmGuardTable::instance();
     KmDeferredDelete::instance();

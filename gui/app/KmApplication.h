@@ -17,8 +17,7 @@
 // The application keeps the set of live top-level native windows: a host window registers its
 // handle when the native window is created and unregisters it when it is destroyed. The
 // window that goes last ends the loop.
-class KmApplication : public KmObject, public KmRttiObject
-{
+class KmApplication : public KmObject, public KmRttiObject {
     KM_OBJECT(KmApplication)
 
 public:

@@ -44,21 +44,21 @@ void KmDibSurface::resize(int width, int height)
     header.bV5Planes = 1;
     header.bV5BitCount = 32;
     header.bV5Compression = BI_RGB;
-    void *bits = nullptr;
-    KmScopedBitmap dib(CreateDIBSection(m_dc.get(), reinterpret_cast<const BITMAPINFO *>(&header),
-        DIB_RGB_COLORS, &bits, nullptr, 0));
+    void* bits = nullptr;
+    KmScopedBitmap dib(CreateDIBSection(m_dc.get(), reinterpret_cast<const BITMAPINFO*>(&header),
+                                        DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!dib || !bits) {
         // Keeping the old section keeps the window showing its last frame, and not recording
         // the size means the next resize to it is tried again instead of being skipped.
-        KmDebugMessage(0) << "KmDibSurface::resize: CreateDIBSection failed for" << width << "x"
-                          << height << "error" << static_cast<unsigned long>(GetLastError());
+        KmDebugMessage(0) << "KmDibSurface::resize: CreateDIBSection failed for" << width << "x" << height
+                          << "error" << static_cast<unsigned long>(GetLastError());
         return;
     }
 
     m_graphics.reset();
     m_selection.reset();
     m_dib = std::move(dib);
-    m_bits = static_cast<uint32_t *>(bits);
+    m_bits = static_cast<uint32_t*>(bits);
     m_selection.emplace(m_dc.get(), m_dib.get());
     m_width = width;
     m_height = height;
@@ -66,7 +66,7 @@ void KmDibSurface::resize(int width, int height)
 
 void KmDibSurface::begin()
 {
-    Gdiplus::Graphics *g = m_graphics.get();
+    Gdiplus::Graphics* g = m_graphics.get();
     if (g && !m_savedStates.empty()) {
         // States a painter saved and never restored: going back to the first one undoes
         // everything changed since (modes included), and drops the later ones with it.

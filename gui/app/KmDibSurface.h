@@ -18,8 +18,7 @@
 //
 // Every `begin` starts from the same drawing state: identity transform, no clip, blending
 // (not copying) and an empty saved-state stack, whatever the previous frame left behind.
-class KmDibSurface : public KmPaintDevice
-{
+class KmDibSurface : public KmPaintDevice {
 public:
     // No DIB section yet; `resize` makes one.
     KmDibSurface();
@@ -40,7 +39,7 @@ public:
     HDC dc() const { return m_dc.get(); }
     HBITMAP dib() const { return m_dib.get(); }
     // The pixels, bottom row first, 4 bytes each in the order blue, green, red, alpha.
-    uint32_t *bits() const { return m_bits; }
+    uint32_t* bits() const { return m_bits; }
 
 private:
     KmScopedMemoryDc m_dc;
@@ -48,5 +47,5 @@ private:
     // Holds the section selected into m_dc while there is one; emptying it selects the
     // device context's original bitmap back, which must happen before the section is deleted.
     std::optional<KmSelectGuard> m_selection;
-    uint32_t *m_bits = nullptr;
+    uint32_t* m_bits = nullptr;
 };

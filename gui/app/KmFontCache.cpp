@@ -11,7 +11,7 @@ namespace {
 
 // Published like the library's other singletons, but never destroyed: what it holds must go
 // before GDI+ does, which the teardown hook sees to.
-void *volatile g_instance = nullptr;
+void* volatile g_instance = nullptr;
 
 // A user interface has a handful of text styles; a program that makes many more (an
 // animation of the size, say) starts over instead of growing without bound.
@@ -19,33 +19,33 @@ constexpr int kMaxFonts = 64;
 
 } // namespace
 
-KmFontCache *KmFontCache::instance()
+KmFontCache* KmFontCache::instance()
 {
-    if (void *current = kmLoadSingleton(&g_instance))
-        return static_cast<KmFontCache *>(current);
-    KmFontCache *fresh = new KmFontCache();
+    if (void* current = kmLoadSingleton(&g_instance))
+        return static_cast<KmFontCache*>(current);
+    KmFontCache* fresh = new KmFontCache();
     if (!fresh)
         return nullptr;
-    void *winner = kmPublishSingleton(&g_instance, fresh);
+    void* winner = kmPublishSingleton(&g_instance, fresh);
     if (winner != fresh)
         delete fresh;
     else
         KmApplication::addTeardownHook(&KmFontCache::flushExisting);
-    return static_cast<KmFontCache *>(winner);
+    return static_cast<KmFontCache*>(winner);
 }
 
-KmFontCache *KmFontCache::existing()
+KmFontCache* KmFontCache::existing()
 {
-    return static_cast<KmFontCache *>(kmLoadSingleton(&g_instance));
+    return static_cast<KmFontCache*>(kmLoadSingleton(&g_instance));
 }
 
 void KmFontCache::flushExisting()
 {
-    if (KmFontCache *cache = existing())
+    if (KmFontCache* cache = existing())
         cache->flush();
 }
 
-bool KmFontCache::Key::operator<(const Key &other) const
+bool KmFontCache::Key::operator<(const Key& other) const
 {
     if (size != other.size)
         return size < other.size;
@@ -56,7 +56,7 @@ bool KmFontCache::Key::operator<(const Key &other) const
     return family < other.family;
 }
 
-Gdiplus::Font *KmFontCache::find(const KmFont &font, bool exact)
+Gdiplus::Font* KmFontCache::find(const KmFont& font, bool exact)
 {
     // GDI+ makes no font of such a size, and a NaN would break the map's ordering.
     if (!std::isfinite(font.size()))
@@ -68,22 +68,22 @@ Gdiplus::Font *KmFontCache::find(const KmFont &font, bool exact)
     if (int(m_fonts.size()) >= kMaxFonts)
         m_fonts.clear();
     std::unique_ptr<Gdiplus::Font> made = exact ? font.createExactFont() : font.createDrawingFont();
-    Gdiplus::Font *result = made.get();
+    Gdiplus::Font* result = made.get();
     m_fonts.emplace(std::move(key), std::move(made));
     return result;
 }
 
-Gdiplus::Font *KmFontCache::drawingFont(const KmFont &font)
+Gdiplus::Font* KmFontCache::drawingFont(const KmFont& font)
 {
     return find(font, false);
 }
 
-Gdiplus::Font *KmFontCache::exactFont(const KmFont &font)
+Gdiplus::Font* KmFontCache::exactFont(const KmFont& font)
 {
     return find(font, true);
 }
 
-const Gdiplus::StringFormat *KmFontCache::stringFormat(int alignment)
+const Gdiplus::StringFormat* KmFontCache::stringFormat(int alignment)
 {
     const int index = alignment >= 0 && alignment <= 2 ? alignment + 1 : 0;
     if (!m_formatMade[index]) {
@@ -103,7 +103,7 @@ const Gdiplus::StringFormat *KmFontCache::stringFormat(int alignment)
     return m_formats[index].get();
 }
 
-Gdiplus::Graphics *KmFontCache::measuringContext()
+Gdiplus::Graphics* KmFontCache::measuringContext()
 {
     if (m_measuringContext)
         return m_measuringContext.get();

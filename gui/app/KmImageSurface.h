@@ -5,8 +5,7 @@
 // A paint device over a GDI+ bitmap of 32-bit ARGB pixels, not premultiplied. Item layers are
 // painted into one and then drawn onto the window's buffer with `opacity` applied to every
 // pixel's alpha (KmPainter::drawSurface).
-class KmImageSurface : public KmPaintDevice
-{
+class KmImageSurface : public KmPaintDevice {
 public:
     // Creates the bitmap, begins drawing and clears it to transparent. A width or height of 0
     // or less gives a surface without a bitmap, on which nothing is drawn.
@@ -24,7 +23,7 @@ public:
     // does nothing. The bitmap keeps what was drawn.
     void end() override;
 
-    Gdiplus::Bitmap *bitmap() const { return m_bitmap.get(); }
+    Gdiplus::Bitmap* bitmap() const { return m_bitmap.get(); }
 
     double opacity() const { return m_opacity; }
     void setOpacity(double opacity) { m_opacity = opacity; }

@@ -15,13 +15,12 @@
 //
 // The saved-state stack belongs to the device, so that nested painters on the same device
 // share one stack, as the drawing context they push onto is shared too.
-class KmPaintDevice
-{
+class KmPaintDevice {
 public:
     virtual ~KmPaintDevice();
 
-    KmPaintDevice(const KmPaintDevice &) = delete;
-    KmPaintDevice &operator=(const KmPaintDevice &) = delete;
+    KmPaintDevice(const KmPaintDevice&) = delete;
+    KmPaintDevice& operator=(const KmPaintDevice&) = delete;
 
     virtual void resize(int width, int height) = 0;
     virtual void begin() = 0;
@@ -32,8 +31,8 @@ public:
 
     // The drawing context, or null when there is none to draw on (see the subclass for when
     // it exists).
-    Gdiplus::Graphics *graphics() const { return m_graphics.get(); }
-    std::vector<Gdiplus::GraphicsState> &savedStates() { return m_savedStates; }
+    Gdiplus::Graphics* graphics() const { return m_graphics.get(); }
+    std::vector<Gdiplus::GraphicsState>& savedStates() { return m_savedStates; }
 
 protected:
     KmPaintDevice() = default;

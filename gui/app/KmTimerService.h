@@ -15,8 +15,7 @@ class KmTimer;
 // that is never shown) exists exactly while at least one timer runs.
 //
 // One process-wide instance, created on first use; GUI thread only.
-class KmTimerService : public KmPoolAllocated
-{
+class KmTimerService : public KmPoolAllocated {
 public:
     static KmTimerService* instance();
     // The service if it exists; never creates it (for destructors at exit).
@@ -43,11 +42,9 @@ private:
 
     bool createWindow();
     void timerFired(int id);
-    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam,
-                                       LPARAM lParam) noexcept;
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
     KmScopedWindow m_window;
-    std::map<int, KmTimer*, std::less<int>, KmPoolAllocator<std::pair<const int, KmTimer*>>>
-        m_timers;
+    std::map<int, KmTimer*, std::less<int>, KmPoolAllocator<std::pair<const int, KmTimer*>>> m_timers;
     int m_nextId = 1;
 };
