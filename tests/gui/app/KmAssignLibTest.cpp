@@ -1,5 +1,7 @@
 #include "gui/app/KmAssignLib.h"
 
+#include "ProbeProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -126,40 +128,6 @@ TEST_F(KmAssignLibTest, AnAliasLoopEndsInsteadOfHanging)
 } // namespace
 
 namespace {
-
-// Runs a program and returns what it wrote to its standard output.
-bool runAndCapture(const std::wstring& program, std::string& output)
-{
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
-        return false;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + program + L"\"";
-    const bool started = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)
-                         != 0;
-    CloseHandle(writeEnd);
-    if (started) {
-        char buffer[512];
-        DWORD got = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            output.append(buffer, got);
-        WaitForSingleObject(process.hProcess, 30000);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(readEnd);
-    return started;
-}
 
 std::string aliasLine(const std::string& output, const std::string& name)
 {
