@@ -8,7 +8,7 @@ include(GoogleTest)
 
 # The Wine session comes up before the first test and goes down after the last one. Tests
 # name the fixture so that `ctest -R` on a single test still brings it up.
-add_test(NAME wine.up COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-run --root ${QX_WINE_ROOT} up)
+add_test(NAME wine.up COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-run --root ${QX_WINE_ROOT} --keeper ${QX_WINE_KEEPER} up)
 add_test(NAME wine.down COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-run --root ${QX_WINE_ROOT} down)
 set_tests_properties(wine.up PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine.down PROPERTIES FIXTURES_CLEANUP wine)
