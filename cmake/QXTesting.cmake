@@ -13,6 +13,14 @@ add_test(NAME wine.down COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-run --root ${QX
 set_tests_properties(wine.up PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine.down PROPERTIES FIXTURES_CLEANUP wine)
 
+# Includes run one way between the layers (cmake/QXLayers.txt). Both checks run on the host:
+# one reads the source tree, the other shows on small trees of its own that the first one
+# refuses each forbidden edge.
+add_test(NAME layers.includes
+  COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/QXLayerCheck.cmake)
+add_test(NAME layers.check
+  COMMAND ${CMAKE_COMMAND} -DWORK=${CMAKE_BINARY_DIR}/layer-check -P ${PROJECT_SOURCE_DIR}/cmake/QXLayerCheckTest.cmake)
+
 # qx_add_gtest(NAME SOURCES file... [LIBS target...] [PROPERTIES prop value...])
 # A GoogleTest program whose cases CTest discovers when it runs (not at build time, so the
 # build never starts Wine).
