@@ -2,7 +2,7 @@
 // outside the product folder (as the relocated copy is).
 #include "tests/e2e/StandinFixture.h"
 #include "tests/support/TestRegistry.h"
-#include "tests/uninstall/LogWatch.h"
+#include "tests/support/LogWatch.h"
 
 namespace {
 
