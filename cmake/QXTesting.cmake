@@ -29,7 +29,8 @@ function(qx_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  # Every program also checks that its parameter tables print readably.
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/ParameterTablesTest.cpp)
   target_link_libraries(${name} PRIVATE qx_options ${T_LIBS} gtest gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -13,6 +13,11 @@ struct ModeRow {
     bool removes;
 };
 
+void PrintTo(const ModeRow& c, std::ostream* os)
+{
+    *os << c.name << ": " << ::testing::PrintToString(c.arguments);
+}
+
 class RemovalModesTest : public StandinFixture, public ::testing::WithParamInterface<ModeRow> {
 protected:
     void SetUp() override

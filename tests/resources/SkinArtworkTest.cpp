@@ -336,6 +336,11 @@ struct SkinFolder {
     int count;
 };
 
+void PrintTo(const SkinFolder& c, std::ostream* os)
+{
+    *os << c.folder << " (" << c.count << " images)";
+}
+
 class SkinFolderTest : public ::testing::TestWithParam<SkinFolder> {};
 
 TEST_P(SkinFolderTest, HoldsOnlyTheTablesPngFiles)

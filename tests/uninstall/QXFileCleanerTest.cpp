@@ -121,6 +121,11 @@ struct InfoCase {
     int number;
 };
 
+void PrintTo(const InfoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ProductInfoTest : public QXFileCleanerTest, public ::testing::WithParamInterface<InfoCase> {};
 
 TEST_P(ProductInfoTest, HelpersGetTheirExactCommandLines)

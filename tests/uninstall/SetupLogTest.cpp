@@ -99,6 +99,11 @@ struct SizeCase {
     bool keepsContent; // appended to, rather than emptied
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.size << " bytes)";
+}
+
 class SetupLogSizeTest : public SetupLogTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(SetupLogSizeTest, EmptiedAtStartOnlyWhenEmptyOrAboveOneMebibyte)
