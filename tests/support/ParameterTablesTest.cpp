@@ -1,13 +1,14 @@
 // Linked into every test program: each row of a parameter table prints readably, so that a
 // failing row is named in the output instead of shown as "12-byte object <...>". A table's
-// parameter struct gets a PrintTo beside it.
+// parameter struct gets a PrintTo beside it. The case is named after its program
+// (QX_TEST_PROGRAM), so that every program's check has a name of its own in CTest.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
 
-TEST(ParameterTables, EveryRowPrintsReadably)
+TEST(ParameterTablesPrintReadably, QX_TEST_PROGRAM)
 {
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
     for (int i = 0; i < unit.total_test_suite_count(); ++i) {
