@@ -15,10 +15,11 @@ include(GoogleTest)
 # registry, the shell folders, the log, the process list, the desktop) would disturb one
 # another there, so they run in "lanes" instead: QX_WINE_LANES private sessions, each with
 # its own prefix, server and display (tools/wine-lane picks the session from the case's
-# QX_WINE_LANE). Such cases are dealt to the lanes in turn, and each holds its lane's
-# RESOURCE_LOCK while it runs; so the lanes run side by side with each other and with the
-# main session, and within a lane one case at a time. A lane's prefix is a copy of the
-# machine's template, as the main one is.
+# QX_WINE_LANE). Such cases are dealt to the lanes by their recorded times (see
+# cmake/QXTestCases.cmake), and each holds its lane's RESOURCE_LOCK while it runs; so the
+# lanes run side by side with each other and with the main session, and within a lane one
+# case at a time. A lane's prefix is a copy of the machine's template, as the main one is
+# (1.3 GB each).
 set(QX_WINE_LANES 4 CACHE STRING "Private Wine sessions that the cases sharing prefix state spread over")
 set(QX_WINE_LANE_BASE "${QX_WINE_ROOT}-lane")
 set(QX_WINE_LANE_EMULATOR
