@@ -1,6 +1,7 @@
 #include "gui/app/KmAssignLib.h"
 
 #include "ProbeProcess.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,6 @@ struct ExpandCase
 
 void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.input; }
 
-// A test name made of the case's number and the letters and digits of its text.
-std::string testName(size_t index, const char* input)
-{
-    std::string name = "Case" + std::to_string(index) + "_";
-    for (const char* p = input; *p; ++p) {
-        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
-            name += *p;
-    }
-    return name;
-}
-
 class KmAssignLibExpand : public KmAssignLibTest, public ::testing::WithParamInterface<ExpandCase>
 {
 };
@@ -74,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"none:a.png", L""},
         ExpandCase{"uninstall:sub\\a.png", L"dll:///res/sub/a.png"}),
     [](const ::testing::TestParamInfo<ExpandCase>& info) {
-        return testName(info.index, info.param.input);
+        return testtext::testName(info.index, info.param.input);
     });
 
 TEST_F(KmAssignLibTest, AssignOfAnExistingAliasReplacesItsText)
@@ -189,10 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Too short to be a build folder, even though "De" begins "Debug".
         FolderCase{L"e\\De", "file:///C:/qxtest/assign/e/De", "file:///C:/qxtest/assign/e/De"}),
     [](const ::testing::TestParamInfo<FolderCase>& info) {
-        std::string folder;
-        for (const wchar_t* p = info.param.folder; *p; ++p)
-            folder += static_cast<char>(*p);
-        return testName(info.index, folder.c_str());
+        return testtext::testName(info.index, info.param.folder);
     });
 
 } // namespace

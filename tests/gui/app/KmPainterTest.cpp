@@ -6,6 +6,7 @@
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmRegion.h"
 #include "gui/app/KmTransform.h"
+#include "tests/support/KmTestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,12 @@ struct BorderCase {
     int left, top, right, bottom;
     KmRect target;
 };
+
+void PrintTo(const BorderCase& c, std::ostream* os)
+{
+    *os << c.name << ": image " << c.imageWidth << " x " << c.imageHeight << ", margins " << c.left << "/" << c.top << "/"
+        << c.right << "/" << c.bottom << ", target " << ::testing::PrintToString(c.target);
+}
 
 class KmPainterBorderTest : public KmPainterTest, public ::testing::WithParamInterface<BorderCase>
 {
@@ -197,6 +204,11 @@ struct AlignmentCase {
     double expectedCentreFraction; // where the ink's centre lies across the rectangle
 };
 
+void PrintTo(const AlignmentCase& c, std::ostream* os)
+{
+    *os << "alignment 0x" << std::hex << c.alignment << std::dec << ", ink centre at " << c.expectedCentreFraction;
+}
+
 class KmPainterAlignmentTest : public KmPainterTest, public ::testing::WithParamInterface<AlignmentCase>
 {
 };
@@ -290,6 +302,11 @@ struct ClipCase {
     int mode;
     bool inFirstOnly, inSecondOnly, inBoth;
 };
+
+void PrintTo(const ClipCase& c, std::ostream* os)
+{
+    *os << c.name << " (mode " << c.mode << ")";
+}
 
 class KmPainterClipTest : public KmPainterTest, public ::testing::WithParamInterface<ClipCase>
 {
@@ -618,6 +635,11 @@ struct StretchCase {
     bool wineLeavesEdgesOut;
 };
 
+void PrintTo(const StretchCase& c, std::ostream* os)
+{
+    *os << c.name << ": target " << ::testing::PrintToString(c.target);
+}
+
 class KmPainterStretchTest : public KmPainterTest, public ::testing::WithParamInterface<StretchCase>
 {
 };
@@ -670,6 +692,11 @@ struct OpacityCase {
     double opacity;
     int expectedAlpha;
 };
+
+void PrintTo(const OpacityCase& c, std::ostream* os)
+{
+    *os << "opacity " << c.opacity << " gives alpha " << c.expectedAlpha;
+}
 
 class KmPainterOpacityTest : public KmPainterTest, public ::testing::WithParamInterface<OpacityCase>
 {
