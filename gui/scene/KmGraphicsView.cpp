@@ -345,7 +345,7 @@ void KmGraphicsView::drawViewPort(KmPainter* painter, const KmRectF& rect)
     // Every frame starts from the device's own coordinates and a clip of exactly what it
     // repaints, whatever the previous frame or an earlier user of the device left behind.
     painter->save();
-    painter->setTransform(KmTransform());
+    painter->resetTransform();
     const KmRect clip = exposedWindow == m_geometry ? coveringRect(m_geometry) : pixels;
     painter->setClipRect(KmRectF(clip), KmPainter::ReplaceClip);
     if (m_backgroundColor.alpha() != 0)

@@ -75,7 +75,7 @@ void RecordingWindow::invalidate(const KmRect& rect)
     m_buffer.begin();
     {
         KmPainter painter(&m_buffer);
-        painter.clearRect(rect.isEmpty() ? KmRect() : rect);
+        painter.clearDeviceRect(rect.isEmpty() ? KmRect(0, 0, m_width, m_height) : rect);
     }
     m_buffer.end();
 }
