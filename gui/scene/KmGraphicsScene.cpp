@@ -198,9 +198,12 @@ void KmGraphicsScene::removeItem(KmGraphicsItem* item)
     if (!item || item->m_scene != this)
         return;
     // What the item showed must go from the screen; the whole scene is repainted anyway (or
-    // not at all) when the scene itself goes away.
-    if (!m_destroying && item->isVisibleTo(nullptr))
+    // not at all) when the scene itself goes away, and an item being destroyed asked for its
+    // area itself before its children went.
+    if (!m_destroying && !item->isBeingDestroyed() && item->isVisibleTo(nullptr))
         update(item->sceneUpdateArea());
+    // The cached answer is dropped whole rather than searched once per item that leaves.
+    invalidateItemsAtCache();
 
     if (!removeOne(item))
         return; // an observer deleted the item, whose destruction finished the removal
@@ -239,7 +242,7 @@ bool KmGraphicsScene::removeOne(KmGraphicsItem* item)
     if (m_lastMouseGrabber == item)
         m_lastMouseGrabber = nullptr;
     if (item->m_state & KmGraphicsItem::DirtyRegistered)
-        eraseOne(m_dirtyItems, item);
+        m_dirtyItems.remove(item);
     item->m_state &= ~std::uint32_t(KmGraphicsItem::UpdateBits);
     clearRoles(item);
     if (!notifyObserversGuarded(KmSceneObserver::ItemAboutToBeRemoved, item))
@@ -608,7 +611,7 @@ void KmGraphicsScene::markItemDirty(KmGraphicsItem* item, const KmRectF&)
 {
     if (!item || m_destroying)
         return;
-    m_dirtyItems.push_back(item);
+    m_dirtyItems.insert(item, 0);
     startUpdateTimer();
 }
 
@@ -620,7 +623,7 @@ void KmGraphicsScene::startUpdateTimer()
 
 bool KmGraphicsScene::isUpdatePending() const
 {
-    return !m_dirtyRects.empty() || !m_dirtyItems.empty() || (m_flags & FullRepaintPending);
+    return !m_dirtyRects.empty() || !m_dirtyItems.isEmpty() || (m_flags & FullRepaintPending);
 }
 
 void KmGraphicsScene::runUpdatePass()
@@ -631,8 +634,8 @@ void KmGraphicsScene::runUpdatePass()
     }
     if (m_updateTimer)
         m_updateTimer->stop();
-    for (KmGraphicsItem* item : m_dirtyItems)
-        item->m_state &= ~std::uint32_t(KmGraphicsItem::UpdateBits);
+    for (auto it = m_dirtyItems.begin(); it != m_dirtyItems.end(); ++it)
+        it.key()->m_state &= ~std::uint32_t(KmGraphicsItem::UpdateBits);
     m_dirtyItems.clear();
     if (m_dirtyRects.empty())
         return;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui/app/KmTransform.h"
+#include "gui/core/KmMap.h"
 #include "gui/core/KmObject.h"
 #include "gui/core/KmPointF.h"
 #include "gui/core/KmPoolAllocator.h"
@@ -84,7 +85,11 @@ public:
     // invalidates.
     ItemList itemsAt(const KmPointF& point);
     ItemList itemsAt(const KmPoint& point) { return itemsAt(KmPointF(point)); }
-    void invalidateItemsAtCache() { m_flags &= ~std::uint32_t(ItemsAtPointCacheValid); }
+    void invalidateItemsAtCache()
+    {
+        m_flags &= ~std::uint32_t(ItemsAtPointCacheValid);
+        m_cachedItemsAtPoint.clear();
+    }
     // Topmost first.
     const ItemList& topLevelItems();
     KmRectF sceneRect() const;
@@ -194,7 +199,8 @@ private:
     ItemList m_mouseGrabbers;
     KmGraphicsItem* m_lastMouseGrabber = nullptr;
     RectList m_dirtyRects;
-    ItemList m_dirtyItems;
+    // A set, so that an item leaving the scene leaves it in logarithmic time.
+    KmMap<KmGraphicsItem*, char> m_dirtyItems;
     // The innermost paint walk running over this scene, or null (walks nest when a paint
     // paints the scene again).
     KmPaintWalk* m_paintWalk = nullptr;

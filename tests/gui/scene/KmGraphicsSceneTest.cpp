@@ -350,6 +350,38 @@ TEST(KmGraphicsSceneTest, PaintOrderIsTheReverseOfItemsAtAndTheStackingOrder)
     }
 }
 
+// A chain far deeper than a recursion could take on the main thread's stack: adding,
+// hit testing, painting, removing and deleting it all walk work lists.
+TEST(KmGraphicsSceneTest, DeepChainIsAddedFoundPaintedAndRemoved)
+{
+    ensureGdiplusForTests();
+    const int depth = 50000;
+    KmGraphicsItem* root = new KmGraphicsItem;
+    root->setGeometry(KmRectF(0, 0, 10, 10));
+    KmGraphicsItem* leaf = root;
+    for (int i = 1; i < depth; ++i) {
+        leaf = new KmGraphicsItem(leaf);
+        leaf->setGeometry(KmRectF(0, 0, 10, 10));
+    }
+    KmGraphicsScene scene;
+    scene.addItem(root);
+    EXPECT_EQ(scene.itemCount(), depth);
+    const KmGraphicsScene::ItemList found = scene.itemsAt(KmPointF(5, 5));
+    ASSERT_EQ(found.size(), std::size_t(depth));
+    EXPECT_EQ(found.front(), leaf);
+    KmImageSurface surface(20, 20);
+    {
+        KmPainter painter(&surface);
+        scene.drawItems(&painter, KmTransform(), KmRectF(0, 0, 20, 20));
+    }
+    scene.removeItem(root);
+    EXPECT_EQ(scene.itemCount(), 0);
+    EXPECT_EQ(leaf->scene(), nullptr);
+    scene.addItem(root);
+    delete root;
+    EXPECT_EQ(scene.itemCount(), 0);
+}
+
 // ---- Mouse grabs -----------------------------------------------------------------------------
 
 TEST(KmGraphicsSceneTest, ExplicitGrabReplacesAnImplicitOne)
