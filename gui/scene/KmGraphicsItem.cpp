@@ -110,7 +110,9 @@ KmGraphicsItem::~KmGraphicsItem()
 
     delete m_shape;
     m_shape = nullptr;
-    delete m_eventHandler;
+    if (m_eventHandler)
+        m_eventHandler->setItem(nullptr);
+    KmEventHandler::dispose(m_eventHandler);
     m_eventHandler = nullptr;
 
     // Each listener unwatches the item (and sees `detached`), the item's own anchors too.
@@ -790,7 +792,10 @@ void KmGraphicsItem::setEventHandler(KmItemEventHandler* handler)
 {
     if (handler == m_eventHandler)
         return;
-    delete m_eventHandler;
+    // A handler that replaces itself from inside its own handling is deleted after it.
+    if (m_eventHandler)
+        m_eventHandler->setItem(nullptr);
+    KmEventHandler::dispose(m_eventHandler);
     m_eventHandler = handler;
     if (handler) {
         handler->setItem(this);

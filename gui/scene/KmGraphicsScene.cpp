@@ -92,7 +92,9 @@ KmGraphicsScene::~KmGraphicsScene()
     m_views.clear();
     for (KmGraphicsView* view : views)
         view->sceneDestroyed();
-    delete m_eventHandler;
+    if (m_eventHandler)
+        m_eventHandler->setScene(nullptr);
+    KmEventHandler::dispose(m_eventHandler);
     m_eventHandler = nullptr;
     const auto observers = m_observers;
     m_observers.clear();
@@ -506,7 +508,9 @@ void KmGraphicsScene::setEventHandler(KmSceneEventHandler* handler)
 {
     if (handler == m_eventHandler)
         return;
-    delete m_eventHandler;
+    if (m_eventHandler)
+        m_eventHandler->setScene(nullptr);
+    KmEventHandler::dispose(m_eventHandler);
     m_eventHandler = handler;
     if (handler)
         handler->setScene(this);
