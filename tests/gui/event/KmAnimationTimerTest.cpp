@@ -41,7 +41,9 @@ protected:
         clock = KmAnimationTimer::instance();
         ASSERT_NE(clock, nullptr);
         deferred = KmDeferredDelete::instance();
-        ASSERT_TRUE(runMessageLoopUntil([this] { return deferred->pendingCount() == 0; }, 2000));
+        // The service starts its timer when it is made; let that first empty step pass.
+        ASSERT_TRUE(runMessageLoopUntil(
+            [this] { return deferred->pendingCount() == 0 && !deferred->timer().isActive(); }, 2000));
     }
     void TearDown() override { clock->stopAll(); }
 
