@@ -1,5 +1,6 @@
 #include "gui/event/KmAnimationTimer.h"
 
+#include "gui/app/KmApplication.h"
 #include "gui/app/KmDeferredDelete.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/event/KmVariantAnimation.h"
@@ -92,6 +93,33 @@ TEST_F(KmAnimationTimerTest, StopAllStopsWithoutQueueingDeletion)
     EXPECT_TRUE(clock->animations().empty());
     EXPECT_TRUE(clock->animationsToStart().empty());
     delete kept;
+}
+
+TEST_F(KmAnimationTimerTest, TheApplicationsTeardownStopsEveryAnimation)
+{
+    KmWeakPtr<KmRttiObject> selfDeletingWatch;
+    Quiet* kept = nullptr;
+    {
+        KmApplication app;
+        Quiet* selfDeleting = running(KmAbstractAnimation::DeleteWhenStopped);
+        selfDeletingWatch.reset(selfDeleting);
+        kept = running(KmAbstractAnimation::KeepWhenStopped);
+        ASSERT_TRUE(runMessageLoopUntil([&] { return clock->animations().size() == 2; }, 2000));
+    }
+    // The application flushed its deferred deletions before its teardown hooks ran: what
+    // stopped there must neither wait in the queue nor start a timer.
+    EXPECT_TRUE(selfDeletingWatch.isNull());
+    EXPECT_EQ(kept->state(), KmAbstractAnimation::Stopped);
+    EXPECT_EQ(deferred->pendingCount(), 0);
+    EXPECT_FALSE(deferred->timer().isActive());
+    EXPECT_FALSE(clock->driver().isActive());
+    EXPECT_FALSE(clock->startStopTimer().isActive());
+    delete kept;
+
+    // The clock works again for whatever comes after.
+    Quiet* later = running(KmAbstractAnimation::KeepWhenStopped);
+    EXPECT_TRUE(runMessageLoopUntil([&] { return clock->animations().size() == 1; }, 2000));
+    delete later;
 }
 
 TEST_F(KmAnimationTimerTest, StopAllCopesWithStateHandlersThatDeleteOrRestart)
