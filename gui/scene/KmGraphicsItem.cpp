@@ -429,6 +429,10 @@ void KmGraphicsItem::setParentItem(KmGraphicsItem* parent)
         return;
     }
     prepareGeometryChange();
+    // The parents' change hooks run subclass code (a positioner lays its children out),
+    // which may delete this item.
+    KmWeakPtr<KmRttiObject> self(isBeingDestroyed() ? nullptr : this);
+    const bool guarded = !isBeingDestroyed();
     KmGraphicsItem* const oldParent = m_parent;
     if (m_scene && !isBeingDestroyed()) {
         if (!parent)
@@ -448,6 +452,8 @@ void KmGraphicsItem::setParentItem(KmGraphicsItem* parent)
         }
         parent->appendChild(this);
     }
+    if (guarded && !self)
+        return;
     resetSubtreeDepth();
     // Every parent change moves the subtree in the scene, losing a parent included.
     markSubtreeSceneTransformDirty();

@@ -14,6 +14,7 @@
 
 class KmGraphicsSceneIndex;
 class KmGraphicsView;
+class KmPaintWalk;
 class KmPainter;
 class KmSceneEvent;
 class KmSceneEventHandler;
@@ -159,7 +160,6 @@ public:
 
 private:
     friend class KmGraphicsItem;
-    struct PaintWalk;
 
     KmGraphicsScene(const KmGraphicsScene&) = delete;
     KmGraphicsScene& operator=(const KmGraphicsScene&) = delete;
@@ -168,13 +168,16 @@ private:
     void addTopLevel(KmGraphicsItem* item);
     void removeTopLevel(KmGraphicsItem* item);
     void notifyObservers(int code, KmGraphicsItem* item);
-    // Removal of one item without its subtree; see removeItem.
-    void removeOne(KmGraphicsItem* item);
+    // The same, for a notification after which the item is used: false when an observer
+    // deleted it.
+    bool notifyObserversGuarded(int code, KmGraphicsItem* item);
+    // Removal of one item without its subtree; see removeItem. False when an observer
+    // deleted the item.
+    bool removeOne(KmGraphicsItem* item);
     void startUpdateTimer();
     void collapseIntoSceneRect(RectList& rects) const;
     // The item left the scene while a paint walk is running: the walk forgets it.
     void forgetInPaintWalks(KmGraphicsItem* item);
-    void paintItem(PaintWalk& walk, KmGraphicsItem* item, double opacity, bool enabled);
 
     KmGraphicsSceneIndex* m_index = nullptr;
     ItemList m_topLevelItems;
@@ -194,7 +197,7 @@ private:
     ItemList m_dirtyItems;
     // The innermost paint walk running over this scene, or null (walks nest when a paint
     // paints the scene again).
-    PaintWalk* m_paintWalk = nullptr;
+    KmPaintWalk* m_paintWalk = nullptr;
     int m_itemCount = 0;
     bool m_destroying = false;
 };

@@ -525,4 +525,63 @@ TEST(KmGraphicsSceneTest, ObserversSeeItemsComeAndGoInOrder)
     EXPECT_EQ(log.scene(), nullptr);
 }
 
+struct ObserverDeletionCase {
+    const char* name;
+    int code;       // the notification on which the observer deletes the item
+    bool byRemoval; // the walk is a removal (else an addition)
+};
+
+void PrintTo(const ObserverDeletionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ObserverDeletionTest : public ::testing::TestWithParam<ObserverDeletionCase> {};
+
+TEST_P(ObserverDeletionTest, ItemDeletedByAnObserverEndsItsPartOfTheWalk)
+{
+    const ObserverDeletionCase& c = GetParam();
+    static KmGraphicsItem* victim = nullptr;
+    static int victimCode = -1;
+    class Deleter : public KmSceneObserver {
+    public:
+        void sceneChanged(int code, KmGraphicsScene*, KmGraphicsItem* item) override
+        {
+            if (code == victimCode && item == victim) {
+                victim = nullptr;
+                delete item;
+            }
+        }
+    } deleter;
+    KmGraphicsScene scene;
+    scene.addObserver(&deleter);
+    KmGraphicsItem* top = new KmGraphicsItem;
+    KmGraphicsItem* middle = new KmGraphicsItem(top);
+    new KmGraphicsItem(middle);
+    KmGraphicsItem* last = new KmGraphicsItem(top);
+    if (c.byRemoval)
+        scene.addItem(top);
+    victim = middle;
+    victimCode = c.code;
+    if (c.byRemoval)
+        scene.removeItem(top);
+    else
+        scene.addItem(top);
+    EXPECT_EQ(victim, nullptr); // it was deleted
+    ASSERT_EQ(top->childItems().size(), 1u);
+    EXPECT_EQ(top->childItems().front(), last);
+    EXPECT_EQ(scene.itemCount(), c.byRemoval ? 0 : 2);
+    EXPECT_EQ(last->scene(), c.byRemoval ? nullptr : &scene);
+    scene.removeObserver(&deleter);
+    delete top;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scene, ObserverDeletionTest,
+    ::testing::Values(ObserverDeletionCase{"AboutToBeAdded", KmSceneObserver::ItemAboutToBeAdded, false},
+                      ObserverDeletionCase{"Added", KmSceneObserver::ItemAdded, false},
+                      ObserverDeletionCase{"AboutToBeRemoved", KmSceneObserver::ItemAboutToBeRemoved, true},
+                      ObserverDeletionCase{"Removed", KmSceneObserver::ItemRemoved, true}),
+    [](const ::testing::TestParamInfo<ObserverDeletionCase>& info) { return std::string(info.param.name); });
+
 } // namespace
