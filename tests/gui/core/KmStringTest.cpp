@@ -26,11 +26,11 @@ TEST(KmString, DefaultIsNullAndEmptyResizeToZeroIsEmptyNotNull)
     EXPECT_EQ(0, s.length());
     ASSERT_NE(nullptr, s.constData());
     EXPECT_EQ(L'\0', s.constData()[0]);
-    s.resize(0);
+    ASSERT_TRUE(s.resize(0));
     EXPECT_FALSE(s.isNull());
     EXPECT_TRUE(s.isEmpty());
     KmString t(L"abc");
-    t.resize(-3);
+    ASSERT_TRUE(t.resize(-3));
     EXPECT_FALSE(t.isNull());
     EXPECT_TRUE(t.isEmpty());
     EXPECT_TRUE(t.isSharedWith(s)) << "all empty strings share one block";
@@ -70,7 +70,7 @@ TEST(KmString, CopiesShareBlockAndWritesDetach)
     EXPECT_EQ(L"Shared text", text(c));
 
     KmString d = a;
-    d.resize(3);
+    ASSERT_TRUE(d.resize(3));
     EXPECT_EQ(L"sha", text(d));
     EXPECT_EQ(L"shared text", text(a));
 }
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, KmStringOrderTest,
 TEST(KmString, NullAndEmptyCompareEqual)
 {
     KmString empty;
-    empty.resize(0);
+    ASSERT_TRUE(empty.resize(0));
     EXPECT_TRUE(KmString() == empty);
     EXPECT_TRUE(KmString() == static_cast<const wchar_t*>(nullptr));
     EXPECT_TRUE(KmString() == L"");
