@@ -27,6 +27,7 @@ KmBasePositioner::KmBasePositioner(int orientation, KmGraphicsItem* parent, KmGr
 
 KmBasePositioner::~KmBasePositioner()
 {
+    markDying();
     // The item base deletes the children after this destructor; they must not report to a
     // listener that is gone by then.
     m_positionerFlags |= PositioningInProgress;

@@ -12,7 +12,10 @@ KmColumnPositioner::KmColumnPositioner(KmGraphicsItem* parent, KmGraphicsScene* 
 {
 }
 
-KmColumnPositioner::~KmColumnPositioner() = default;
+KmColumnPositioner::~KmColumnPositioner()
+{
+    markDying();
+}
 
 KmSizeF KmColumnPositioner::doPositioning()
 {

@@ -20,7 +20,6 @@
 #include "gui/scene/KmItemAnimation.h"
 #include "gui/scene/KmItemChangeListener.h"
 #include "gui/scene/KmItemEventHandler.h"
-#include "gui/scene/KmItemVariant.h"
 
 KM_DEFINE_CLASS(KmGraphicsItem, KmRttiObject, kmTag("ITEM"))
 KM_REGISTER_CLASS(KmGraphicsItem)
@@ -78,6 +77,9 @@ KmGraphicsItem::KmGraphicsItem(KmGraphicsItem* parent, KmGraphicsScene* scene)
 
 KmGraphicsItem::~KmGraphicsItem()
 {
+    // Weak pointers to the item read null from here on: what the destruction calls out to
+    // (listeners, the scene's observers, animations) cannot take hold of it again.
+    markDying();
     m_state |= BeingDestroyed;
 
     // Users of this item as their proxy lose it, and this item leaves its own proxy's list,
@@ -291,6 +293,12 @@ const KmTransform& KmGraphicsItem::rebuildSceneTransform() const
         KmGraphicsItem* item = const_cast<KmGraphicsItem*>(*it);
         item->m_sceneTransformCache =
             item->m_parent ? item->m_transform * item->m_parent->m_sceneTransformCache : item->m_transform;
+        const KmTransform& cache = item->m_sceneTransformCache;
+        item->m_sceneOrigin = KmPointF(cache.dx(), cache.dy());
+        if (cache.type() <= KmTransform::TypeTranslate)
+            item->m_state |= SceneTransformIsTranslation;
+        else
+            item->m_state &= ~std::uint32_t(SceneTransformIsTranslation);
         item->m_state &= ~std::uint32_t(SceneTransformDirty);
     }
     return m_sceneTransformCache;
@@ -444,7 +452,7 @@ void KmGraphicsItem::setParentItem(KmGraphicsItem* parent)
     // Every parent change moves the subtree in the scene, losing a parent included.
     markSubtreeSceneTransformDirty();
     invalidateSceneHitCache();
-    itemChanged(ParentChange, kmObjectVariant(parent), kmObjectVariant(oldParent));
+    itemChanged(ParentChange, KmVariant::fromObject(parent), KmVariant::fromObject(oldParent));
     update();
 }
 
@@ -452,8 +460,8 @@ void KmGraphicsItem::appendChild(KmGraphicsItem* child)
 {
     child->m_siblingIndex = m_nextChildIndex++;
     m_children.push_back(child);
-    itemChange(ChildAddedChange, kmObjectVariant(child));
-    itemChanged(ChildAddedChange, kmObjectVariant(child), KmVariant());
+    itemChange(ChildAddedChange, KmVariant::fromObject(child));
+    itemChanged(ChildAddedChange, KmVariant::fromObject(child), KmVariant());
     markAncestorsChildrenRectDirty();
     child->markSubtreeSceneTransformDirty();
     m_state |= ChildrenNeedSorting;
@@ -464,8 +472,8 @@ void KmGraphicsItem::removeChild(KmGraphicsItem* child)
     if (!eraseOne(m_children, child))
         return;
     child->m_siblingIndex = -1;
-    itemChange(ChildRemovedChange, kmObjectVariant(child));
-    itemChanged(ChildRemovedChange, kmObjectVariant(child), KmVariant());
+    itemChange(ChildRemovedChange, KmVariant::fromObject(child));
+    itemChanged(ChildRemovedChange, KmVariant::fromObject(child), KmVariant());
     markAncestorsChildrenRectDirty();
     invalidateSceneHitCache();
 }

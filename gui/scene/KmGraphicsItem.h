@@ -76,6 +76,8 @@ public:
         Visible = 0x40000,
         Enabled = 0x80000,
         ChildrenRectDirty = 0x200000,
+        // The cached scene transform only translates (kept beside it, for hit tests).
+        SceneTransformIsTranslation = 0x800000,
         SceneTransformDirty = 0x400000,
         ChildrenNeedSorting = 0x1000000,
         GeometryChangeInProgress = 0x2000000,
@@ -157,6 +159,16 @@ public:
     const KmTransform& sceneTransform() const
     {
         return (m_state & SceneTransformDirty) ? rebuildSceneTransform() : m_sceneTransformCache;
+    }
+    // Whether sceneTransform() only translates, and if so by how much (the scene position of
+    // the item's origin), read from fields next to the rectangle: the hit-test walk runs this
+    // for every item it visits.
+    bool sceneTranslation(KmPointF* origin) const
+    {
+        if (m_state & SceneTransformDirty)
+            rebuildSceneTransform();
+        *origin = m_sceneOrigin;
+        return (m_state & SceneTransformIsTranslation) != 0;
     }
     // The union of the children's rectangles (and theirs), in this item's coordinates.
     KmRectF childrenBoundingRect() const;
@@ -304,10 +316,14 @@ private:
     // Deletes the children last to first; see the destructor.
     void deleteChildren();
 
+    // What the hit-test and paint walks read of every item comes first, so that it shares
+    // as few cache lines as possible: flags, state, children, rectangle, scene origin.
     std::uint32_t m_flags = 0;
-    std::uint32_t m_state = Visible | Enabled;
-    int m_serial = 0;
+    std::uint32_t m_state = Visible | Enabled | SceneTransformIsTranslation;
+    ItemList m_children;
     KmRectF m_rect;
+    mutable KmPointF m_sceneOrigin;
+    int m_serial = 0;
     mutable KmRectF m_childrenRectCache;
     KmRectF m_boundingRectOverride;
     KmRegion* m_shape = nullptr;
@@ -337,6 +353,5 @@ private:
     std::vector<KmItemAnimation*, KmPoolAllocator<KmItemAnimation*>> m_animations;
     KmGraphicsScene* m_scene = nullptr;
     KmGraphicsItem* m_parent = nullptr;
-    ItemList m_children;
     KmDynamicProperties m_dynamicProperties;
 };

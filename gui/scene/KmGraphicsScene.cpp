@@ -86,6 +86,10 @@ KmGraphicsScene::KmGraphicsScene(KmObject* parent)
 
 KmGraphicsScene::~KmGraphicsScene()
 {
+    // Removing the items tells observers and views; none of them may take hold of the scene
+    // again, nor may its timer's slot run.
+    markDying();
+    markReceiverDying();
     m_destroying = true;
     for (PaintWalk* walk = m_paintWalk; walk; walk = walk->outer)
         walk->abandoned = true;

@@ -46,6 +46,8 @@ KmGraphicsView::KmGraphicsView(KmGraphicsScene* scene, KmObject* parent, KmViewW
 
 KmGraphicsView::~KmGraphicsView()
 {
+    // Releasing the window tells it about the view going; it must not find the view alive.
+    markDying();
     delete m_eventHandler;
     m_eventHandler = nullptr;
     if (m_scene)

@@ -12,7 +12,10 @@ KmRowPositioner::KmRowPositioner(KmGraphicsItem* parent, KmGraphicsScene* scene)
 {
 }
 
-KmRowPositioner::~KmRowPositioner() = default;
+KmRowPositioner::~KmRowPositioner()
+{
+    markDying();
+}
 
 KmSizeF KmRowPositioner::doPositioning()
 {

@@ -162,6 +162,21 @@ TEST(KmGraphicsItemTest, ListenerThatDeletesTheItemEndsTheChange)
     EXPECT_EQ(second.count(KmItemChangeListener::Destroyed), 1);
 }
 
+TEST(KmGraphicsItemTest, DestroyedItemCannotBeHeldByWhatItsDestructionCallsOut)
+{
+    KmGraphicsItem* item = new KmGraphicsItem;
+    RecordingListener listener;
+    listener.watch(item);
+    bool heldNull = false;
+    listener.onChange = [&](KmGraphicsItem* dying) {
+        KmWeakPtr<KmRttiObject> held(dying);
+        heldNull = held.isNull();
+    };
+    delete item;
+    EXPECT_EQ(listener.count(KmItemChangeListener::Destroyed), 1);
+    EXPECT_TRUE(heldNull);
+}
+
 TEST(KmGraphicsItemTest, ListenerRemovedDuringNotificationIsNotCalled)
 {
     KmGraphicsItem item;
