@@ -15,6 +15,8 @@ KmAbstractAnimation::KmAbstractAnimation(KmObject* parent)
 
 KmAbstractAnimation::~KmAbstractAnimation()
 {
+    // The clock's teardown holds weak pointers to animations it may delete.
+    markDying();
     if (m_state == Running) {
         // At process exit the clock may already be gone, with every registration.
         if (KmAnimationTimer* timer = KmAnimationTimer::existing())

@@ -39,6 +39,9 @@ KmAnimationTimer::KmAnimationTimer()
 
 KmAnimationTimer::~KmAnimationTimer()
 {
+    // Stopping the animations calls out to their state handlers; no tick may reach this
+    // clock any more.
+    markReceiverDying();
     stopAll();
 }
 

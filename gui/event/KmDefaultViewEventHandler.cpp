@@ -29,6 +29,8 @@ KmDefaultViewEventHandler::KmDefaultViewEventHandler(KmGraphicsView* view)
 
 KmDefaultViewEventHandler::~KmDefaultViewEventHandler()
 {
+    markDying();
+    markReceiverDying();
     if (KmGraphicsScene* observed = KmSceneObserver::scene())
         observed->removeObserver(this);
 }
