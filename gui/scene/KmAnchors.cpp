@@ -179,6 +179,22 @@ void KmAnchors::setLine(KmAnchorLine::Line which, const KmAnchorLine& target)
         updateVertical();
 }
 
+void KmAnchors::clear()
+{
+    for (KmAnchorLine& line : m_lines) {
+        KmGraphicsItem* const previous = line.item();
+        line = KmAnchorLine();
+        removeDependency(previous);
+    }
+    m_usedAnchors = 0;
+    KmGraphicsItem* const fill = m_fill;
+    KmGraphicsItem* const centerIn = m_centerIn;
+    m_fill = nullptr;
+    m_centerIn = nullptr;
+    removeDependency(fill);
+    removeDependency(centerIn);
+}
+
 void KmAnchors::setFill(KmGraphicsItem* item)
 {
     if (item == m_fill)

@@ -83,6 +83,10 @@ public:
     KmAnchorLine verticalCenter() const { return m_lines[VCenterIndex]; }
     KmAnchorLine baseline() const { return m_lines[BaselineIndex]; }
 
+    // Drops every line, the fill and the centre-in, and stops watching their targets. The
+    // item stays where it is; margins and offsets stay for the anchors set next.
+    void clear();
+
     // A null item clears them.
     void setFill(KmGraphicsItem* item);
     void setCenterIn(KmGraphicsItem* item);
