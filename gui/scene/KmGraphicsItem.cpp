@@ -125,12 +125,16 @@ KmGraphicsItem::~KmGraphicsItem()
     delete m_anchors;
     m_anchors = nullptr;
 
+    // Stopping one animation runs its state handlers, which may delete other animations of
+    // this item (their destructors take them off m_animations): each one of the snapshot is
+    // looked up in the live list before it is called.
     const auto animations = m_animations;
-    for (KmItemAnimation* animation : animations)
-        animation->stopForItem(this);
-    for (KmItemAnimation* animation : animations)
-        detachAnimation(animation);
-    m_animations.clear();
+    for (KmItemAnimation* animation : animations) {
+        if (std::find(m_animations.begin(), m_animations.end(), animation) != m_animations.end())
+            animation->stopForItem(this);
+    }
+    while (!m_animations.empty())
+        detachAnimation(m_animations.back());
 
     serialMap().remove(m_serial);
 }
