@@ -2,7 +2,7 @@
 // outside the product folder (as the relocated copy is).
 #include "tests/e2e/StandinFixture.h"
 #include "tests/support/TestRegistry.h"
-#include "tests/uninstall/LogWatch.h"
+#include "tests/support/LogWatch.h"
 
 namespace {
 
@@ -12,6 +12,11 @@ struct ModeRow {
     int mode;
     bool removes;
 };
+
+void PrintTo(const ModeRow& c, std::ostream* os)
+{
+    *os << c.name << ": " << ::testing::PrintToString(c.arguments);
+}
 
 class RemovalModesTest : public StandinFixture, public ::testing::WithParamInterface<ModeRow> {
 protected:

@@ -13,6 +13,7 @@
 #include "gui/core/KmSlotReceiver.h"
 #include "gui/core/KmTrackedPtr.h"
 #include "gui/event/KmDefaultItemEventHandler.h"
+#include "gui/event/KmPropertyAnimation.h"
 #include "gui/event/KmMessageTranslator.h"
 #include "gui/event/KmWidgetEventHandler.h"
 #include "gui/event/KmWidgetStates.h"
@@ -75,6 +76,9 @@ public:
     LoggingItemHandler(KmGraphicsItem* item, const std::string& name);
     ~LoggingItemHandler() override;
     void handleEvent(KmSceneEvent* event) override;
+    // Poisoned when freed, as the test items are.
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* memory) noexcept;
 };
 
 // A widget handler: presses, hovers and drags are taken; its look goes to `states`.
@@ -93,6 +97,8 @@ public:
     LoggingWidgetHandler(KmGraphicsItem* item, const std::string& name);
     ~LoggingWidgetHandler() override;
     void handleEvent(KmSceneEvent* event) override;
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* memory) noexcept;
     FakeFrame frame;
 };
 
@@ -103,6 +109,14 @@ public:
     using KmGraphicsItem::KmGraphicsItem;
     static void* operator new(std::size_t size) noexcept;
     // Overwrites the item part of the block (subclasses may be larger).
+    static void operator delete(void* memory) noexcept;
+};
+
+// A property animation whose memory is overwritten when it is freed, as the test items are.
+class PoisonedAnimation : public KmPropertyAnimation {
+public:
+    using KmPropertyAnimation::KmPropertyAnimation;
+    static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* memory) noexcept;
 };
 
