@@ -43,6 +43,13 @@ TEST_F(WindowTest, AnotherProcessReadsNamesRolesStatesValuesAndLocations)
     TestWindow* window = new TestWindow;
     showAndSettle(window);
     const RECT outer = windowRect(window->nativeHandle());
+    const std::vector<accessprobe::Window> windows = accessprobe::waitForWindow(GetCurrentProcessId(), 5000);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].pid, GetCurrentProcessId());
+    EXPECT_EQ(windows[0].title, L"Km test window");
+    EXPECT_TRUE(windows[0].visible);
+    EXPECT_EQ(windows[0].x, outer.left);
+    EXPECT_EQ(windows[0].width, 320);
     const std::vector<accessprobe::Item> items = accessprobe::tree(GetCurrentProcessId());
     ASSERT_FALSE(items.empty());
 
