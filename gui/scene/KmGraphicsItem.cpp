@@ -185,12 +185,21 @@ KmGraphicsItem* KmGraphicsItem::itemBySerial(int serial)
 
 KmString KmGraphicsItem::itemPath() const
 {
+    // Walked upwards with a list rather than through the parents' itemPath(): trees come from
+    // outside and may be deep. The walk stops at the nearest path root, whose own path (its
+    // override does not walk further up) leads.
     std::vector<const KmGraphicsItem*, KmPoolAllocator<const KmGraphicsItem*>> chain;
-    for (const KmGraphicsItem* item = this; item; item = item->m_parent)
+    const KmGraphicsItem* root = nullptr;
+    for (const KmGraphicsItem* item = this; item; item = item->m_parent) {
+        if (item != this && item->m_pathRoot) {
+            root = item;
+            break;
+        }
         chain.push_back(item);
-    KmString path;
+    }
+    KmString path = root ? root->itemPath() : KmString();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (it != chain.rbegin())
+        if (root || it != chain.rbegin())
             path += L'.';
         path += (*it)->m_name;
     }

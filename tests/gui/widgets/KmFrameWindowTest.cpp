@@ -125,6 +125,14 @@ TEST_F(KmFrameWindowTest, GeometryAttributesAndPath)
     wchar_t expected[32];
     swprintf(expected, 32, L"w%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&window)));
     EXPECT_EQ(window.itemPath(), KmString(expected));
+
+    // Everything inside the window carries its token first, at any depth.
+    KmGraphicsItem* panel = new KmGraphicsItem(&window);
+    panel->setName(KmString("labels"));
+    KmGraphicsItem* text = new KmGraphicsItem(panel);
+    text->setName(KmString("uninstallLabel"));
+    EXPECT_EQ(panel->itemPath(), KmString(expected) + KmString(".labels"));
+    EXPECT_EQ(text->itemPath(), KmString(expected) + KmString(".labels.uninstallLabel"));
 }
 
 TEST_F(KmFrameWindowTest, BorderHitTestTable)
