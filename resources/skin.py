@@ -15,8 +15,11 @@ and keep the repeated and stretched parts flat, so that no size shows a seam.
 Usage: python3 resources/skin.py   (then resources/render.sh)
 """
 
+import base64
 import math
 import os
+import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -51,7 +54,9 @@ BUTTON = {
     "hover":    ("#ffffff", "#e7ebf1", ACCENT_DARK, 0.95),
     "pressed":  ("#c3c6cc", "#d5d7db", "#2a2a2e", 0.0),
     "focus":    ("#f5f5f6", "#d8d9dc", ACCENT_DARK, 0.85),
-    "disabled": ("#a3a3a6", "#9a9a9d", "#5c5c5f", 0.0),
+    # Disabled: a flat plate only a little lighter than the window, with a soft border, on
+    # which the dark label fades to a low contrast; nothing about it invites a click.
+    "disabled": ("#6f6f72", "#6f6f72", "#5d5d60", 0.0),
 }
 
 # Edit frames, per state: inner fill and border.
@@ -68,8 +73,9 @@ EDIT = {
 
 def svg(width, height, comment, body, defs=""):
     defs_block = f"  <defs>\n{defs}  </defs>\n" if defs else ""
+    xlink = ' xmlns:xlink="http://www.w3.org/1999/xlink"' if "xlink:" in body else ""
     return (
-        f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+        f'<svg xmlns="http://www.w3.org/2000/svg"{xlink} width="{width}" height="{height}" '
         f'viewBox="0 0 {width} {height}">\n'
         f"  <!-- {comment} -->\n"
         f"{defs_block}{body}</svg>\n"
@@ -295,7 +301,7 @@ def theme_button_body(w, h, state):
     bottom shade lie in the outer 3 pixels; everything inside them is flat."""
     top, _bottom, border, highlight = BUTTON[state]
     flat = {"normal": "#e3e4e7", "hover": "#f2f4f7", "pressed": "#c7c9ce",
-            "focus": "#e3e4e7", "disabled": "#a0a0a3"}[state]
+            "focus": "#e3e4e7", "disabled": "#6e6e71"}[state]
     parts = [f'  <rect x="0.5" y="0.5" width="{w - 1}" height="{h - 1}" rx="2.5" '
              f'fill="{flat}" stroke="{border}"/>\n']
     if highlight > 0:
@@ -330,13 +336,15 @@ def write_checkboxes():
         "normal": ("#3c3c40", "#9a9a9f"),
         "hover": ("#424247", ACCENT),
         "pressdown": ("#2f2f33", ACCENT_DARK),
-        "disable": ("#505053", "#6a6a6d"),
+        # Disabled boxes keep a clear outline and the mark a clear contrast, in greys
+        # instead of the accent: plainly there, plainly not to be clicked.
+        "disable": ("#48484b", "#7e7e82"),
     }
     checked = {
         "normal": (ACCENT_TOP, ACCENT_BOTTOM, ACCENT_DARK, "#ffffff"),
         "hover": ("#7bbcff", "#3686e6", ACCENT, "#ffffff"),
         "pressdown": ("#3d8be6", "#1a57a6", "#154a8e", "#e6eefa"),
-        "disable": ("#77777a", "#6c6c6f", "#606063", "#a9a9ac"),
+        "disable": ("#8d8d91", "#7f7f83", "#6e6e72", "#e6e6e9"),
     }
 
     def box_unchecked(state):
@@ -366,11 +374,13 @@ def write_checkboxes():
 
 
 def write_scroll():
-    # The track is a groove as wide as the thumb; its ends are round within the 3-pixel
-    # margins it is drawn with, and its middle rows are flat.
+    # The track is a groove 8 pixels wide on whole pixels, so that its sides are crisp. The
+    # bar is as wide as this image and centres the 7-pixel thumb in it, half a pixel off the
+    # grid; rounded either way, the thumb stays inside the groove. The ends are round within
+    # the 3-pixel margins the track is drawn with, and its middle rows are flat.
     write("theme/gui", "scroll_bk",
           svg(10, 11, "scroll bar track: drawn with margins 0, 3, 0, 3.",
-              '  <rect x="1.5" y="0" width="7" height="11" rx="3" fill="#000000" '
+              '  <rect x="1" y="0" width="8" height="11" rx="3" fill="#000000" '
               'fill-opacity="0.24"/>\n'))
     for state, fill, edge in (("normal", "#8c8c91", "#6c6c71"), ("hover", "#aeaeb4", "#8a8a90"),
                               ("pressdown", ACCENT, "#2f7fd8")):
@@ -502,6 +512,66 @@ def pixel_dots(centres, cy, color):
                    for c in centres)
 
 
+# Where the windows show these images. Each window's face is its native size less the 8-pixel
+# drop shadow on every side, and its background image is stretched over the face. The caption
+# buttons hang from the face's top edge and take their images' sizes; the prompt's title mark
+# sits 10 pixels in from the face's top left corner.
+PROMPT_FACE = (297 - 16, 187 - 16)
+PROMPT_BK = (280, 170)
+PROMPT_BUTTON = 30          # close and minimise, 30 x 30
+PROGRESS_FACE = (716 - 16, 427 - 16)
+PROGRESS_BK = (700, 410)
+PROGRESS_BUTTON = 31        # close, 31 x 31
+TITLE_AT = (10, 10)
+
+
+def caption_band(button, image_height, face_height):
+    """Rows of the caption band in a background image: as tall as the caption buttons once
+    the image is stretched over the face, so that the buttons' glyphs, centred in their
+    images, sit on the band's middle line."""
+    return round(button * image_height / face_height)
+
+
+def png_gray(width, height, rows):
+    """An 8-bit greyscale PNG of the given rows (bytes objects), with no colour chunks, so a
+    renderer copies its values unchanged."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    raw = b"".join(b"\x00" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+# An 8 x 8 ordered-dither threshold matrix (Bayer): thresholds spread evenly over [0, 1).
+BAYER8 = [[0, 32, 8, 40, 2, 34, 10, 42], [48, 16, 56, 24, 50, 18, 58, 26],
+          [12, 44, 4, 36, 14, 46, 6, 38], [60, 28, 52, 20, 62, 30, 54, 22],
+          [3, 35, 11, 43, 1, 33, 9, 41], [51, 19, 59, 27, 49, 17, 57, 25],
+          [15, 47, 7, 39, 13, 45, 5, 37], [63, 31, 55, 23, 61, 29, 53, 21]]
+
+
+def glow(box, centre, radius, base, peak):
+    """A soft round light on a flat grey, as an embedded image covering box = (x, y, w, h).
+    The light spans only some 15 grey levels over 300 pixels; drawn as a gradient, each
+    level becomes a ring one can see. Here every pixel is dithered between the two levels
+    around its exact value, so the rings dissolve into an even fall-off. The fall-off,
+    (1 - d^2)^2 of the distance d, has no kink that could show as a ring of its own."""
+    x0, y0, w, h = box
+    cx, cy = centre
+    rows = []
+    for y in range(y0, y0 + h):
+        row = bytearray(w)
+        for i, x in enumerate(range(x0, x0 + w)):
+            d2 = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) / radius ** 2
+            v = base + (peak - base) * (1 - d2) ** 2 if d2 < 1 else base
+            row[i] = min(255, int(v + (BAYER8[y % 8][x % 8] + 0.5) / 64))
+        rows.append(bytes(row))
+    data = base64.b64encode(png_gray(w, h, rows)).decode("ascii")
+    return (f'  <image x="{x0}" y="{y0}" width="{w}" height="{h}" preserveAspectRatio="none" '
+            f'image-rendering="optimizeSpeed" xlink:href="data:image/png;base64,{data}"/>\n')
+
+
 def write_backgrounds():
     mark_defs = vgrad("mark", ACCENT_TOP, ACCENT_BOTTOM)
     write("res", "title",
@@ -509,46 +579,91 @@ def write_backgrounds():
               title_mark(0, 0), mark_defs))
     # Both windows: the dark fill with a slightly darker caption band and a hairline under
     # it; the progress window adds a soft light behind its picture.
+    w, h = PROMPT_BK
+    band = caption_band(PROMPT_BUTTON, h, PROMPT_FACE[1])
     write("res", "prompt_bk",
-          svg(280, 170, "prompt window background, stretched over the window.",
-              f'  <rect width="280" height="170" fill="{WINDOW}"/>\n'
-              f'  <rect width="280" height="34" fill="{WINDOW_BAND}"/>\n'
-              f'  <rect y="34" width="280" height="1" fill="{WINDOW_LINE}"/>\n'
-              f'  <rect y="35" width="280" height="1" fill="#ffffff" fill-opacity="0.05"/>\n'))
-    defs = mark_defs + (
-        '    <radialGradient id="glow" gradientUnits="userSpaceOnUse" cx="350" cy="150" r="300">\n'
-        '      <stop offset="0" stop-color="#ffffff" stop-opacity="0.09"/>\n'
-        '      <stop offset="0.55" stop-color="#ffffff" stop-opacity="0.03"/>\n'
-        '      <stop offset="1" stop-color="#ffffff" stop-opacity="0"/>\n'
-        '    </radialGradient>\n')
+          svg(w, h, "prompt window background, stretched over the window; the caption band "
+              "is as tall as the caption buttons.",
+              f'  <rect width="{w}" height="{h}" fill="{WINDOW}"/>\n'
+              f'  <rect width="{w}" height="{band}" fill="{WINDOW_BAND}"/>\n'
+              f'  <rect y="{band}" width="{w}" height="1" fill="{WINDOW_LINE}"/>\n'
+              f'  <rect y="{band + 1}" width="{w}" height="1" fill="#ffffff" '
+              f'fill-opacity="0.05"/>\n'))
+    w, h = PROGRESS_BK
+    band = caption_band(PROGRESS_BUTTON, h, PROGRESS_FACE[1])
+    # The light sits behind the picture (88 to 189 pixels below the face's top) and the
+    # message under it.
+    centre, radius = (w / 2, 150), 300
+    grey = int(WINDOW[1:3], 16)
+    # From under the hairline down; the faint light line under it is laid over the glow.
+    top = band + 1
+    box = (round(centre[0] - radius), top, 2 * radius, h - top)
+    # The baked mark sits where the prompt window's title item does, and so on the band's
+    # middle line as well.
+    mark = (round(TITLE_AT[0] * w / PROGRESS_FACE[0]), round(TITLE_AT[1] * h / PROGRESS_FACE[1]))
     write("res", "background",
-          svg(700, 410, "progress window background, stretched over the window.",
-              f'  <rect width="700" height="410" fill="{WINDOW}"/>\n'
-              '  <rect width="700" height="410" fill="url(#glow)"/>\n'
-              f'  <rect width="700" height="38" fill="{WINDOW_BAND}"/>\n'
-              f'  <rect y="38" width="700" height="1" fill="{WINDOW_LINE}"/>\n'
-              '  <rect y="39" width="700" height="1" fill="#ffffff" fill-opacity="0.05"/>\n'
-              + title_mark(12, 12), defs))
+          svg(w, h, "progress window background, stretched over the window; the light "
+              "behind the picture is a dithered image, the caption band as tall as the "
+              "close button.",
+              f'  <rect width="{w}" height="{h}" fill="{WINDOW}"/>\n'
+              + glow(box, centre, radius, grey, grey + (255 - grey) * 0.09)
+              + f'  <rect width="{w}" height="{band}" fill="{WINDOW_BAND}"/>\n'
+              f'  <rect y="{band}" width="{w}" height="1" fill="{WINDOW_LINE}"/>\n'
+              f'  <rect y="{band + 1}" width="{w}" height="1" fill="#ffffff" '
+              f'fill-opacity="0.05"/>\n'
+              + title_mark(*mark), mark_defs))
 
 
 def write_progress():
-    """Track and fill, 600 x 12 each. The bar is 601 x 13: the track is a nine-patch with
-    margins 3 (its round ends are mirror images, so the extra column and row it gets repeat
-    a matching one), and the fill, 12 high at the bar's top, is a pill one pixel inside the
-    track's outline. The fill's ends stay within the fill margins the progress window uses
-    (left 1 to 10, right 3 to 10) and its body is the same in every column."""
-    track_defs = vgrad("groove", "#2c2c2f", "#3a3a3d")
+    """Track and fill, 600 x 12 each, shown in a bar of 601 x 13.
+
+    The track is drawn as a nine-patch with margins 3 on every side, so its corners are
+    rounded within 3 pixels and everything between them is flat: the extra column and row
+    it gets repeat a flat one. A dark groove with a one-pixel outline, shaded along the
+    inside of its top edge.
+
+    The fill, 12 high, hangs from the bar's top and is drawn with left margins of 1 to 10
+    and right margins of 3 to 10 as the bar grows. It therefore fills the groove inside the
+    outline: its first column is clear (the outline lies there), every column from the
+    second to the fourth from the right is the same, and its round right end lies in the
+    last three columns, the very last one clear for the outline on the right when the bar
+    is full. Its top and bottom rows are half covered, which softens its square left end
+    where it meets the track's rounded corner."""
+    w, h = 600, 12
+    outline = f"M0.5 3 A2.5 2.5 0 0 1 3 0.5 H{w - 3} A2.5 2.5 0 0 1 {w - 0.5} 3 " \
+              f"V{h - 3} A2.5 2.5 0 0 1 {w - 3} {h - 0.5} H3 A2.5 2.5 0 0 1 0.5 {h - 3} Z"
+    track_defs = (f'    <clipPath id="inside">\n'
+                  f'      <rect x="1" y="1" width="{w - 2}" height="{h - 2}" rx="2"/>\n'
+                  f'    </clipPath>\n')
     write("res", "progressbar_bk",
-          svg(600, 12, "progress bar track.",
-              '  <rect x="0" y="0" width="600" height="12" rx="6" fill="url(#groove)"/>\n'
-              '  <rect x="0.5" y="0.5" width="599" height="11" rx="5.5" fill="none" '
-              'stroke="#000000" stroke-opacity="0.25"/>\n', track_defs))
-    fill_defs = vgrad("fill", "#6cb4ff", ACCENT_BOTTOM, 1, 12)
-    fill_defs += vgrad("shine", "#ffffff", "#ffffff", 1, 7, 0.45, 0)
+          svg(w, h, "progress bar track: a nine-patch with margins 3.",
+              f'  <rect x="0" y="0" width="{w}" height="{h}" rx="3" fill="#2e2e31"/>\n'
+              f'  <g clip-path="url(#inside)">\n'
+              f'    <rect x="0" y="1" width="{w}" height="1" fill="#000000" '
+              f'fill-opacity="0.22"/>\n'
+              f'    <rect x="0" y="2" width="{w}" height="1" fill="#000000" '
+              f'fill-opacity="0.08"/>\n'
+              f'  </g>\n'
+              f'  <path d="{outline}" fill="none" stroke="#1e1e20" stroke-opacity="0.9"/>\n',
+              track_defs))
+    body = f"M1 1 H{w - 3} A2 2 0 0 1 {w - 1} 3 V{h - 2} A2 2 0 0 1 {w - 3} {h} H1 Z"
+    fill_defs = vgrad("fill", "#6cb4ff", ACCENT_BOTTOM, 1, h)
+    fill_defs += vgrad("shine", "#ffffff", "#ffffff", 1, 7, 0.4, 0)
+    fill_defs += (f'    <clipPath id="body">\n      <path d="{body}"/>\n    </clipPath>\n'
+                  f'    <mask id="soft" maskUnits="userSpaceOnUse" x="0" y="0" width="{w}" '
+                  f'height="{h}">\n'
+                  f'      <rect width="{w}" height="{h}" fill="#ffffff"/>\n'
+                  f'      <rect y="1" width="{w}" height="1" fill="#808080"/>\n'
+                  f'      <rect y="{h - 1}" width="{w}" height="1" fill="#808080"/>\n'
+                  f'    </mask>\n')
     write("res", "progressbar",
-          svg(600, 12, "progress bar fill: a pill one pixel inside the track.",
-              '  <rect x="1" y="1" width="598" height="11" rx="5.5" fill="url(#fill)"/>\n'
-              '  <rect x="1" y="1" width="598" height="6" rx="3" fill="url(#shine)"/>\n',
+          svg(w, h, "progress bar fill: fills the track's groove; flat from the second "
+              "column to the fourth from the right.",
+              f'  <g mask="url(#soft)">\n'
+              f'    <path d="{body}" fill="url(#fill)"/>\n'
+              f'    <rect x="0" y="1" width="{w}" height="6" fill="url(#shine)" '
+              f'clip-path="url(#body)"/>\n'
+              f'  </g>\n',
               fill_defs))
 
 
@@ -599,17 +714,36 @@ def turning_arrow(cx, cy, r, start_deg, end_deg, width, head, color="#ffffff"):
             f'stroke-width="1" stroke-linejoin="round"/>\n')
 
 
+def into_bin(cx, cy, rib, color="#ffffff"):
+    """A small bin with its lid on and an arrow coming down into it, about 18 x 25 around
+    (cx, cy): "being put away". The ribs on its front are drawn in the colour behind it."""
+    return (
+        # The arrow: a short shaft and a broad head that stops just above the lid.
+        f'  <path d="M{cx} {cy - 14} V{cy - 8}" stroke="{color}" stroke-width="2.6" '
+        f'stroke-linecap="round"/>\n'
+        f'  <path d="M{cx - 4.8} {cy - 9} H{cx + 4.8} L{cx} {cy - 4} Z" fill="{color}" '
+        f'stroke="{color}" stroke-width="1" stroke-linejoin="round"/>\n'
+        # The lid, with its handle under the arrow's tip, and the body narrowing downwards.
+        f'  <rect x="{cx - 9}" y="{cy - 2.5}" width="18" height="2.5" rx="1.25" fill="{color}"/>\n'
+        f'  <path d="M{cx - 7.5} {cy + 1} H{cx + 7.5} L{cx + 6.2} {cy + 11} '
+        f'Q{cx + 6} {cy + 12.5} {cx + 4.6} {cy + 12.5} H{cx - 4.6} '
+        f'Q{cx - 6} {cy + 12.5} {cx - 6.2} {cy + 11} Z" fill="{color}"/>\n'
+        + "".join(f'  <path d="M{fmt(cx + dx)} {cy + 3.5} L{fmt(cx + dx * 0.85)} {cy + 10}" '
+                  f'stroke="{rib}" stroke-width="1.5" stroke-linecap="round"/>\n'
+                  for dx in (-3.2, 0, 3.2)))
+
+
 def write_pictures():
     bubble_defs = vgrad("bubble", ACCENT_TOP, ACCENT_BOTTOM)
-    # Removing: the bubble with its dots, and a badge with a turning arrow.
+    # Removing: the bubble with its dots, and a badge with a bin that an arrow points down
+    # into; the turning arrow belongs to the retry picture.
     cx, cy = 68, 78
-    arrow = turning_arrow(cx, cy, 9, 150, 420, 3, 7.5)
     write("res", "uninstalling",
-          svg(90, 101, "removal in progress: the product's bubble and a turning arrow.",
+          svg(90, 101, "removal in progress: the product's bubble and a bin taking it.",
               behind_badge(picture_bubble(3, 4, 84, 62, 16, 16, 14, 18)
                            + dots(45, 35, 16, 5.5, "#ffffff"))
-              + badge(cx, cy, 18, "badge") + arrow,
-              bubble_defs + vgrad("badge", "#8a8a90", "#5f5f64") + cut_out(90, 101, cx, cy, 21)))
+              + badge(cx, cy, 18, "badge") + into_bin(cx, cy, "#66666c"),
+              bubble_defs + vgrad("badge", "#86868c", "#59595e") + cut_out(90, 101, cx, cy, 21)))
     # Done: the bubble smiling, and a green badge with a check mark.
     write("res", "uninstall_done",
           svg(97, 105, "removal done: the product's bubble smiling, with a check badge.",

@@ -55,11 +55,12 @@ class KmMemberConnection final : public KmConnection<Args...> {
 public:
     using Member = Result (R::*)(Args...);
 
-    // Null when the receiver has no liveness block (it could not get one) or on exhaustion.
+    // Null when the receiver has no liveness block (it could not get one), when it is
+    // already dying, or on exhaustion.
     static KmMemberConnection* make(R* receiver, Member member)
     {
         KmReceiverLife* life = receiver ? static_cast<KmSlotReceiver*>(receiver)->life() : nullptr;
-        if (!life || !member)
+        if (!life || !life->receiver || !member)
             return nullptr;
         return new KmMemberConnection(life, member);
     }

@@ -40,8 +40,12 @@ bool KmFile::atEnd() const
 
 bool KmFile::open(int mode)
 {
-    if (!m_engine || !m_engine->open(mode))
+    // The engine closes what it had open before it tries, so a failed open leaves the file
+    // closed, and the file says so.
+    if (!m_engine || !m_engine->open(mode)) {
+        setOpenMode(NotOpen);
         return false;
+    }
     setOpenMode(mode);
     return true;
 }

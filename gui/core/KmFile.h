@@ -20,7 +20,8 @@ public:
     KmFileEngine* engine() const { return m_engine; }
 
     bool atEnd() const override;
-    // Opens through the engine; the mode is stored only when that succeeds.
+    // Opens through the engine; the mode is stored only when that succeeds, and a failed
+    // open leaves the file closed (a mode with neither read nor write always fails).
     bool open(int mode) override;
     // Closes the engine's file; the file no longer reports an open mode.
     void close() override;

@@ -29,7 +29,7 @@ KmGuardTable::~KmGuardTable()
 
 KmGuardBlock* KmGuardTable::acquire(KmRttiObject* object)
 {
-    if (!object)
+    if (!object || (!m_dying.isEmpty() && m_dying.contains(object)))
         return nullptr;
     KmGuardBlock* block = m_live.value(object, nullptr);
     if (!block) {
@@ -70,8 +70,22 @@ void KmGuardTable::release(KmGuardBlock* block)
         retire(block);
 }
 
+void KmGuardTable::objectDying(const KmRttiObject* object)
+{
+    if (!object || m_dying.contains(object))
+        return;
+    if (KmGuardBlock* block = m_live.value(object, nullptr))
+        retire(block);
+    // Without memory for the mark, weak pointers made later in the destruction read the
+    // object until the base destructor retires their block: the behaviour of a class that
+    // never marks itself.
+    m_dying.insert(object, true);
+}
+
 void KmGuardTable::objectDestroyed(const KmRttiObject* object)
 {
+    if (!m_dying.isEmpty())
+        m_dying.remove(object);
     if (KmGuardBlock* block = m_live.value(object, nullptr))
         retire(block);
 }

@@ -35,8 +35,13 @@ public:
     KmGuardBlock* acquire(KmRttiObject* object);
     // One holder fewer; the last holder of a live object's block retires the block.
     void release(KmGuardBlock* block);
+    // Called by KmRttiObject::markDying, first thing in a destructor: the object's block, if
+    // any, is retired, and until objectDestroyed no new weak pointer to the object can be
+    // made (acquire gives null). Calling it again changes nothing.
+    void objectDying(const KmRttiObject* object);
     // Called by every library object's destructor: its block, if any, is retired, so that
-    // the weak pointers holding it read null.
+    // the weak pointers holding it read null, and its dying mark is dropped (the address may
+    // be a new object's next).
     void objectDestroyed(const KmRttiObject* object);
 
     // Inspection (diagnostics and tests).
@@ -44,6 +49,9 @@ public:
     int liveCount() const { return m_live.count(); }
     int retiredCount() const { return int(m_retired.size()); }
     int threshold() const { return m_threshold; }
+    // Objects between markDying and the end of their destruction.
+    int dyingCount() const { return m_dying.count(); }
+    bool isDying(const KmRttiObject* object) const { return m_dying.contains(object); }
 
     KmGuardTable() = default;
     // Frees the retired blocks nobody holds; blocks still held are left to their holders,
@@ -58,6 +66,9 @@ private:
     void compact();
 
     KmMap<const KmRttiObject*, KmGuardBlock*> m_live;
+    // Objects whose destruction has begun; almost always empty, so the checks of it in
+    // acquire and objectDestroyed cost one comparison.
+    KmMap<const KmRttiObject*, bool> m_dying;
     std::vector<KmGuardBlock*, KmPoolAllocator<KmGuardBlock*>> m_retired;
     int m_threshold = kMinimumThreshold;
 };

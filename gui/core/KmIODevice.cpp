@@ -47,16 +47,20 @@ std::int64_t KmIODevice::size() const
 
 KmByteArray KmIODevice::readAll()
 {
-    KmByteArray bytes;
     const std::int64_t available = bytesAvailable();
-    // A byte array holds at most INT_MAX bytes; a larger file cannot be read whole.
-    if (available <= 0 || available > INT_MAX) {
-        bytes.resize(0);
-        return bytes;
-    }
-    bytes.resize(int(available));
-    const std::int64_t got = read(bytes.data(), available);
-    if (got < available)
-        bytes.resize(got > 0 ? int(got) : 0);
+    if (available <= 0)
+        return KmByteArray("", 0);
+    // A byte array holds at most INT_MAX bytes, so a larger file cannot be read whole. The
+    // buffer gets exactly the bytes available (no growth slack, which for a large file would
+    // ask for half as much again), and nothing is read unless all of them could be had.
+    KmByteArray bytes;
+    if (available > INT_MAX || !bytes.reserve(int(available)) || !bytes.resize(int(available)))
+        return KmByteArray();
+    char* buffer = bytes.data();
+    if (!buffer || bytes.size() != available)
+        return KmByteArray();
+    const std::int64_t got = read(buffer, available);
+    if (got < available && !bytes.resize(got > 0 ? int(got) : 0))
+        return KmByteArray();
     return bytes;
 }

@@ -43,7 +43,8 @@ public:
     // Everything from the position to the end, read in one go: an array of bytesAvailable
     // bytes filled by one read. When the read yields fewer bytes (the file shrank, or the
     // read failed), the array holds only the bytes actually read. Nothing available gives
-    // an empty array.
+    // an empty array; more than an array can hold, or more than memory allows, gives the
+    // null array, and then nothing is read.
     KmByteArray readAll();
 
 protected:

@@ -8,6 +8,19 @@
 
 // An ordered map: a red-black tree whose nodes come from the memory pool.
 //
+// Which container where. The library throws no exceptions, so a container can report running
+// out of memory only through its own interface:
+// - Where the failure must be reported to the caller (an operation that returns false or
+//   null for it, a table whose loss would go unnoticed), use KmMap or one of the library's
+//   value types (KmString, KmByteArray, KmStringList): their writers say when memory ran out
+//   and leave the value as it was.
+// - Where running out of memory may end the process (growth that no caller could handle:
+//   child lists, connection lists, retired blocks, tracked-pointer slots), a standard
+//   container with KmPoolAllocator serves; its allocator aborts when even the general heap
+//   has nothing left.
+// A standard container with the default allocator reports running out of memory by
+// throwing, which library code cannot catch; it does not belong in the library.
+//
 // Keys are ordered by `Less` (by default `<`, which for KmString compares code units as
 // unsigned numbers). Nodes never move, so pointers to values stay valid until their entry is
 // removed. Copies are deep. Running out of memory never throws: insert returns null and the

@@ -42,6 +42,8 @@ std::int64_t KmNativeFileEngine::size() const
 bool KmNativeFileEngine::open(int mode)
 {
     close();
+    if (!(mode & KmIODevice::ReadWrite))
+        return false;
     DWORD access = 0;
     if (mode & KmIODevice::ReadOnly)
         access |= GENERIC_READ;
@@ -53,14 +55,13 @@ bool KmNativeFileEngine::open(int mode)
     else if (mode & KmIODevice::WriteOnly)
         disposition = OPEN_ALWAYS;
     // No security attributes: the handle is not inherited by child processes.
-    HANDLE handle = CreateFileW(fileName().constData(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    m_handle.reset(CreateFileW(fileName().constData(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!m_handle.isValid())
         return false;
-    m_handle.reset(handle);
     if (mode & KmIODevice::Append) {
         LARGE_INTEGER zero = {};
-        SetFilePointerEx(handle, zero, nullptr, FILE_END);
+        SetFilePointerEx(m_handle.get(), zero, nullptr, FILE_END);
     }
     return true;
 }

@@ -3,28 +3,7 @@
 #include <windows.h>
 
 #include "gui/core/KmFileEngine.h"
-
-// Owns one Win32 file handle; INVALID_HANDLE_VALUE when it holds none.
-class KmFileHandle {
-public:
-    KmFileHandle() = default;
-    ~KmFileHandle() { reset(); }
-
-    HANDLE get() const { return m_handle; }
-    bool isValid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    void reset(HANDLE handle = INVALID_HANDLE_VALUE)
-    {
-        if (isValid())
-            CloseHandle(m_handle);
-        m_handle = handle;
-    }
-
-private:
-    KmFileHandle(const KmFileHandle&) = delete;
-    KmFileHandle& operator=(const KmFileHandle&) = delete;
-
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-};
+#include "gui/core/KmScopedHandle.h"
 
 // The engine for files on disk, over the Win32 file functions.
 class KmNativeFileEngine : public KmFileEngine {
@@ -39,7 +18,9 @@ public:
     std::int64_t size() const override;
     // Read and/or write access by the mode's bits; others may read and write the file too.
     // Truncate creates or empties the file, write opens or creates it, read alone needs an
-    // existing file; Append then moves to the end. False when the file cannot be opened.
+    // existing file; Append then moves to the end. False when the file cannot be opened, and
+    // for a mode with neither read nor write, which would open a handle good for nothing.
+    // A file already open is closed first, whatever the outcome.
     bool open(int mode) override;
     // Moves to `position` from the start; false for a position outside 0 to 4 GiB - 1 or when
     // the move does not land there.
@@ -50,10 +31,11 @@ public:
     std::int64_t write(const void* buffer, std::int64_t count) override;
     void close() override;
 
-    HANDLE handle() const { return m_handle.get(); }
+    // The open file's handle; INVALID_HANDLE_VALUE when the file is closed.
+    HANDLE handle() const { return m_handle.isValid() ? m_handle.get() : INVALID_HANDLE_VALUE; }
 
 private:
-    KmFileHandle m_handle;
+    KmScopedKernelHandle m_handle;
 };
 
 // Serves every name with a native engine; the last handler asked.

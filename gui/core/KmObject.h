@@ -24,13 +24,16 @@ public:
     KmObject* parent() const { return m_parent; }
     // Moves the object to `parent`'s children (appended last); null detaches it. Ignored
     // for the object itself or its current parent; refused (with a debug message) for one
-    // of the object's own descendants, which would make the object own itself.
+    // of the object's own descendants, which would make the object own itself. The child
+    // list grows through the aborting pool allocator.
     void setParent(KmObject* parent);
     // The owned children in the order they were added.
     const ChildList& children() const { return m_children; }
 
     // Registers `*variable`, which must hold a live object, so that it is set to null when
-    // that object is destroyed. Returns false for a null variable or object.
+    // that object is destroyed. Returns false for a null variable or object. A registration
+    // that silently failed would let its caller use a destroyed object, so the table grows
+    // through the aborting pool allocator instead of reporting.
     static bool registerTrackedPointer(KmObject** variable);
     // Forgets the registration of `variable` for the object it holds (or held).
     static void unregisterTrackedPointer(KmObject** variable, const KmObject* object);

@@ -12,7 +12,8 @@
 // The standard containers cannot be told that an allocation failed without an exception,
 // and the library uses none; a container node that cannot be had therefore ends the
 // process. The pool falls back to the general heap before that happens, so this is reached
-// only when the whole address space is exhausted.
+// only when the whole address space is exhausted. Where a failure must be reported instead,
+// KmMap serves (the rule is written down in KmMap.h).
 template <class T>
 class KmPoolAllocator {
 public:

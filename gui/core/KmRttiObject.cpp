@@ -1,6 +1,7 @@
 #include "gui/core/KmRttiObject.h"
 
 #include "gui/core/KmGuardTable.h"
+#include "gui/core/KmSingleton.h"
 
 const KmMetaClass* KmRttiObject::staticMetaObject()
 {
@@ -27,6 +28,17 @@ KmRttiObject::~KmRttiObject()
     // (or is gone at exit) has nothing to retire.
     if (KmGuardTable* table = KmGuardTable::existing())
         table->objectDestroyed(this);
+}
+
+void KmRttiObject::markDying()
+{
+    // The table is built if no weak pointer was ever made, because the destruction may make
+    // the first one; at exit, once the table is gone, no weak pointer can be made at all.
+    KmGuardTable* table = KmGuardTable::existing();
+    if (!table && !KmSingleton<KmGuardTable>::hasEnded())
+        table = KmGuardTable::instance();
+    if (table)
+        table->objectDying(this);
 }
 
 bool KmRttiObject::isA(const KmMetaClass* record) const

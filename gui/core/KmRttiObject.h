@@ -8,10 +8,20 @@ class KmString;
 
 // Root of the library's described classes. An object knows its most derived class's record
 // (metaObject), answers kind tests against any record or class name, and can be the target
-// of weak pointers (KmWeakPtr), which read null once the object is destroyed.
+// of weak pointers (KmWeakPtr), which read null once the object is dying.
 //
 // Instances are allocated from the memory pool with their class's instance size; an object
 // made by a factory is deleted with `delete` like any other.
+//
+// The dying rule. Destructors run from the most derived class down, and this class's
+// destructor runs last; so without help, every derived destructor would still see live weak
+// pointers to the object, and code it calls out to (a focus-out or hover-leave notification,
+// a change signal, a handler) could take a weak pointer to the half-destroyed object and use
+// it. A class whose destructor calls out, or reaches code that may, therefore calls
+// markDying() as the first statement of its destructor: from then on every weak pointer to
+// the object reads null and no new one can be made. A class that is also a KmSlotReceiver
+// calls markReceiverDying() next to it. Both are idempotent, so each class of a hierarchy
+// may call them; this destructor still retires the weak pointers of classes that don't.
 class KmRttiObject : public KmPoolAllocated {
 public:
     KmRttiObject() = default;
@@ -30,6 +40,11 @@ public:
     bool isA(const KmMetaClass* record) const;
     // The same against a class name; false when no class of that name is registered.
     bool isA(const KmString& className) const;
+
+protected:
+    // Starts the object's dying (see the rule above): weak pointers to it read null from
+    // here on and none can be made any more. Calling it again does nothing.
+    void markDying();
 };
 
 // Safe cast: the object as a T when it is not null and is a T (or derives from T), else null.

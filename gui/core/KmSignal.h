@@ -26,8 +26,9 @@ public:
     virtual ~KmSignal() { disconnectAll(); }
 
     // Appends a connection to `member` of `receiver` (after pruning dead ones). Connecting
-    // the same pair twice makes two connections. False for a null receiver or member, or
-    // when memory is exhausted.
+    // the same pair twice makes two connections. False for a null or dying receiver, a null
+    // member, or when memory for the connection is exhausted; the list itself grows through
+    // the aborting pool allocator.
     template <class R, class Result>
     bool connect(R* receiver, Result (R::*member)(Args...))
     {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "gui/core/KmDebugMessage.h"
+
 void* kmPublishSingleton(void* volatile* slot, void* fresh)
 {
     void* previous = InterlockedCompareExchangePointer(slot, fresh, nullptr);
@@ -17,4 +19,9 @@ void* kmLoadSingleton(void* volatile* slot)
 void* kmTakeSingleton(void* volatile* slot)
 {
     return InterlockedExchangePointer(slot, nullptr);
+}
+
+void kmReportEndedSingleton(const char* service)
+{
+    KmDebugMessage(0) << "KmSingleton: asked for after the exit handler destroyed it:" << service;
 }

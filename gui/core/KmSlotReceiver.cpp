@@ -46,3 +46,11 @@ KmSlotReceiver::~KmSlotReceiver()
         m_life->release();
     }
 }
+
+void KmSlotReceiver::markReceiverDying()
+{
+    // The block stays until the destructor, since connections still hold it; only the
+    // receiver pointer goes, which is what every connection tests before calling.
+    if (m_life)
+        m_life->receiver = nullptr;
+}

@@ -9,119 +9,46 @@
 #include <cstring>
 #include <cwchar>
 
-namespace {
-
-wchar_t g_zeroUnit = 0;
-
-// Block bytes for `capacity` units: the four header fields, the units, the terminating zero
-// and one spare unit (2n + 20 bytes).
-constexpr int kHeaderBytes = 16;
-constexpr int kLargestLength = (INT_MAX - kHeaderBytes) / 2 - 4096;
-
-inline std::size_t blockBytes(int capacity) { return kHeaderBytes + 2 * (std::size_t(capacity) + 2); }
-
-// A growing string gets slack that grows with the block (16 bytes for blocks under 64 bytes,
-// 64 under 4 KiB, 4 KiB beyond) and is at least half the length, so that repeated appends
-// stay amortised constant time. Values built from a text get exactly the room they need.
-int grownCapacity(int length)
-{
-    const std::size_t bytes = blockBytes(length);
-    int slack = 2048;
-    if (bytes < 64)
-        slack = 8;
-    else if (bytes < 4096)
-        slack = 32;
-    if (slack < length / 2)
-        slack = length / 2;
-    return length > kLargestLength - slack ? length : length + slack;
-}
-
-} // namespace
-
-KmString::Data KmString::s_null = {1, 0, 0, &g_zeroUnit, {0, 0}};
-KmString::Data KmString::s_empty = {1, 0, 0, &g_zeroUnit, {0, 0}};
-
 // ---- Construction and sharing --------------------------------------------------------------
 
-KmString::KmString() noexcept : m_d(&s_null) {}
-
-KmString::KmString(const wchar_t* text, int length) : m_d(&s_null)
+KmString::KmString(const wchar_t* text, int length)
 {
     if (!text)
         return;
     if (length < 0)
         length = static_cast<int>(std::wcslen(text));
-    assignUnits(text, length);
+    m_d.assign(text, length);
 }
 
-KmString::KmString(const char* text, int length) : m_d(&s_null)
+KmString::KmString(const char* text, int length)
 {
-    if (!text)
-        return;
-    if (length < 0)
-        length = static_cast<int>(std::strlen(text));
-    if (length == 0) {
-        m_d = &s_empty;
-        return;
-    }
-    const int units = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
-    if (units <= 0 || !makeRoom(units, Room::Exact))
-        return;
-    MultiByteToWideChar(CP_ACP, 0, text, length, m_d->data, units);
-    m_d->length = units;
-    m_d->data[units] = 0;
+    *this = decoded(CP_ACP, text, length);
 }
 
-KmString::KmString(wchar_t character) : m_d(&s_null)
+KmString::KmString(wchar_t character)
 {
-    assignUnits(&character, 1);
+    m_d.assign(&character, 1);
 }
 
-KmString::KmString(int value, int radix) : m_d(&s_null)
+KmString::KmString(int value, int radix)
 {
     *this = number(value, radix);
 }
 
-KmString::KmString(const KmString& other) noexcept : m_d(other.m_d)
+KmString::KmString(const KmString& other) noexcept = default;
+KmString::KmString(KmString&& other) noexcept = default;
+KmString::~KmString() = default;
+KmString& KmString::operator=(const KmString& other) noexcept = default;
+KmString& KmString::operator=(KmString&& other) noexcept = default;
+
+KmString KmString::emptyString()
 {
-    if (!isStaticBlock(m_d))
-        ++m_d->ref;
+    KmString result;
+    result.m_d.setEmpty();
+    return result;
 }
 
-KmString::KmString(KmString&& other) noexcept : m_d(other.m_d)
-{
-    other.m_d = &s_null;
-}
-
-KmString::~KmString()
-{
-    if (!isStaticBlock(m_d) && --m_d->ref == 0)
-        mp_free(m_d);
-}
-
-KmString& KmString::operator=(const KmString& other) noexcept
-{
-    // Taking the new block before releasing the old one makes self-assignment harmless.
-    Data* old = m_d;
-    m_d = other.m_d;
-    if (!isStaticBlock(m_d))
-        ++m_d->ref;
-    if (!isStaticBlock(old) && --old->ref == 0)
-        mp_free(old);
-    return *this;
-}
-
-KmString& KmString::operator=(KmString&& other) noexcept
-{
-    if (this != &other) {
-        KmString dying(static_cast<KmString&&>(*this));
-        m_d = other.m_d;
-        other.m_d = &s_null;
-    }
-    return *this;
-}
-
-KmString KmString::fromUtf8(const char* text, int length)
+KmString KmString::decoded(unsigned codePage, const char* text, int length)
 {
     KmString result;
     if (!text)
@@ -129,14 +56,18 @@ KmString KmString::fromUtf8(const char* text, int length)
     if (length < 0)
         length = static_cast<int>(std::strlen(text));
     if (length == 0)
-        return KmString(&s_empty);
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text, length, nullptr, 0);
-    if (units <= 0 || !result.makeRoom(units, Room::Exact))
-        return result;
-    MultiByteToWideChar(CP_UTF8, 0, text, length, result.m_d->data, units);
-    result.m_d->length = units;
-    result.m_d->data[units] = 0;
+        return emptyString();
+    const int units = MultiByteToWideChar(codePage, 0, text, length, nullptr, 0);
+    wchar_t* out = units > 0 ? result.m_d.resizeForWriting(units, Units::Room::Exact) : nullptr;
+    if (!out)
+        return KmString();
+    MultiByteToWideChar(codePage, 0, text, length, out, units);
     return result;
+}
+
+KmString KmString::fromUtf8(const char* text, int length)
+{
+    return decoded(CP_UTF8, text, length);
 }
 
 KmString KmString::fromDigits(unsigned long long magnitude, bool negative, int radix)
@@ -182,97 +113,24 @@ KmString KmString::number(unsigned long long value, int radix)
 
 // ---- Storage -------------------------------------------------------------------------------
 
-bool KmString::makeRoom(int length, Room room)
-{
-    if (length < 0 || length > kLargestLength)
-        return false;
-    const bool exclusive = !isStaticBlock(m_d) && m_d->ref == 1 && m_d->data == m_d->storage;
-    if (exclusive && m_d->capacity >= length)
-        return true;
-    const int capacity = room == Room::Grow ? grownCapacity(length) : length;
-    if (exclusive) {
-        auto* grown = static_cast<Data*>(mp_realloc(m_d, blockBytes(capacity)));
-        if (!grown)
-            return false;
-        grown->data = grown->storage;
-        grown->capacity = capacity;
-        m_d = grown;
-        return true;
-    }
-    auto* fresh = static_cast<Data*>(mp_alloc(blockBytes(capacity)));
-    if (!fresh)
-        return false;
-    fresh->ref = 1;
-    fresh->capacity = capacity;
-    fresh->data = fresh->storage;
-    const int keep = m_d->length < capacity ? m_d->length : capacity;
-    std::wmemcpy(fresh->storage, m_d->data, keep);
-    fresh->length = keep;
-    fresh->storage[keep] = 0;
-    Data* old = m_d;
-    m_d = fresh;
-    if (!isStaticBlock(old) && --old->ref == 0)
-        mp_free(old);
-    return true;
-}
-
-void KmString::assignUnits(const wchar_t* units, int length)
-{
-    if (length <= 0) {
-        *this = KmString(&s_empty);
-        return;
-    }
-    KmString result;
-    if (!result.makeRoom(length, Room::Exact))
-        return;
-    std::wmemcpy(result.m_d->data, units, length);
-    result.m_d->length = length;
-    result.m_d->data[length] = 0;
-    *this = static_cast<KmString&&>(result);
-}
-
-bool KmString::isNull() const
-{
-    return m_d == &s_null;
-}
-
 wchar_t KmString::at(int index) const
 {
-    return index >= 0 && index < m_d->length ? m_d->data[index] : 0;
+    return index >= 0 && index < m_d.length() ? m_d.data()[index] : 0;
 }
 
-wchar_t* KmString::data()
+bool KmString::resize(int n)
 {
-    if (m_d->length == 0)
-        return m_d->data;
-    return makeRoom(m_d->length, Room::Exact) ? m_d->data : nullptr;
+    return m_d.resize(n);
 }
 
-void KmString::resize(int n)
+bool KmString::reserve(int n)
 {
-    if (n <= 0) {
-        *this = KmString(&s_empty);
-        return;
-    }
-    if (!makeRoom(n, Room::Grow))
-        return;
-    m_d->length = n;
-    m_d->data[n] = 0;
-}
-
-void KmString::reserve(int n)
-{
-    if (n > m_d->capacity || isStaticBlock(m_d) || m_d->ref > 1) {
-        if (n < m_d->length)
-            n = m_d->length;
-        if (n > 0)
-            makeRoom(n, Room::Exact);
-    }
+    return m_d.reserve(n);
 }
 
 void KmString::clear()
 {
-    *this = KmString();
+    m_d.setNull();
 }
 
 // ---- Comparison and search -----------------------------------------------------------------
@@ -293,41 +151,41 @@ inline bool sameUnits(const wchar_t* a, const wchar_t* b, int length)
 
 bool KmString::operator==(const KmString& other) const
 {
-    if (m_d == other.m_d)
+    if (m_d.isSharedWith(other.m_d))
         return true;
-    return m_d->length == other.m_d->length && sameUnits(m_d->data, other.m_d->data, m_d->length);
+    return m_d.length() == other.m_d.length() && sameUnits(m_d.data(), other.m_d.data(), m_d.length());
 }
 
 bool KmString::operator==(const wchar_t* other) const
 {
     if (!other)
-        return m_d->length == 0;
+        return m_d.length() == 0;
     const std::size_t length = std::wcslen(other);
-    return length == std::size_t(m_d->length) && std::wmemcmp(m_d->data, other, length) == 0;
+    return length == std::size_t(m_d.length()) && std::wmemcmp(m_d.data(), other, length) == 0;
 }
 
 int KmString::compare(const KmString& other) const
 {
-    const int common = m_d->length < other.m_d->length ? m_d->length : other.m_d->length;
+    const int common = m_d.length() < other.m_d.length() ? m_d.length() : other.m_d.length();
     for (int i = 0; i < common; ++i) {
-        const unsigned a = static_cast<unsigned short>(m_d->data[i]);
-        const unsigned b = static_cast<unsigned short>(other.m_d->data[i]);
+        const unsigned a = static_cast<unsigned short>(m_d.data()[i]);
+        const unsigned b = static_cast<unsigned short>(other.m_d.data()[i]);
         if (a != b)
             return a < b ? -1 : 1;
     }
-    if (m_d->length == other.m_d->length)
+    if (m_d.length() == other.m_d.length())
         return 0;
-    return m_d->length < other.m_d->length ? -1 : 1;
+    return m_d.length() < other.m_d.length() ? -1 : 1;
 }
 
 int KmString::indexOf(wchar_t character, int from) const
 {
     if (from < 0)
         from = 0;
-    for (int i = from; i < m_d->length; ++i) {
-        if (m_d->data[i] == character)
+    for (int i = from; i < m_d.length(); ++i) {
+        if (m_d.data()[i] == character)
             return i;
-        if (m_d->data[i] == 0)
+        if (m_d.data()[i] == 0)
             return -1;
     }
     return -1;
@@ -337,21 +195,21 @@ int KmString::indexOf(const KmString& text, int from) const
 {
     if (from < 0)
         from = 0;
-    if (from > m_d->length)
+    if (from > m_d.length())
         return -1;
     // Both texts are zero-terminated, so wcsstr ends at the first embedded zero of either.
-    const wchar_t* found = std::wcsstr(m_d->data + from, text.m_d->data);
-    return found ? static_cast<int>(found - m_d->data) : -1;
+    const wchar_t* found = std::wcsstr(m_d.data() + from, text.m_d.data());
+    return found ? static_cast<int>(found - m_d.data()) : -1;
 }
 
 int KmString::lastIndexOf(wchar_t character, int from) const
 {
     if (from < 0)
-        from += m_d->length;
-    if (from >= m_d->length)
-        from = m_d->length - 1;
+        from += m_d.length();
+    if (from >= m_d.length())
+        from = m_d.length() - 1;
     for (int i = from; i >= 0; --i) {
-        if (m_d->data[i] == character)
+        if (m_d.data()[i] == character)
             return i;
     }
     return -1;
@@ -359,34 +217,34 @@ int KmString::lastIndexOf(wchar_t character, int from) const
 
 bool KmString::startsWith(const KmString& text) const
 {
-    return text.m_d->length <= m_d->length && std::wmemcmp(m_d->data, text.m_d->data, text.m_d->length) == 0;
+    return text.m_d.length() <= m_d.length() && std::wmemcmp(m_d.data(), text.m_d.data(), text.m_d.length()) == 0;
 }
 
 bool KmString::endsWith(const KmString& text) const
 {
-    return text.m_d->length <= m_d->length
-        && std::wmemcmp(m_d->data + m_d->length - text.m_d->length, text.m_d->data, text.m_d->length) == 0;
+    return text.m_d.length() <= m_d.length()
+        && std::wmemcmp(m_d.data() + m_d.length() - text.m_d.length(), text.m_d.data(), text.m_d.length()) == 0;
 }
 
 // ---- Substrings ----------------------------------------------------------------------------
 
 KmString KmString::left(int n) const
 {
-    if (n < 0 || n >= m_d->length)
+    if (n < 0 || n >= m_d.length())
         return *this;
-    return KmString(m_d->data, n);
+    return KmString(m_d.data(), n);
 }
 
 KmString KmString::right(int n) const
 {
-    if (n < 0 || n >= m_d->length)
+    if (n < 0 || n >= m_d.length())
         return *this;
-    return KmString(m_d->data + m_d->length - n, n);
+    return KmString(m_d.data() + m_d.length() - n, n);
 }
 
 KmString KmString::mid(int position, int n) const
 {
-    const int length = m_d->length;
+    const int length = m_d.length();
     if (isNull() || position >= length)
         return KmString();
     if (n < 0)
@@ -398,60 +256,46 @@ KmString KmString::mid(int position, int n) const
     if (n > length - position)
         n = length - position;
     if (n <= 0)
-        return KmString(&s_empty);
+        return emptyString();
     if (position == 0 && n == length)
         return *this;
-    return KmString(m_d->data + position, n);
+    return KmString(m_d.data() + position, n);
 }
 
 // ---- Writers -------------------------------------------------------------------------------
 
 KmString& KmString::append(const KmString& text)
 {
-    if (text.isNull())
-        return *this;
-    if (isNull()) {
-        *this = text;
-        return *this;
-    }
-    // Holding a reference keeps the source alive and unchanged when it is this very string.
-    const KmString source(text);
-    const int length = m_d->length;
-    const int extra = source.m_d->length;
-    if (extra == 0 || extra > kLargestLength - length || !makeRoom(length + extra, Room::Grow))
-        return *this;
-    std::wmemcpy(m_d->data + length, source.m_d->data, extra);
-    m_d->length = length + extra;
-    m_d->data[m_d->length] = 0;
-    return *this;
-}
-
-KmString& KmString::appendGrowing(wchar_t character)
-{
-    const int length = m_d->length;
-    if (length >= kLargestLength || !makeRoom(length + 1, Room::Grow))
-        return *this;
-    m_d->data[length] = character;
-    m_d->length = length + 1;
-    m_d->data[length + 1] = 0;
+    m_d.append(text.m_d);
     return *this;
 }
 
 KmString& KmString::append(const wchar_t* text, int length)
 {
-    return append(KmString(text, length));
+    if (!text)
+        return *this;
+    if (length < 0)
+        length = static_cast<int>(std::wcslen(text));
+    // The same rules as appending KmString(text, length), without the temporary copy.
+    if (length == 0) {
+        if (isNull())
+            m_d.setEmpty();
+        return *this;
+    }
+    m_d.append(text, length);
+    return *this;
 }
 
 KmString KmString::replace(const KmString& before, const KmString& after) const
 {
-    const int length = m_d->length;
-    const int seek = before.m_d->length;
+    const int length = m_d.length();
+    const int seek = before.m_d.length();
     if (seek == 0 || seek > length)
         return *this;
-    const wchar_t* units = m_d->data;
+    const wchar_t* units = m_d.data();
     int matches = 0;
     for (int i = 0; i + seek <= length;) {
-        if (std::wmemcmp(units + i, before.m_d->data, seek) == 0) {
+        if (std::wmemcmp(units + i, before.m_d.data(), seek) == 0) {
             ++matches;
             i += seek;
         } else {
@@ -460,32 +304,32 @@ KmString KmString::replace(const KmString& before, const KmString& after) const
     }
     if (matches == 0)
         return *this;
-    const long long total = static_cast<long long>(length) + static_cast<long long>(matches) * (after.m_d->length - seek);
-    KmString result;
+    const long long total = static_cast<long long>(length) + static_cast<long long>(matches) * (after.m_d.length() - seek);
     if (total <= 0)
-        return KmString(&s_empty);
-    if (total > kLargestLength || !result.makeRoom(static_cast<int>(total), Room::Exact))
+        return emptyString();
+    KmString result;
+    wchar_t* out = total <= Units::kLargestLength
+        ? result.m_d.resizeForWriting(static_cast<int>(total), Units::Room::Exact)
+        : nullptr;
+    if (!out)
         return KmString();
-    wchar_t* out = result.m_d->data;
     for (int i = 0; i < length;) {
-        if (i + seek <= length && std::wmemcmp(units + i, before.m_d->data, seek) == 0) {
-            std::wmemcpy(out, after.m_d->data, after.m_d->length);
-            out += after.m_d->length;
+        if (i + seek <= length && std::wmemcmp(units + i, before.m_d.data(), seek) == 0) {
+            std::wmemcpy(out, after.m_d.data(), after.m_d.length());
+            out += after.m_d.length();
             i += seek;
         } else {
             *out++ = units[i++];
         }
     }
-    result.m_d->length = static_cast<int>(total);
-    result.m_d->data[total] = 0;
     return result;
 }
 
 KmString KmString::toUpper() const
 {
     KmString result(*this);
-    for (int i = 0; i < m_d->length; ++i) {
-        const wchar_t c = m_d->data[i];
+    for (int i = 0; i < m_d.length(); ++i) {
+        const wchar_t c = m_d.data()[i];
         if (c >= L'a' && c <= L'z') {
             wchar_t* units = result.data();
             if (!units)
@@ -499,8 +343,8 @@ KmString KmString::toUpper() const
 KmString KmString::toLower() const
 {
     KmString result(*this);
-    for (int i = 0; i < m_d->length; ++i) {
-        const wchar_t c = m_d->data[i];
+    for (int i = 0; i < m_d.length(); ++i) {
+        const wchar_t c = m_d.data()[i];
         if (c >= L'A' && c <= L'Z') {
             wchar_t* units = result.data();
             if (!units)
@@ -517,8 +361,8 @@ int KmString::toInt(bool* ok, int radix) const
         *ok = false;
     if (radix < 2 || radix > 36)
         return 0;
-    const wchar_t* c = m_d->data;
-    const wchar_t* end = c + m_d->length;
+    const wchar_t* c = m_d.data();
+    const wchar_t* end = c + m_d.length();
     while (c < end && (*c == L' ' || *c == L'\t'))
         ++c;
     bool negative = false;
@@ -562,12 +406,12 @@ KmByteArray encode(unsigned codePage, const wchar_t* units, int length)
     if (length == 0)
         return KmByteArray("", 0);
     const int bytes = WideCharToMultiByte(codePage, 0, units, length, nullptr, 0, nullptr, nullptr);
+    // Reserving first gives the array exactly the room the text needs.
     KmByteArray result;
-    if (bytes <= 0)
-        return result;
-    result.resize(bytes);
+    if (bytes <= 0 || !result.reserve(bytes) || !result.resize(bytes))
+        return KmByteArray();
     char* out = result.data();
-    if (!out || result.size() != bytes)
+    if (!out)
         return KmByteArray();
     WideCharToMultiByte(codePage, 0, units, length, out, bytes, nullptr, nullptr);
     return result;
@@ -579,14 +423,14 @@ KmByteArray KmString::toUtf8() const
 {
     if (isNull())
         return KmByteArray();
-    return encode(CP_UTF8, m_d->data, m_d->length);
+    return encode(CP_UTF8, m_d.data(), m_d.length());
 }
 
 KmByteArray KmString::toLocal8Bit() const
 {
     if (isNull())
         return KmByteArray();
-    return encode(CP_ACP, m_d->data, m_d->length);
+    return encode(CP_ACP, m_d.data(), m_d.length());
 }
 
 KmString operator+(const KmString& a, const KmString& b)

@@ -1,23 +1,27 @@
 #pragma once
 
+#include "gui/core/KmSharedArray.h"
+
 class KmByteArray;
 
 // An implicitly shared, copy-on-write UTF-16 string.
 //
-// A value is one pointer to a data block from the memory pool: a reference count, the
-// capacity and length in UTF-16 units, and the characters, always followed by a zero unit so
-// that data() can go straight to Win32. Copies share the block; the first write to a shared
-// block copies it. Reference counts are plain integers: a value and all its copies belong to
-// one thread.
+// A value is one pointer to a data block from the memory pool (KmSharedArray): a reference
+// count, the capacity and length in UTF-16 units, and the characters, always followed by a
+// zero unit so that data() can go straight to Win32. Copies share the block; the first write
+// to a shared block copies it. Reference counts are plain integers: a value and all its
+// copies belong to one thread.
 //
 // Two static blocks serve every empty value: the null string (default construction, results
-// without text) and the empty string (text of length 0). Neither is ever freed, and neither
-// has its count touched, so they are safe to share between threads.
+// without text) and the empty string (text of length 0). Neither is ever freed or written.
 //
-// Failure to get memory never throws: the writer that needed it leaves the string as it was.
+// Failure to get memory never throws: the writer that needed it leaves the string as it was,
+// and resize and reserve say so.
 class KmString {
 public:
-    KmString() noexcept;
+    // Constant, so that strings with static storage are null before any static constructor
+    // runs.
+    constexpr KmString() noexcept = default;
     // Copies `length` units, or up to the terminating zero when `length` is negative. A null
     // pointer gives the null string, a text of length 0 the empty string.
     KmString(const wchar_t* text, int length = -1);
@@ -43,22 +47,23 @@ public:
     static KmString number(long long value, int radix = 10);
     static KmString number(unsigned long long value, int radix = 10);
 
-    int length() const { return m_d->length; }
-    int size() const { return m_d->length; }
-    int capacity() const { return m_d->capacity; }
-    bool isNull() const;
-    bool isEmpty() const { return m_d->length == 0; }
+    int length() const { return m_d.length(); }
+    int size() const { return m_d.length(); }
+    int capacity() const { return m_d.capacity(); }
+    bool isNull() const { return m_d.isNull(); }
+    bool isEmpty() const { return m_d.isEmpty(); }
     // The unit at `index`; 0 for an index outside the string.
     wchar_t at(int index) const;
     wchar_t operator[](int index) const { return at(index); }
     // The text as a zero-terminated wide C string; valid until the next write to this value.
-    const wchar_t* constData() const { return m_d->data; }
-    const wchar_t* data() const { return m_d->data; }
+    const wchar_t* constData() const { return m_d.data(); }
+    const wchar_t* data() const { return m_d.data(); }
     // Writable access for `length()` units (never the terminating zero); makes the block
-    // exclusive first. Null if that failed for want of memory.
-    wchar_t* data();
+    // exclusive first. Null for a null or empty string (nothing to write) and when memory
+    // ran out.
+    wchar_t* data() { return m_d.writableData(); }
     // True when both values use the same data block.
-    bool isSharedWith(const KmString& other) const { return m_d == other.m_d; }
+    bool isSharedWith(const KmString& other) const { return m_d.isSharedWith(other.m_d); }
 
     bool operator==(const KmString& other) const;
     bool operator==(const wchar_t* other) const;
@@ -93,28 +98,23 @@ public:
     KmString mid(int position, int n = -1) const;
 
     // Appending a null string changes nothing; appending to a null string shares the other's
-    // block.
+    // block. The text may be this very string. When memory runs out the string is unchanged.
     KmString& append(const KmString& text);
     KmString& append(wchar_t character)
     {
-        // The common case inline: an exclusive block with room (the static blocks have none).
-        Data* d = m_d;
-        if (d->ref == 1 && d->capacity > d->length && d->data == d->storage) {
-            d->data[d->length] = character;
-            d->data[++d->length] = 0;
-            return *this;
-        }
-        return appendGrowing(character);
+        m_d.append(character);
+        return *this;
     }
     KmString& append(const wchar_t* text, int length = -1);
     KmString& operator+=(const KmString& text) { return append(text); }
     KmString& operator+=(wchar_t character) { return append(character); }
 
     // 0 or less makes this the shared empty string; otherwise exactly `n` units, the new ones
-    // undefined, zero-terminated.
-    void resize(int n);
-    // Room for at least `n` units without changing the text.
-    void reserve(int n);
+    // undefined, zero-terminated. False, with the string unchanged, when the units cannot be
+    // had.
+    [[nodiscard]] bool resize(int n);
+    // Room for at least `n` units without changing the text; false when it cannot be had.
+    [[nodiscard]] bool reserve(int n);
     // Makes the string null.
     void clear();
 
@@ -133,28 +133,14 @@ public:
     KmByteArray toLocal8Bit() const;
 
 private:
-    struct Data {
-        int ref;
-        int capacity;
-        int length;
-        wchar_t* data;
-        wchar_t storage[2]; // capacity + 2 units in a real block
-    };
-    static Data s_null;
-    static Data s_empty;
-    static bool isStaticBlock(const Data* d) { return d == &s_null || d == &s_empty; }
+    using Units = KmSharedArray<wchar_t>;
 
-    explicit KmString(Data* d) noexcept : m_d(d) {}
-    KmString& appendGrowing(wchar_t character);
+    static KmString emptyString();
     static KmString fromDigits(unsigned long long magnitude, bool negative, int radix);
-    enum class Room { Exact, Grow };
-    // Makes the block exclusive and inline with room for `length` units (plus slack when
-    // growing), keeping the text (as much of it as fits). False, with nothing changed, when
-    // memory ran out.
-    bool makeRoom(int length, Room room);
-    void assignUnits(const wchar_t* units, int length);
+    // The text of `length` bytes in `codePage`, or the null string.
+    static KmString decoded(unsigned codePage, const char* text, int length);
 
-    Data* m_d;
+    Units m_d;
 };
 
 KmString operator+(const KmString& a, const KmString& b);

@@ -8,7 +8,14 @@ KmStringList::Data KmStringList::s_empty = {1, nullptr, nullptr, nullptr};
 
 namespace {
 
-const KmString g_nullString;
+// What `at` returns outside the list. Built on first use and never destroyed, so that it is
+// valid from static constructors that run before this unit's and from exit handlers alike.
+const KmString& nullString()
+{
+    alignas(KmString) static unsigned char storage[sizeof(KmString)];
+    static const KmString* const null = new (storage) KmString();
+    return *null;
+}
 
 } // namespace
 
@@ -130,7 +137,7 @@ void KmStringList::clear()
 const KmString& KmStringList::at(int index) const
 {
     if (index < 0 || index >= count())
-        return g_nullString;
+        return nullString();
     return m_d->begin[index];
 }
 

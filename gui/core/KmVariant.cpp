@@ -69,6 +69,13 @@ KmVariant::KmVariant(const KmVariant& other)
     *this = other;
 }
 
+KmVariant KmVariant::fromObject(KmRttiObject* object)
+{
+    KmVariant result;
+    result.setObject(object);
+    return result;
+}
+
 KmVariant& KmVariant::operator=(const KmVariant& other)
 {
     if (this == &other)

@@ -70,7 +70,15 @@ public:
     KmVariant(float value) { setFloat(value); }
     KmVariant(long long value) { setInt64(value); }
     KmVariant(unsigned long long value) { setUInt64(value); }
+    // An object reference, not owned. Only a pointer of exactly this type converts; any other
+    // pointer (a const one, a KmObject, an item known only by a forward declaration) would
+    // otherwise silently become a bool, so the two templates below refuse it at compile
+    // time. Objects of derived classes come in through fromObject.
     KmVariant(KmRttiObject* object) { setObject(object); }
+    template <class T>
+    KmVariant(T*) = delete;
+    template <class T>
+    KmVariant(const T*) = delete;
     KmVariant(const KmRectF& value) { setRectF(value); }
     KmVariant(const KmRect& value) { setRect(value); }
     KmVariant(const KmPointF& value) { setPointF(value); }
@@ -84,6 +92,9 @@ public:
     KmVariant(const Quadruple& value) { setQuadruple(value); }
     // A copy of the value; the owner flag of the new variant starts clear.
     KmVariant(const KmVariant& other);
+
+    // The explicit way in for library objects (items, animations): the reference, not owned.
+    static KmVariant fromObject(KmRttiObject* object);
     ~KmVariant() { clear(); }
 
     // Self-assignment does nothing. Otherwise a target of another type is cleared first, the

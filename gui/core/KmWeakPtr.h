@@ -4,7 +4,8 @@
 #include "gui/core/KmRttiObject.h"
 
 // A pointer that does not keep its library object alive and reads null once the object is
-// destroyed. All weak pointers to one object share one guard block of KmGuardTable.
+// dying (KmRttiObject::markDying, at the latest in its last destructor). All weak pointers to
+// one object share one guard block of KmGuardTable.
 //
 // Copying a weak pointer whose object is gone gives a null one. GUI thread only.
 class KmWeakPtrBase {

@@ -2,8 +2,8 @@
 // at the relocation folder and at the log file. Whatever they point to comes through a full
 // run unchanged.
 #include "tests/e2e/StandinFixture.h"
+#include "tests/support/LogWatch.h"
 #include "tests/support/TestLinks.h"
-#include "tests/uninstall/LogWatch.h"
 #include "uninstall/QXUninstallCore.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // The real executable, told to remove a protected folder under every spelling of it: each is
 // refused before anything runs, and the folder's whole tree is unchanged afterwards.
+#include "tests/support/LogWatch.h"
 #include "tests/support/ProtectedSpellings.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcesses.h"
-#include "tests/uninstall/LogWatch.h"
 #include "uninstall/QXPaths.h"
 
 #include <windows.h>

@@ -1,9 +1,9 @@
 // The removal modes of the real executable, started with real command lines from a copy
 // outside the product folder (as the relocated copy is).
 #include "tests/e2e/StandinFixture.h"
+#include "tests/support/LogWatch.h"
 #include "tests/support/ProtectedSpellings.h"
 #include "tests/support/TestRegistry.h"
-#include "tests/uninstall/LogWatch.h"
 #include "uninstall/QXUninstallCore.h"
 
 #include <knownfolders.h>
@@ -18,6 +18,11 @@ struct ModeRow {
     int mode;
     bool removes;
 };
+
+void PrintTo(const ModeRow& c, std::ostream* os)
+{
+    *os << c.name << ": " << ::testing::PrintToString(c.arguments);
+}
 
 class RemovalModesTest : public StandinFixture, public ::testing::WithParamInterface<ModeRow> {
 protected:

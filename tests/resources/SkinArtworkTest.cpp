@@ -3,6 +3,8 @@
 // with intact chunks), that nothing else lies beside them, that each has its SVG source, and
 // the drawing rules the widgets rely on (flat stretched parts, clear corners, opaque window
 // faces, readable button text, states that look different, a seamless shadow).
+#include "tests/support/TestText.h"
+
 #include <windows.h>
 #include <objidl.h>
 
@@ -124,24 +126,14 @@ constexpr int kUninstallerCount = 31;
 constexpr int kThemeCount = 48;
 static_assert(std::size(kImages) == kUninstallerCount + kThemeCount);
 
-std::wstring widen(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
 std::filesystem::path skinFolder(const std::string& folder)
 {
-    return std::filesystem::path(widen(QX_SKIN_DIR)) / widen(folder);
+    return std::filesystem::path(testtext::fromUtf8(QX_SKIN_DIR)) / testtext::fromUtf8(folder);
 }
 
 std::filesystem::path skinPath(const std::string& folder, const std::string& name)
 {
-    return skinFolder(folder) / widen(name);
+    return skinFolder(folder) / testtext::fromUtf8(name);
 }
 
 // "res/button_normal.png" and the like, as the tests below name their images.
@@ -344,6 +336,11 @@ struct SkinFolder {
     int count;
 };
 
+void PrintTo(const SkinFolder& c, std::ostream* os)
+{
+    *os << c.folder << " (" << c.count << " images)";
+}
+
 class SkinFolderTest : public ::testing::TestWithParam<SkinFolder> {};
 
 TEST_P(SkinFolderTest, HoldsOnlyTheTablesPngFiles)
@@ -351,7 +348,7 @@ TEST_P(SkinFolderTest, HoldsOnlyTheTablesPngFiles)
     std::set<std::wstring> expected;
     for (const SkinImage& image : kImages)
         if (std::string(image.folder) == GetParam().folder)
-            expected.insert(widen(image.name));
+            expected.insert(testtext::fromUtf8(image.name));
     ASSERT_EQ(static_cast<size_t>(GetParam().count), expected.size());
 
     std::error_code error;
@@ -386,48 +383,60 @@ struct NinePatch {
     const char* key;
     int left, top, right, bottom;
     bool sideways, upwards;
+    const char* drawnAs; // who draws it with these margins, and at what size
 };
 
-// Margins as the widgets draw them. The uninstaller's buttons keep their image's height and
-// are only widened or narrowed; the library's frames may take any size. The progress track and
-// fill are checked between their round ends, which their margins and the bar's fill-margin
-// steps keep whole.
+// Margins as the widgets draw them, one row for each way an image is drawn. The uninstaller's
+// text buttons keep their image's height and are narrowed to their set size; the progress
+// bar is 601 x 13, one pixel larger each way than its track, and its fill keeps the image's
+// height while its margins follow the progress: (1..3, 3) up to 3 %, (p, p) up to 10 %,
+// (5, 10) after. Every step has a left margin of 1 or more and a right one of 3 or more, so
+// the first row of the fill holds for all of them.
 const NinePatch kNinePatches[] = {
-    {"res/button_normal.png", 15, 0, 15, 0, true, false},
-    {"res/button_hover.png", 15, 0, 15, 0, true, false},
-    {"res/button_click.png", 15, 0, 15, 0, true, false},
-    {"res/button_disable.png", 15, 0, 15, 0, true, false},
-    {"res/cancel_normal.png", 15, 0, 15, 0, true, false},
-    {"res/cancel_hover.png", 15, 0, 15, 0, true, false},
-    {"res/cancel_down.png", 15, 0, 15, 0, true, false},
-    {"res/cancel_disable.png", 15, 0, 15, 0, true, false},
-    {"res/button_mid_normal.png", 15, 0, 15, 0, true, false},
-    {"res/button_mid_hover.png", 15, 0, 15, 0, true, false},
-    {"res/button_mid_down.png", 15, 0, 15, 0, true, false},
-    {"res/button_mid_disable.png", 15, 0, 15, 0, true, false},
-    {"res/progressbar_bk.png", 6, 0, 6, 0, true, false},
-    {"res/progressbar.png", 7, 0, 7, 0, true, false},
-    {"theme/gui/btn_4word_normal.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/btn_4word_hover.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/btn_4word_pushed.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/button_normal.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/button_hover.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/button_pressdown.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/button_focus.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/button_disable.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/edit_normal.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/edit_hover.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/edit_pressdown.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/edit_focus.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/edit_disable.png", 3, 3, 3, 3, true, true},
-    {"theme/gui/scroll_bk.png", 0, 3, 0, 3, false, true},
-    {"theme/gui/slider_normal.png", 0, 6, 0, 6, false, true},
-    {"theme/gui/slider_hover.png", 0, 6, 0, 6, false, true},
-    {"theme/gui/slider_pressdown.png", 0, 6, 0, 6, false, true},
-    {"theme/gui/shadow.png", 12, 12, 12, 12, true, true},
-    {"theme/gui/mask_dialog.png", 6, 6, 6, 6, true, true},
-    {"theme/gui/mask_mainframe.png", 6, 6, 6, 6, true, true},
-    {"theme/gui/mask_popup.png", 6, 6, 6, 6, true, true},
+    {"res/button_normal.png", 15, 0, 15, 0, true, false, "prompt OK button, 67 x 30"},
+    {"res/button_hover.png", 15, 0, 15, 0, true, false, "prompt OK button, 67 x 30"},
+    {"res/button_click.png", 15, 0, 15, 0, true, false, "prompt OK button, 67 x 30"},
+    {"res/button_disable.png", 15, 0, 15, 0, true, false, "a state of the prompt OK button"},
+    {"res/cancel_normal.png", 15, 0, 15, 0, true, false, "prompt Cancel button, 67 x 29"},
+    {"res/cancel_hover.png", 15, 0, 15, 0, true, false, "prompt Cancel button, 67 x 29"},
+    {"res/cancel_down.png", 15, 0, 15, 0, true, false, "prompt Cancel button, 67 x 29"},
+    {"res/cancel_disable.png", 15, 0, 15, 0, true, false, "a state of the prompt Cancel button"},
+    {"res/button_mid_normal.png", 15, 0, 15, 0, true, false, "progress OK button, 128 x 41"},
+    {"res/button_mid_hover.png", 15, 0, 15, 0, true, false, "progress OK button, 128 x 41"},
+    {"res/button_mid_down.png", 15, 0, 15, 0, true, false, "progress OK button, 128 x 41"},
+    {"res/button_mid_disable.png", 15, 0, 15, 0, true, false, "progress OK button, 128 x 41"},
+    {"res/progressbar_bk.png", 3, 3, 3, 3, true, true, "progress bar track, 601 x 13"},
+    {"res/progressbar.png", 1, 0, 3, 0, true, false, "progress bar fill, smallest margins of any step"},
+    {"res/progressbar.png", 5, 0, 10, 0, true, false, "progress bar fill past 10 %"},
+    {"theme/gui/btn_4word_normal.png", 3, 3, 3, 3, true, true, "push button's default skin"},
+    {"theme/gui/btn_4word_hover.png", 3, 3, 3, 3, true, true, "push button's default skin"},
+    {"theme/gui/btn_4word_pushed.png", 3, 3, 3, 3, true, true, "push button's default skin"},
+    {"theme/gui/edit_normal.png", 3, 3, 3, 3, true, true, "progress bar's default track, 120 x 22"},
+    {"theme/gui/edit_hover.png", 3, 3, 3, 3, true, true, "progress bar's default track, 120 x 22"},
+    {"theme/gui/edit_pressdown.png", 3, 3, 3, 3, true, true, "progress bar's default track, 120 x 22"},
+    {"theme/gui/edit_focus.png", 3, 3, 3, 3, true, true, "progress bar's default track, 120 x 22"},
+    {"theme/gui/edit_disable.png", 3, 3, 3, 3, true, true, "progress bar's default track, 120 x 22"},
+    {"theme/gui/edit_normal.png", 6, 6, 6, 6, true, true, "image widget, scroll area and edit frames"},
+    {"theme/gui/edit_hover.png", 6, 6, 6, 6, true, true, "image widget and edit frames"},
+    {"theme/gui/edit_pressdown.png", 6, 6, 6, 6, true, true, "image widget and edit frames"},
+    {"theme/gui/edit_focus.png", 6, 6, 6, 6, true, true, "image widget and edit frames"},
+    {"theme/gui/edit_disable.png", 6, 6, 6, 6, true, true, "image widget and edit frames"},
+    {"theme/gui/edit_focus.png", 0, 6, 0, 6, false, true, "scroll thumb's focus image, 7 x 50"},
+    {"theme/gui/edit_disable.png", 0, 6, 0, 6, false, true, "scroll thumb's disabled image, 7 x 50"},
+    {"theme/gui/scroll_bk.png", 0, 3, 0, 3, false, true, "scroll bar track, as wide as the image"},
+    {"theme/gui/slider_normal.png", 0, 6, 0, 6, false, true, "scroll thumb, 7 x 50"},
+    {"theme/gui/slider_hover.png", 0, 6, 0, 6, false, true, "scroll thumb, 7 x 50"},
+    {"theme/gui/slider_pressdown.png", 0, 6, 0, 6, false, true, "scroll thumb, 7 x 50"},
+    {"theme/gui/shadow.png", 12, 12, 12, 12, true, true, "frame window and message box shadow"},
+    // No widget draws these yet; they are held to the margins their corners are made for.
+    {"theme/gui/button_normal.png", 3, 3, 3, 3, true, true, "small button, not drawn yet"},
+    {"theme/gui/button_hover.png", 3, 3, 3, 3, true, true, "small button, not drawn yet"},
+    {"theme/gui/button_pressdown.png", 3, 3, 3, 3, true, true, "small button, not drawn yet"},
+    {"theme/gui/button_focus.png", 3, 3, 3, 3, true, true, "small button, not drawn yet"},
+    {"theme/gui/button_disable.png", 3, 3, 3, 3, true, true, "small button, not drawn yet"},
+    {"theme/gui/mask_dialog.png", 6, 6, 6, 6, true, true, "dimming mask, not drawn yet"},
+    {"theme/gui/mask_mainframe.png", 6, 6, 6, 6, true, true, "dimming mask, not drawn yet"},
+    {"theme/gui/mask_popup.png", 6, 6, 6, 6, true, true, "dimming mask, not drawn yet"},
 };
 
 void expectFlatBetweenMargins(const NinePatch& patch)
@@ -440,7 +449,7 @@ void expectFlatBetweenMargins(const NinePatch& patch)
     const int w = pixels.width();
     const int h = pixels.height();
     if (patch.left + patch.right >= w || patch.top + patch.bottom >= h) {
-        ADD_FAILURE() << patch.key << ": margins larger than the image";
+        ADD_FAILURE() << patch.key << " (" << patch.drawnAs << "): margins larger than the image";
         return;
     }
     int steps = 0;
@@ -448,15 +457,15 @@ void expectFlatBetweenMargins(const NinePatch& patch)
         for (int y = 0; y < h; ++y)
             for (int x = patch.left + 1; x < w - patch.right; ++x)
                 if (pixels.at(x, y) != pixels.at(patch.left, y) && steps++ < 3)
-                    ADD_FAILURE() << patch.key << ": column " << x << " differs from column " << patch.left
-                                  << " in row " << y;
+                    ADD_FAILURE() << patch.key << " (" << patch.drawnAs << "): column " << x
+                                  << " differs from column " << patch.left << " in row " << y;
     if (patch.upwards)
         for (int x = 0; x < w; ++x)
             for (int y = patch.top + 1; y < h - patch.bottom; ++y)
                 if (pixels.at(x, y) != pixels.at(x, patch.top) && steps++ < 3)
-                    ADD_FAILURE() << patch.key << ": row " << y << " differs from row " << patch.top
-                                  << " in column " << x;
-    EXPECT_EQ(0, steps) << patch.key;
+                    ADD_FAILURE() << patch.key << " (" << patch.drawnAs << "): row " << y
+                                  << " differs from row " << patch.top << " in column " << x;
+    EXPECT_EQ(0, steps) << patch.key << " (" << patch.drawnAs << ")";
 }
 
 TEST(SkinDrawingTest, NinePatchesAreFlatWhereRepeatedOrStretched)
@@ -473,7 +482,7 @@ const char* const kRoundSkins[] = {
     "res/cancel_normal.png", "res/cancel_down.png", "res/button_mid_normal.png", "res/button_mid_down.png",
     "res/normal_close.png", "res/hover_close.png", "res/press_close.png", "res/normal_big_close.png",
     "res/hover_big_close.png", "res/press_big_close.png", "res/min_normal.png", "res/min_hover.png",
-    "res/min_press.png", "res/progressbar.png", "res/progressbar_bk.png", "res/title.png",
+    "res/min_press.png", "res/progressbar.png", "res/title.png",
     "res/uninstalling.png", "res/uninstall_done.png", "res/confirm_uninstall.png", "res/recycle.png",
     "res/retry_icon.png", "theme/gui/checkbox_default_normal.png", "theme/gui/checkbox_selected_normal.png",
     "theme/gui/close_hover.png", "theme/gui/max_hover.png", "theme/gui/icon_notice.png", "theme/gui/icon.png",
@@ -494,6 +503,34 @@ TEST(SkinDrawingTest, RoundSkinsHaveTransparentCorners)
         EXPECT_EQ(0, pixels.alpha(r, 0)) << key << " top right";
         EXPECT_EQ(0, pixels.alpha(0, b)) << key << " bottom left";
         EXPECT_EQ(0, pixels.alpha(r, b)) << key << " bottom right";
+    }
+}
+
+// Frames drawn with 3-pixel margins round their corners within those 3 pixels, so the arc
+// covers a sliver of the corner pixel; it must stay a sliver (alpha 16 or less), not a
+// square corner.
+const char* const kSmallRoundSkins[] = {
+    "res/progressbar_bk.png", "theme/gui/btn_4word_normal.png", "theme/gui/btn_4word_hover.png",
+    "theme/gui/btn_4word_pushed.png", "theme/gui/edit_normal.png", "theme/gui/edit_hover.png",
+    "theme/gui/edit_pressdown.png", "theme/gui/edit_focus.png", "theme/gui/edit_disable.png",
+    "theme/gui/button_normal.png", "theme/gui/button_hover.png", "theme/gui/button_pressdown.png",
+    "theme/gui/button_focus.png", "theme/gui/button_disable.png",
+};
+
+TEST(SkinDrawingTest, SmallRoundCornersAreNearlyClear)
+{
+    for (const char* key : kSmallRoundSkins) {
+        const Pixels pixels(skinPath(key));
+        if (pixels.isNull()) {
+            ADD_FAILURE() << key << " does not decode";
+            continue;
+        }
+        const int r = pixels.width() - 1;
+        const int b = pixels.height() - 1;
+        EXPECT_LE(pixels.alpha(0, 0), 16) << key << " top left";
+        EXPECT_LE(pixels.alpha(r, 0), 16) << key << " top right";
+        EXPECT_LE(pixels.alpha(0, b), 16) << key << " bottom left";
+        EXPECT_LE(pixels.alpha(r, b), 16) << key << " bottom right";
     }
 }
 
@@ -522,6 +559,28 @@ double luminance(const Rgba& c)
     return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
 }
 
+// The colour a skin pixel shows over the windows' grey (85, 85, 85).
+Rgba overWindow(Rgba c)
+{
+    const int window = 85;
+    c.r = (c.r * c.a + window * (255 - c.a)) / 255;
+    c.g = (c.g * c.a + window * (255 - c.a)) / 255;
+    c.b = (c.b * c.a + window * (255 - c.a)) / 255;
+    c.a = 255;
+    return c;
+}
+
+// The contrast ratio of two opaque colours, from 1 (the same) to 21 (black on white).
+double contrast(const Rgba& a, const Rgba& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+const Rgba kLabel{39, 39, 43, 255};
+const Rgba kWindow{85, 85, 85, 255};
+
 // The buttons' labels are dark (39, 39, 43); every state a user can click must keep them
 // readable, at least the 4.5 : 1 contrast asked of body text. The centre of a button is where
 // its label lies; a skin that is not opaque there is seen over the window's grey.
@@ -533,15 +592,70 @@ TEST(SkinDrawingTest, DarkButtonLabelsAreReadable)
         "theme/gui/btn_4word_hover.png", "theme/gui/btn_4word_pushed.png"}) {
         const Pixels pixels(skinPath(key));
         ASSERT_FALSE(pixels.isNull()) << key;
-        Rgba c = pixels.rgba(pixels.width() / 2, pixels.height() / 2);
-        const int window = 85;
-        c.r = (c.r * c.a + window * (255 - c.a)) / 255;
-        c.g = (c.g * c.a + window * (255 - c.a)) / 255;
-        c.b = (c.b * c.a + window * (255 - c.a)) / 255;
-        const double label = luminance({39, 39, 43, 255});
-        const double face = luminance(c);
-        const double contrast = (std::max(face, label) + 0.05) / (std::min(face, label) + 0.05);
-        EXPECT_GE(contrast, 4.5) << key << " centre (" << c.r << ", " << c.g << ", " << c.b << ")";
+        const Rgba c = overWindow(pixels.rgba(pixels.width() / 2, pixels.height() / 2));
+        EXPECT_GE(contrast(c, kLabel), 4.5) << key << " centre (" << c.r << ", " << c.g << ", " << c.b << ")";
+    }
+}
+
+// A disabled button keeps the same dark label, so its face is what says "not now": the label
+// fades on it to a low contrast, yet stays legible (between 2 : 1 and 3.5 : 1), where on an
+// enabled face it stands out at 4.5 : 1 or more.
+TEST(SkinDrawingTest, DisabledButtonsLookInactive)
+{
+    for (const char* key : {"res/button_disable.png", "res/cancel_disable.png", "res/button_mid_disable.png",
+             "theme/gui/button_disable.png"}) {
+        const Pixels pixels(skinPath(key));
+        ASSERT_FALSE(pixels.isNull()) << key;
+        const Rgba c = overWindow(pixels.rgba(pixels.width() / 2, pixels.height() / 2));
+        const double ratio = contrast(c, kLabel);
+        EXPECT_LE(ratio, 3.5) << key << " centre (" << c.r << ", " << c.g << ", " << c.b << ") looks enabled";
+        EXPECT_GE(ratio, 2.0) << key << " centre (" << c.r << ", " << c.g << ", " << c.b << ") hides its label";
+    }
+}
+
+// A disabled check box must still show whether it is checked. Its box stands out from the
+// window: across the box's left side in the middle row (border and the face inside it), some
+// pixel reaches 1.6 : 1 or more against the window. A checked one's mark stands out from the
+// box: 2.3 : 1 or more against the box's face just above the mark. (That the disabled images
+// differ from the others is checked with the states below.)
+TEST(SkinDrawingTest, DisabledCheckBoxesStayVisible)
+{
+    for (const char* key : {"theme/gui/checkbox_default_disable.png", "theme/gui/checkbox_selected_disable.png"}) {
+        const Pixels pixels(skinPath(key));
+        ASSERT_FALSE(pixels.isNull()) << key;
+        double outline = 1.0;
+        for (int x = 0; x < 4; ++x)
+            outline = std::max(outline, contrast(overWindow(pixels.rgba(x, pixels.height() / 2)), kWindow));
+        EXPECT_GE(outline, 1.6) << key << ": the box hardly shows on the window";
+    }
+    const Pixels checked(skinPath("theme/gui/checkbox_selected_disable.png"));
+    ASSERT_FALSE(checked.isNull());
+    const Rgba face = overWindow(checked.rgba(checked.width() / 2, 3));
+    double mark = 1.0;
+    for (int y = 3; y < checked.height() - 3; ++y) // inside the box's border
+        for (int x = 3; x < checked.width() - 3; ++x)
+            mark = std::max(mark, contrast(overWindow(checked.rgba(x, y)), face));
+    EXPECT_GE(mark, 2.3) << "the check mark of a disabled checked box hardly shows";
+}
+
+// The scroll bar's track and thumb are narrow, upright strips; an edge that falls between two
+// pixel columns smears into a grey column on each side. In their flat middle rows every pixel
+// is either clear or as opaque as the strip's most opaque pixel of that row.
+TEST(SkinDrawingTest, ScrollBarStripsLieOnWholePixels)
+{
+    for (const char* key : {"theme/gui/scroll_bk.png", "theme/gui/slider_normal.png", "theme/gui/slider_hover.png",
+             "theme/gui/slider_pressdown.png"}) {
+        const Pixels pixels(skinPath(key));
+        ASSERT_FALSE(pixels.isNull()) << key;
+        const int y = pixels.height() / 2;
+        int full = 0;
+        for (int x = 0; x < pixels.width(); ++x)
+            full = std::max(full, pixels.alpha(x, y));
+        ASSERT_GT(full, 0) << key << " is clear in its middle row";
+        for (int x = 0; x < pixels.width(); ++x)
+            EXPECT_TRUE(pixels.alpha(x, y) == 0 || pixels.alpha(x, y) == full)
+                << key << ": column " << x << " is partly covered (alpha " << pixels.alpha(x, y) << " of " << full
+                << ")";
     }
 }
 
@@ -736,6 +850,184 @@ TEST(ShadowTest, FadesOutwardsFromTheWindow)
         }
     }
     EXPECT_EQ(0, coloured);
+}
+
+// --- Smooth fills ----------------------------------------------------------------------------
+
+// A gentle gradient stored in 8 bits climbs one level at a time; where each level covers a
+// wide flat area, the eye sees every step as the edge of a band. A skin's gradients are
+// either steep enough that each level spans only a few pixels, or dithered. A band edge is
+// where two flat areas (pixels whose whole 5 x 5 neighbourhood has their colour) of slightly
+// different colours (no more than 2 levels apart in any premultiplied channel) come within
+// 6 pixels of each other along a row or a column, that is, touch but for the neighbourhoods'
+// borders. A dithered gradient has flat areas only where its value is close to a whole level,
+// and those lie a whole level's climb apart.
+int bandEdges(const Pixels& pixels, std::string& where)
+{
+    const int w = pixels.width();
+    const int h = pixels.height();
+    const int reach = 2;
+    const int gap = 2 * reach + 2;
+    std::vector<char> flat(static_cast<size_t>(w) * h, 0);
+    for (int y = reach; y < h - reach; ++y) {
+        for (int x = reach; x < w - reach; ++x) {
+            bool same = true;
+            for (int dy = -reach; dy <= reach && same; ++dy)
+                for (int dx = -reach; dx <= reach && same; ++dx)
+                    same = pixels.at(x + dx, y + dy) == pixels.at(x, y);
+            flat[static_cast<size_t>(y) * w + x] = same;
+        }
+    }
+    auto premultiplied = [&](int x, int y) {
+        const Rgba c = pixels.rgba(x, y);
+        return Rgba{c.r * c.a / 255, c.g * c.a / 255, c.b * c.a / 255, c.a};
+    };
+    auto slight = [&](int x0, int y0, int x1, int y1) {
+        const Rgba p = premultiplied(x0, y0);
+        const Rgba q = premultiplied(x1, y1);
+        const int most = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
+        return most > 0 && most <= 2;
+    };
+    int edges = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!flat[static_cast<size_t>(y) * w + x])
+                continue;
+            for (int d = 1; d <= gap; ++d) {
+                const bool across = x + d < w && flat[static_cast<size_t>(y) * w + x + d] && slight(x, y, x + d, y);
+                const bool down = y + d < h && flat[static_cast<size_t>(y + d) * w + x] && slight(x, y, x, y + d);
+                if ((across || down) && edges++ == 0)
+                    where = std::to_string(x) + ", " + std::to_string(y) + (across ? " and to its right" : " and below");
+            }
+        }
+    }
+    return edges;
+}
+
+TEST(SkinDrawingTest, GradientsShowNoBands)
+{
+    for (const SkinImage& image : kImages) {
+        const Pixels pixels(skinPath(image.folder, image.name));
+        ASSERT_FALSE(pixels.isNull()) << keyOf(image);
+        std::string where;
+        EXPECT_EQ(0, bandEdges(pixels, where)) << keyOf(image) << ": bands meet at " << where;
+    }
+}
+
+// --- Caption bands ---------------------------------------------------------------------------
+
+// Each window's face is its native size less the 8-pixel drop shadow on every side; its
+// background image is stretched over the face. The caption buttons hang from the face's top
+// edge at their images' sizes and centre their glyphs in them, and the prompt's title image
+// sits 10 pixels in from the face's top left corner. The darker caption band baked into each
+// background must have its middle line where the glyphs' middles are, and so must the product
+// mark: the prompt's title image, and the mark baked into the progress window's background,
+// which sits where the prompt's title does.
+struct CaptionLayout {
+    const char* background;
+    int faceWidth, faceHeight;
+    std::vector<const char*> buttons;
+};
+
+const CaptionLayout kCaptions[] = {
+    {"res/prompt_bk.png", 297 - 16, 187 - 16, {"res/normal_close.png", "res/min_normal.png"}},
+    {"res/background.png", 716 - 16, 427 - 16, {"res/normal_big_close.png"}},
+};
+constexpr int kTitleInset = 10;
+constexpr double kAlignTolerance = 0.75;
+
+// Rows (or columns) of an inclusive span, as a centre line in pixel coordinates.
+double middleOf(int first, int last)
+{
+    return (first + last + 1) / 2.0;
+}
+
+struct Span {
+    int first = -1, last = -1;
+    void add(int v)
+    {
+        first = first < 0 ? v : std::min(first, v);
+        last = std::max(last, v);
+    }
+    bool empty() const { return first < 0; }
+};
+
+// The glyph of a caption button: its pixels of alpha 128 or more.
+Span glyphRows(const Pixels& pixels)
+{
+    Span rows;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            if (pixels.alpha(x, y) >= 128)
+                rows.add(y);
+    return rows;
+}
+
+// The product mark's white dots, which lie on the middle line of its bubble, within the
+// given rows of an image.
+void whiteDots(const Pixels& pixels, int rows, Span& xs, Span& ys)
+{
+    for (int y = 0; y < std::min(rows, pixels.height()); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            const Rgba c = pixels.rgba(x, y);
+            if (c.a == 255 && c.r >= 240 && c.g >= 240 && c.b >= 240) {
+                xs.add(x);
+                ys.add(y);
+            }
+        }
+    }
+}
+
+// The caption band: the rows from the top that keep the top row's colour, in the middle column.
+int bandRows(const Pixels& pixels)
+{
+    const int x = pixels.width() / 2;
+    int rows = 1;
+    while (rows < pixels.height() && pixels.at(x, rows) == pixels.at(x, 0))
+        ++rows;
+    return rows;
+}
+
+TEST(SkinDrawingTest, CaptionGlyphsSitOnTheMiddleOfTheirBand)
+{
+    const Pixels title(skinPath("res/title.png"));
+    ASSERT_FALSE(title.isNull());
+    Span titleXs, titleYs;
+    whiteDots(title, title.height(), titleXs, titleYs);
+    ASSERT_FALSE(titleYs.empty()) << "no dots in the title mark";
+
+    for (const CaptionLayout& layout : kCaptions) {
+        SCOPED_TRACE(layout.background);
+        const Pixels background(skinPath(layout.background));
+        ASSERT_FALSE(background.isNull());
+        const double scaleX = double(layout.faceWidth) / background.width();
+        const double scaleY = double(layout.faceHeight) / background.height();
+        const int band = bandRows(background);
+        ASSERT_LT(band, background.height() / 2) << "no caption band";
+        const double bandMiddle = band * scaleY / 2;
+
+        for (const char* key : layout.buttons) {
+            const Pixels button(skinPath(key));
+            ASSERT_FALSE(button.isNull()) << key;
+            const Span rows = glyphRows(button);
+            ASSERT_FALSE(rows.empty()) << key << " has no glyph";
+            EXPECT_NEAR(bandMiddle, middleOf(rows.first, rows.last), kAlignTolerance) << key;
+        }
+
+        // The prompt's title item, or the mark baked into the band.
+        Span xs, ys;
+        whiteDots(background, band, xs, ys);
+        if (xs.empty()) {
+            EXPECT_NEAR(bandMiddle, kTitleInset + middleOf(titleYs.first, titleYs.last), kAlignTolerance)
+                << "res/title.png";
+            continue;
+        }
+        EXPECT_NEAR(bandMiddle, middleOf(ys.first, ys.last) * scaleY, kAlignTolerance) << "baked mark";
+        EXPECT_NEAR(kTitleInset + titleYs.first, ys.first * scaleY, kAlignTolerance)
+            << "the baked mark is not level with the prompt's title";
+        EXPECT_NEAR(kTitleInset + titleXs.first, xs.first * scaleX, kAlignTolerance)
+            << "the baked mark is not as far in as the prompt's title";
+    }
 }
 
 } // namespace

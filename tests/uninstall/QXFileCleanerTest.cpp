@@ -1,11 +1,11 @@
 #include "uninstall/QXFileCleaner.h"
 
+#include "tests/support/LogWatch.h"
 #include "tests/support/StandinInstallation.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestLinks.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/TestRegistry.h"
-#include "tests/uninstall/LogWatch.h"
 #include "tests/uninstall/RecordingObserver.h"
 #include "uninstall/QXPaths.h"
 #include "uninstall/QXProductConfig.h"
@@ -134,6 +134,11 @@ struct InfoCase {
     const char* contents; // nullptr: no file
     int number;
 };
+
+void PrintTo(const InfoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ProductInfoTest : public QXFileCleanerTest, public ::testing::WithParamInterface<InfoCase> {};
 

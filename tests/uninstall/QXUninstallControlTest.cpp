@@ -1,11 +1,11 @@
 #include "uninstall/QXUninstallControl.h"
 
+#include "tests/support/LogWatch.h"
 #include "tests/support/StandinInstallation.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/uninstall/AddressSpaceFiller.h"
-#include "tests/uninstall/LogWatch.h"
 #include "tests/uninstall/RecordingWindow.h"
 #include "uninstall/QXCommandLine.h"
 #include "uninstall/QXPaths.h"
@@ -30,6 +30,11 @@ struct ModeCase {
     RunMode mode;
     bool hasFolder; // the removal modes hand the folder on
 };
+
+void PrintTo(const ModeCase& c, std::ostream* os)
+{
+    *os << c.name << ": " << ::testing::PrintToString(c.arguments);
+}
 
 class RunModeTest : public ::testing::TestWithParam<ModeCase> {
 protected:

@@ -1,11 +1,11 @@
 #include "uninstall/QXUninstallCore.h"
 
+#include "tests/support/LogWatch.h"
 #include "tests/support/StandinInstallation.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/uninstall/AddressSpaceFiller.h"
-#include "tests/uninstall/LogWatch.h"
 #include "tests/uninstall/RecordingObserver.h"
 #include "uninstall/QXPaths.h"
 #include "uninstall/SetupLog.h"

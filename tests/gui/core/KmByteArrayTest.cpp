@@ -44,7 +44,7 @@ TEST(KmByteArray, CopiesShareAndWritesDetach)
     EXPECT_EQ("Payload", bytes(b));
 
     KmByteArray c = a;
-    c.detach();
+    ASSERT_TRUE(c.detach());
     EXPECT_FALSE(c.isSharedWith(a));
     EXPECT_EQ(bytes(a), bytes(c));
 }
@@ -52,7 +52,7 @@ TEST(KmByteArray, CopiesShareAndWritesDetach)
 TEST(KmByteArray, ResizeReserveAndAppend)
 {
     KmByteArray a;
-    a.reserve(100);
+    ASSERT_TRUE(a.reserve(100));
     EXPECT_GE(a.capacity(), 100);
     EXPECT_EQ(0, a.size());
     a.append("abc", 3);
@@ -63,10 +63,10 @@ TEST(KmByteArray, ResizeReserveAndAppend)
     EXPECT_EQ("abcdefbc", bytes(a));
     a.append(a);
     EXPECT_EQ("abcdefbcabcdefbc", bytes(a));
-    a.resize(3);
+    ASSERT_TRUE(a.resize(3));
     EXPECT_EQ("abc", bytes(a));
     EXPECT_EQ('\0', a.constData()[3]);
-    a.resize(0);
+    ASSERT_TRUE(a.resize(0));
     EXPECT_TRUE(a.isEmpty());
     EXPECT_FALSE(a.isNull());
     a.clear();

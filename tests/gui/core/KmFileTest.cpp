@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -234,6 +236,134 @@ TEST_F(KmFileTest, ReadAllKeepsOnlyTheBytesActuallyRead)
     KmByteArray all = device.readAll();
     EXPECT_EQ(text(all), "abcd");
 }
+
+// ---- Modes without read or write ------------------------------------------------------------
+
+struct UselessModeCase {
+    const char* name;
+    int mode;
+};
+
+void PrintTo(const UselessModeCase& c, std::ostream* out)
+{
+    *out << c.name << " (mode " << c.mode << ")";
+}
+
+class KmFileUselessModeTest : public KmFileTest, public ::testing::WithParamInterface<UselessModeCase> {};
+
+// Such a mode used to open a handle with no access, kept by the engine while the file
+// reported itself closed; with the truncate bit it emptied the file on the way.
+TEST_P(KmFileUselessModeTest, OpenFailsAndLeavesNoHandleAndTheFileUntouched)
+{
+    writeFile(L"kept.txt", "contents");
+    KmFile file(path(L"kept.txt"));
+    auto* engine = dynamic_cast<KmNativeFileEngine*>(file.engine());
+    ASSERT_NE(engine, nullptr);
+    EXPECT_FALSE(file.open(GetParam().mode));
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(engine->handle(), INVALID_HANDLE_VALUE);
+
+    // Over a file that is open, the failed open closes it, and the file says so.
+    ASSERT_TRUE(file.open(KmIODevice::ReadOnly));
+    ASSERT_NE(engine->handle(), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(file.open(GetParam().mode));
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.openMode(), 0);
+    EXPECT_EQ(engine->handle(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(readFile(L"kept.txt"), "contents");
+
+    // A mode that names a file nobody has is refused without creating it.
+    KmFile missing(path(L"never.txt"));
+    EXPECT_FALSE(missing.open(GetParam().mode));
+    EXPECT_EQ(readFile(L"never.txt"), "<missing>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KmFileUselessModeTest,
+                         ::testing::Values(UselessModeCase{"None", 0}, UselessModeCase{"AppendAlone", KmIODevice::Append},
+                                           UselessModeCase{"TruncateAlone", KmIODevice::Truncate},
+                                           UselessModeCase{"AppendAndTruncate", KmIODevice::Append | KmIODevice::Truncate}),
+                         [](const ::testing::TestParamInfo<UselessModeCase>& info) { return std::string(info.param.name); });
+
+// ---- Files too large for a buffer -------------------------------------------------------------
+
+struct HugeFileCase {
+    const char* name;
+    long long size;
+    // Whether the size fits in a byte array, so that only memory stands in the way.
+    bool fitsAnArray;
+};
+
+void PrintTo(const HugeFileCase& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.size << " bytes)";
+}
+
+// A device whose size claims far more than any buffer can take; it records whether it was
+// ever asked to read.
+class HugeDevice : public KmIODevice {
+public:
+    explicit HugeDevice(long long size) : m_size(size) {}
+    std::int64_t bytesAvailable() const override { return m_size; }
+    std::int64_t read(void*, std::int64_t) override
+    {
+        ++reads;
+        return 0;
+    }
+    std::int64_t write(const void*, std::int64_t) override { return 0; }
+    int reads = 0;
+
+private:
+    long long m_size;
+};
+
+class KmFileHugeTest : public KmFileTest, public ::testing::WithParamInterface<HugeFileCase> {};
+
+// 2047 MiB fits a byte array but no 32-bit process without the large-address flag has that
+// much address space in one piece; 3 GiB does not fit an array at all.
+const HugeFileCase kHugeFiles[] = {
+    {"BeyondTheAddressSpace", 2047LL << 20, true},
+    {"BeyondAnArray", 3LL << 30, false},
+};
+
+TEST_P(KmFileHugeTest, ReadAllGivesTheNullArrayAndReadsNothing)
+{
+    const HugeFileCase& c = GetParam();
+    if (c.fitsAnArray) {
+        // The test needs a request that cannot be met; a process that can hold the file whole
+        // (a large-address-aware build on 64-bit Windows) cannot show the failure.
+        if (void* whole = std::malloc(std::size_t(c.size))) {
+            std::free(whole);
+            GTEST_SKIP() << "this process can allocate " << c.size << " bytes in one piece";
+        }
+    }
+    // A sparse file: setting the end of file allocates no disk space for the bytes.
+    const std::wstring name = m_dir + L"\\huge.bin";
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = c.size;
+    const bool sized = SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    CloseHandle(h);
+    ASSERT_TRUE(sized) << GetLastError();
+
+    KmFile file(path(L"huge.bin"));
+    ASSERT_TRUE(file.open(KmIODevice::ReadOnly));
+    ASSERT_EQ(file.size(), c.size);
+    const KmByteArray all = file.readAll();
+    EXPECT_TRUE(all.isNull());
+    EXPECT_EQ(file.pos(), 0) << "no read was issued";
+    // The shared empty values are intact.
+    EXPECT_EQ(KmByteArray().constData()[0], 0);
+    EXPECT_EQ(KmByteArray().size(), 0);
+    file.close();
+
+    HugeDevice device(c.size);
+    EXPECT_TRUE(device.readAll().isNull());
+    EXPECT_EQ(device.reads, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KmFileHugeTest, ::testing::ValuesIn(kHugeFiles),
+                         [](const ::testing::TestParamInfo<HugeFileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(KmFileTest, PlainNamesGetTheNativeEngine)
 {

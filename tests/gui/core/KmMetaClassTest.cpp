@@ -181,6 +181,11 @@ struct IsACase {
     bool expected;
 };
 
+void PrintTo(const IsACase& c, std::ostream* os)
+{
+    *os << c.object << (c.expected ? " is a " : " is not a ") << c.against;
+}
+
 class KmMetaClassIsATest : public ::testing::TestWithParam<IsACase> {
 };
 
@@ -370,4 +375,15 @@ TEST(KmMetaClassTest, SingletonRaceKeepsOneInstanceAndDestroysTheLosers)
     const int built = g_servicesBuilt.load();
     EXPECT_EQ(KmSingleton<TestService>::instance(), winner);
     EXPECT_EQ(g_servicesBuilt.load(), built);
+}
+
+TEST(KmMetaClassTest, SingletonAskedForAfterItsExitHandlerIsRefused)
+{
+    // Building the service again at exit would leave an empty instance nobody destroys.
+    const coretest::ProbeResult result = coretest::runProbe(L"singleton-after-exit");
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 20u) << "21: rebuilt, 22: built other than once";
+    EXPECT_NE(result.output.find("Debug: KmSingleton: asked for after the exit handler destroyed it:"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("ProbeService"), std::string::npos) << result.output;
 }

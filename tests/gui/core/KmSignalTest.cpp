@@ -79,6 +79,25 @@ public:
     Receiver* m_victim = nullptr;
 };
 
+// A receiver whose destructor emits a signal it is connected to, as an item that sends a
+// focus-out notification while it is destroyed does. It marks itself dying first.
+class DyingReceiver : public KmSlotReceiver {
+public:
+    DyingReceiver(IntSignal* signal, bool* connectedWhileDying) : m_signal(signal), m_connectedWhileDying(connectedWhileDying) {}
+    ~DyingReceiver() override
+    {
+        markReceiverDying();
+        markReceiverDying();
+        *m_connectedWhileDying = m_signal->connect(this, &DyingReceiver::hit);
+        m_signal->emit(7);
+    }
+    void hit(int value) { calls().push_back("dying:" + std::to_string(value)); }
+
+private:
+    IntSignal* m_signal;
+    bool* m_connectedWhileDying;
+};
+
 class KmSignalTest : public ::testing::Test {
 protected:
     void SetUp() override { calls().clear(); }
@@ -317,4 +336,24 @@ TEST_F(KmSignalTest, ConnectionEqualityComparesReceiverAndFunction)
     delete otherFunction;
     delete cloned;
     EXPECT_EQ(a.life()->count, 1);
+}
+
+TEST_F(KmSignalTest, SignalEmittedFromADyingReceiversDestructorSkipsItsSlots)
+{
+    IntSignal signal;
+    Receiver before("before");
+    bool connectedWhileDying = true;
+    auto* dying = new DyingReceiver(&signal, &connectedWhileDying);
+    Receiver after("after");
+    ASSERT_TRUE(signal.connect(&before, &Receiver::hit));
+    ASSERT_TRUE(signal.connect(dying, &DyingReceiver::hit));
+    ASSERT_TRUE(signal.connect(&after, &Receiver::hit));
+    signal.emit(1);
+    ASSERT_EQ(calls(), (std::vector<std::string>{"before:1", "dying:1", "after:1"}));
+    calls().clear();
+
+    delete dying;
+    EXPECT_EQ(calls(), (std::vector<std::string>{"before:7", "after:7"}));
+    EXPECT_FALSE(connectedWhileDying) << "nothing can connect to a dying receiver";
+    EXPECT_EQ(signal.connectionCount(), 2) << "the dying receiver's connection was pruned";
 }

@@ -15,6 +15,32 @@ std::vector<std::wstring> tokens(const KmStringList& list)
     return result;
 }
 
+// Asks for an element outside a list before the library's own static constructors have run:
+// the highest initialisation priority puts this constructor ahead of every unit of default
+// priority, the one that implements KmStringList included.
+struct EarlyLookup {
+    EarlyLookup()
+    {
+        const KmStringList list;
+        const KmString& outside = list.at(3);
+        isNull = outside.isNull();
+        length = outside.length();
+        sameAsLater = &outside == &list.at(-1);
+    }
+    bool isNull;
+    int length;
+    bool sameAsLater;
+};
+__attribute__((init_priority(101))) const EarlyLookup g_earlyLookup;
+
+TEST(KmStringList, ElementOutsideTheListIsNullEvenBeforeStaticInitialisation)
+{
+    EXPECT_TRUE(g_earlyLookup.isNull);
+    EXPECT_EQ(g_earlyLookup.length, 0);
+    EXPECT_TRUE(g_earlyLookup.sameAsLater);
+    EXPECT_TRUE(KmStringList().at(0).isNull());
+}
+
 TEST(KmStringList, AppendCountAndLookup)
 {
     KmStringList list;
@@ -60,6 +86,11 @@ struct SplitCase {
     const wchar_t* text;
     std::vector<std::wstring> expected;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.text) << " splits into " << ::testing::PrintToString(c.expected);
+}
 
 class KmStringListSplitTest : public ::testing::TestWithParam<SplitCase> {};
 

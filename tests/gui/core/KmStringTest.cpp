@@ -26,11 +26,11 @@ TEST(KmString, DefaultIsNullAndEmptyResizeToZeroIsEmptyNotNull)
     EXPECT_EQ(0, s.length());
     ASSERT_NE(nullptr, s.constData());
     EXPECT_EQ(L'\0', s.constData()[0]);
-    s.resize(0);
+    ASSERT_TRUE(s.resize(0));
     EXPECT_FALSE(s.isNull());
     EXPECT_TRUE(s.isEmpty());
     KmString t(L"abc");
-    t.resize(-3);
+    ASSERT_TRUE(t.resize(-3));
     EXPECT_FALSE(t.isNull());
     EXPECT_TRUE(t.isEmpty());
     EXPECT_TRUE(t.isSharedWith(s)) << "all empty strings share one block";
@@ -70,7 +70,7 @@ TEST(KmString, CopiesShareBlockAndWritesDetach)
     EXPECT_EQ(L"Shared text", text(c));
 
     KmString d = a;
-    d.resize(3);
+    ASSERT_TRUE(d.resize(3));
     EXPECT_EQ(L"sha", text(d));
     EXPECT_EQ(L"shared text", text(a));
 }
@@ -126,6 +126,11 @@ struct MidCase {
     int n;
     const wchar_t* expected; // null: the null string
 };
+
+void PrintTo(const MidCase& c, std::ostream* os)
+{
+    *os << "mid(" << c.position << ", " << c.n << ") is " << (c.expected ? ::testing::PrintToString(c.expected) : std::string("the null string"));
+}
 
 class KmStringMidTest : public ::testing::TestWithParam<MidCase> {};
 
@@ -209,6 +214,11 @@ struct OrderCase {
     int order;
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.a) << " against " << ::testing::PrintToString(c.b) << ": " << c.order;
+}
+
 class KmStringOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(KmStringOrderTest, CodeUnitsDecideThenLength)
@@ -231,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, KmStringOrderTest,
 TEST(KmString, NullAndEmptyCompareEqual)
 {
     KmString empty;
-    empty.resize(0);
+    ASSERT_TRUE(empty.resize(0));
     EXPECT_TRUE(KmString() == empty);
     EXPECT_TRUE(KmString() == static_cast<const wchar_t*>(nullptr));
     EXPECT_TRUE(KmString() == L"");
@@ -267,6 +277,12 @@ struct ReplaceCase {
     const wchar_t* expected;
 };
 
+void PrintTo(const ReplaceCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.source) << " with " << ::testing::PrintToString(c.before) << " replaced by " << ::testing::PrintToString(c.after) << " is "
+        << ::testing::PrintToString(c.expected);
+}
+
 class KmStringReplaceTest : public ::testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(KmStringReplaceTest, NonOverlappingLeftToRight)
@@ -299,6 +315,11 @@ struct NumberCase {
     int radix;
     const wchar_t* expected;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << c.value << " in radix " << c.radix << " is " << ::testing::PrintToString(c.expected);
+}
 
 class KmStringNumberTest : public ::testing::TestWithParam<NumberCase> {};
 

@@ -1,13 +1,59 @@
 #include "gui/core/KmVariant.h"
 
 #include "gui/core/KmMemPool.h"
+#include "gui/core/KmObject.h"
+#include "gui/core/KmRttiObject.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <type_traits>
 
 namespace {
+
+// ---- Which pointers convert -------------------------------------------------------------------
+
+// A class known only by its declaration, as the graphics item is to code that passes item
+// pointers around.
+class ForwardDeclaredItem;
+class DerivedObject : public KmRttiObject {};
+
+// Exactly KmRttiObject* converts; every other pointer is refused at compile time instead of
+// silently becoming a bool.
+static_assert(std::is_convertible<KmRttiObject*, KmVariant>::value, "an object pointer converts");
+static_assert(!std::is_constructible<KmVariant, const KmRttiObject*>::value, "const objects are refused");
+static_assert(!std::is_constructible<KmVariant, DerivedObject*>::value, "derived objects go through fromObject");
+static_assert(!std::is_constructible<KmVariant, KmObject*>::value, "KmObject is not a described object");
+static_assert(!std::is_constructible<KmVariant, ForwardDeclaredItem*>::value, "incomplete classes are refused");
+static_assert(!std::is_constructible<KmVariant, const ForwardDeclaredItem*>::value, "and their const form");
+static_assert(!std::is_constructible<KmVariant, void*>::value, "untyped pointers are refused");
+static_assert(!std::is_constructible<KmVariant, int*>::value, "pointers to numbers are refused");
+static_assert(!std::is_constructible<KmVariant, void (*)()>::value, "function pointers are refused");
+// The real overloads still win: literals become strings, values stay values.
+static_assert(std::is_convertible<const char*, KmVariant>::value, "8-bit text converts");
+static_assert(std::is_convertible<const wchar_t*, KmVariant>::value, "wide text converts");
+static_assert(std::is_convertible<bool, KmVariant>::value, "bool converts");
+
+TEST(KmVariant, FromObjectHoldsTheObjectReference)
+{
+    DerivedObject object;
+    const KmVariant v = KmVariant::fromObject(&object);
+    EXPECT_EQ(KmVariant::Object, v.type());
+    EXPECT_FALSE(v.isNull());
+    bool ok = false;
+    EXPECT_EQ(static_cast<KmRttiObject*>(&object), v.toObject(&ok));
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(v.toBool(&ok)) << "an object is not a bool";
+    EXPECT_FALSE(ok);
+    const KmVariant none = KmVariant::fromObject(nullptr);
+    EXPECT_EQ(KmVariant::Object, none.type());
+    EXPECT_EQ(nullptr, none.toObject());
+    const KmVariant direct(static_cast<KmRttiObject*>(&object));
+    EXPECT_TRUE(direct == v);
+}
 
 TEST(KmVariant, DefaultHasNoValueAndIsNull)
 {
@@ -231,6 +277,64 @@ TEST(KmVariant, StringsAreSharedByAssignment)
     KmVariant c(KmString(L"other"));
     c = a;
     EXPECT_TRUE(c.toString().isSharedWith(text));
+}
+
+// A variant assignment that changes the type must free the old heap copy: the block goes back
+// to its size class of the pool.
+struct HeapTypeCase {
+    const char* name;
+    std::size_t heapBytes; // size of the heap copy
+    std::function<KmVariant()> make;
+};
+
+void PrintTo(const HeapTypeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class KmVariantHeapTypeTest : public ::testing::TestWithParam<HeapTypeCase> {};
+
+TEST_P(KmVariantHeapTypeTest, AssignmentOfAnotherTypeFreesTheOldCopy)
+{
+    const HeapTypeCase& c = GetParam();
+    const int heapClass = mp_sizeClass(c.heapBytes);
+    // The other heap type lives in another size class, so that its copy cannot hide a leak.
+    const KmVariant otherHeap = c.heapBytes == sizeof(KmRectF) ? KmVariant(KmPoint(1, 2)) : KmVariant(KmRectF(1, 2, 3, 4));
+    ASSERT_NE(mp_sizeClass(otherHeap.type() == KmVariant::Point ? sizeof(KmPoint) : sizeof(KmRectF)), heapClass);
+    const KmVariant sources[] = {KmVariant(7), KmVariant(), otherHeap};
+    for (const KmVariant& source : sources) {
+        KmVariant v = c.make();
+        const int held = mp_freeBlockCount(heapClass);
+        v = source;
+        EXPECT_EQ(held + 1, mp_freeBlockCount(heapClass)) << "assigning type " << source.type();
+        EXPECT_EQ(source.type(), v.type());
+        EXPECT_TRUE(v == source);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeapTypes, KmVariantHeapTypeTest,
+    ::testing::Values(HeapTypeCase{"RectF", sizeof(KmRectF), [] { return KmVariant(KmRectF(1, 2, 3, 4)); }},
+                      HeapTypeCase{"Rect", sizeof(KmRect), [] { return KmVariant(KmRect(1, 2, 3, 4)); }},
+                      HeapTypeCase{"PointF", sizeof(KmPointF), [] { return KmVariant(KmPointF(1, 2)); }},
+                      HeapTypeCase{"Point", sizeof(KmPoint), [] { return KmVariant(KmPoint(1, 2)); }},
+                      HeapTypeCase{"SizeF", sizeof(KmSizeF), [] { return KmVariant(KmSizeF(1, 2)); }},
+                      HeapTypeCase{"Size", sizeof(KmSize), [] { return KmVariant(KmSize(1, 2)); }},
+                      HeapTypeCase{"String", sizeof(KmString), [] { return KmVariant(KmString(L"text")); }},
+                      HeapTypeCase{"Quad", sizeof(KmVariant::Quadruple), [] { return KmVariant(KmVariant::Quadruple{{1, 2, 3, 4}}); }}),
+    [](const ::testing::TestParamInfo<HeapTypeCase>& info) { return std::string(info.param.name); });
+
+TEST(KmVariant, AssignmentOfAnotherTypeReleasesTheHeldString)
+{
+    // Held by a variant the string's block is shared; once the variant takes another type,
+    // the string is its block's only holder again and writing to it copies nothing.
+    KmString text(L"held by a variant");
+    KmVariant v(text);
+    ASSERT_TRUE(v.toString().isSharedWith(text));
+    v = KmVariant(3.5);
+    const wchar_t* before = text.constData();
+    ASSERT_NE(nullptr, text.data());
+    EXPECT_EQ(before, text.constData()) << "the block was exclusive: the variant let go of it";
 }
 
 TEST(KmVariant, SettersReleasePreviousHeapCopies)

@@ -26,6 +26,56 @@ KmGuardTable& table()
     return *KmGuardTable::instance();
 }
 
+// What a destructor saw of weak pointers to its own object.
+struct DestructorView {
+    bool heldReadsNull = false;  // a weak pointer made before the destruction
+    bool freshReadsNull = false; // one made inside the destructor
+    bool copyReadsNull = false;  // a copy of the first, made inside the destructor
+    bool markedDying = false;
+};
+
+void look(KmRttiObject* self, const KmWeakPtr<KmRttiObject>& held, DestructorView* view)
+{
+    view->heldReadsNull = held.isNull();
+    KmWeakPtr<KmRttiObject> fresh(self);
+    view->freshReadsNull = fresh.isNull();
+    KmWeakPtr<KmRttiObject> copy(held);
+    view->copyReadsNull = copy.isNull();
+    view->markedDying = table().isDying(self);
+}
+
+// A base class that marks itself too: the derived class's mark comes first, the base's is
+// then a repeat.
+class MarkingBase : public KmRttiObject {
+public:
+    ~MarkingBase() override { markDying(); }
+};
+
+class MarkingTarget : public MarkingBase {
+public:
+    MarkingTarget(const KmWeakPtr<KmRttiObject>* held, DestructorView* view) : m_held(held), m_view(view) {}
+    ~MarkingTarget() override
+    {
+        markDying();
+        markDying();
+        look(this, *m_held, m_view);
+    }
+
+private:
+    const KmWeakPtr<KmRttiObject>* m_held;
+    DestructorView* m_view;
+};
+
+class UnmarkedTarget : public KmRttiObject {
+public:
+    UnmarkedTarget(const KmWeakPtr<KmRttiObject>* held, DestructorView* view) : m_held(held), m_view(view) {}
+    ~UnmarkedTarget() override { look(this, *m_held, m_view); }
+
+private:
+    const KmWeakPtr<KmRttiObject>* m_held;
+    DestructorView* m_view;
+};
+
 // Starts each test with no unheld retired blocks, whatever earlier tests of the same process
 // left: weak pointers to fresh objects take those blocks until a new one has to be made.
 // The tests then see the table as a fresh process would, apart from the threshold.
@@ -249,4 +299,56 @@ TEST_F(KmWeakPtrTest, CompactionThatFreesNothingDoublesTheThreshold)
     EXPECT_EQ(table().threshold(), 2 * threshold);
     for (const KmWeakPtr<Target>& w : weak)
         EXPECT_TRUE(w.isNull());
+}
+
+// ---- The dying step --------------------------------------------------------------------------
+
+TEST_F(KmWeakPtrTest, WeakPointersReadNullInsideADerivedDestructorThatMarksItsObjectDying)
+{
+    KmWeakPtr<KmRttiObject> held;
+    DestructorView view;
+    auto* target = new MarkingTarget(&held, &view);
+    held = target;
+    ASSERT_EQ(held.data(), target);
+    delete target;
+    EXPECT_TRUE(view.heldReadsNull);
+    EXPECT_TRUE(view.freshReadsNull) << "no weak pointer can be made to a dying object";
+    EXPECT_TRUE(view.copyReadsNull);
+    EXPECT_TRUE(view.markedDying);
+    EXPECT_TRUE(held.isNull());
+    EXPECT_EQ(table().dyingCount(), 0) << "the mark ends with the object";
+    EXPECT_EQ(table().liveCount(), m_liveBefore);
+}
+
+TEST_F(KmWeakPtrTest, WithoutTheMarkWeakPointersReadTheObjectUntilTheBaseDestructor)
+{
+    // What the mark is for: a class that does not call markDying still shows its object to
+    // weak pointers while its destructor runs, and only its last destructor retires them.
+    KmWeakPtr<KmRttiObject> held;
+    DestructorView view;
+    auto* target = new UnmarkedTarget(&held, &view);
+    held = target;
+    delete target;
+    EXPECT_FALSE(view.heldReadsNull);
+    EXPECT_FALSE(view.markedDying);
+    EXPECT_TRUE(held.isNull());
+    EXPECT_EQ(table().liveCount(), m_liveBefore);
+}
+
+TEST_F(KmWeakPtrTest, AddressOfAnObjectThatDiedMarkedServesTheNextObject)
+{
+    // The mark belongs to one object, not to its address: pool memory is reused at once.
+    alignas(MarkingTarget) unsigned char storage[sizeof(MarkingTarget)];
+    KmWeakPtr<KmRttiObject> held;
+    DestructorView view;
+    auto* dying = new (storage) MarkingTarget(&held, &view);
+    held = dying;
+    dying->~MarkingTarget();
+    ASSERT_TRUE(view.freshReadsNull);
+    auto* next = new (storage) Target;
+    KmWeakPtr<Target> weak(next);
+    EXPECT_EQ(weak.data(), next);
+    EXPECT_EQ(weak->m_value, 42);
+    next->~Target();
+    EXPECT_TRUE(weak.isNull());
 }

@@ -1,0 +1,148 @@
+#include "gui/event/KmWidgetEventHandler.h"
+
+#include "gui/core/KmEventSignalDispatch.h"
+#include "gui/event/KmEventTargetSearch.h"
+#include "gui/event/KmHoverEvent.h"
+#include "gui/event/KmMouseEvent.h"
+#include "gui/event/KmSceneDragEvent.h"
+#include "gui/event/KmWidgetStates.h"
+#include "gui/scene/KmFocusEvent.h"
+#include "gui/scene/KmGraphicsItem.h"
+
+KM_DEFINE_CLASS(KmWidgetEventHandler, KmDefaultItemEventHandler, kmTag("KMEH"))
+KM_REGISTER_CLASS(KmWidgetEventHandler)
+
+namespace {
+
+KmWidgetEventHandler::PushCursor g_pushCursor = nullptr;
+KmWidgetEventHandler::PopCursor g_popCursor = nullptr;
+
+} // namespace
+
+KmWidgetEventHandler::KmWidgetEventHandler(KmGraphicsItem* item)
+    : KmDefaultItemEventHandler(item)
+{
+}
+
+KmWidgetEventHandler::~KmWidgetEventHandler()
+{
+    delete m_signalDispatch;
+}
+
+void KmWidgetEventHandler::setCursorHooks(PushCursor push, PopCursor pop)
+{
+    g_pushCursor = push;
+    g_popCursor = pop;
+}
+
+void KmWidgetEventHandler::setFrameItem(KmGraphicsItem* frameItem, KmWidgetStates* states)
+{
+    m_frameItem.reset(frameItem);
+    m_frameStates = frameItem ? states : nullptr;
+}
+
+KmGraphicsItem* KmWidgetEventHandler::frameItem() const
+{
+    return static_cast<KmGraphicsItem*>(m_frameItem.object());
+}
+
+KmWidgetStates* KmWidgetEventHandler::states() const
+{
+    return m_frameItem.isNull() ? nullptr : m_frameStates;
+}
+
+KmEventSignalDispatch* KmWidgetEventHandler::signalDispatch()
+{
+    if (!m_signalDispatch)
+        m_signalDispatch = new KmEventSignalDispatch(item());
+    return m_signalDispatch;
+}
+
+bool KmWidgetEventHandler::showsMoveCursor() const
+{
+    KmGraphicsItem* owner = item();
+    return owner && owner->testFlag(KmGraphicsItem::Movable) && !kmItemIsA(owner, L"KmFrameWindow");
+}
+
+void KmWidgetEventHandler::handleEvent(KmSceneEvent* event)
+{
+    if (!event)
+        return;
+    if (m_signalDispatch) {
+        // A slot may delete the widget and this handler with it, or replace the handler.
+        KmWeakPtr<KmRttiObject> self(this);
+        const bool accepted = m_signalDispatch->dispatch(item(), event);
+        if (!self || accepted || event->isAccepted())
+            return;
+    }
+    KmDefaultItemEventHandler::handleEvent(event);
+}
+
+void KmWidgetEventHandler::mouseDown(KmMouseDownEvent* event)
+{
+    if (KmWidgetStates* frame = states())
+        frame->setPressed(true);
+    event->accept();
+}
+
+void KmWidgetEventHandler::mouseUp(KmMouseUpEvent* event)
+{
+    if (KmWidgetStates* frame = states())
+        frame->setPressed(false);
+    event->accept();
+}
+
+void KmWidgetEventHandler::hoverEnter(KmHoverEnterEvent* event)
+{
+    event->accept();
+    if (KmGraphicsItem* owner = item())
+        owner->update();
+    if (KmWidgetStates* frame = states())
+        frame->setHovered(true);
+    if (showsMoveCursor() && g_pushCursor)
+        g_pushCursor(kMoveCursor);
+}
+
+void KmWidgetEventHandler::hoverLeave(KmHoverLeaveEvent* event)
+{
+    event->accept();
+    if (KmGraphicsItem* owner = item())
+        owner->update();
+    if (KmWidgetStates* frame = states())
+        frame->setHovered(false);
+    if (showsMoveCursor() && g_popCursor)
+        g_popCursor();
+}
+
+void KmWidgetEventHandler::focusIn(KmFocusInEvent*)
+{
+    if (KmGraphicsItem* owner = item())
+        owner->update();
+    if (KmWidgetStates* frame = states())
+        frame->setFocused(true);
+}
+
+void KmWidgetEventHandler::focusOut(KmFocusOutEvent*)
+{
+    if (KmGraphicsItem* owner = item())
+        owner->update();
+    if (KmWidgetStates* frame = states())
+        frame->setFocused(false);
+}
+
+void KmWidgetEventHandler::dragStart(KmDragStartEvent* event)
+{
+    event->accept();
+}
+
+void KmWidgetEventHandler::dragMove(KmDragMoveEvent* event)
+{
+    event->accept();
+    if (KmGraphicsItem* owner = item())
+        owner->setPos(owner->pos() + KmPointF(event->moveDelta()));
+}
+
+void KmWidgetEventHandler::dragEnd(KmDragEndEvent* event)
+{
+    event->accept();
+}

@@ -1,0 +1,365 @@
+#include "gui/scene/KmGraphicsView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui/app/KmPainter.h"
+#include "gui/app/KmPaintDevice.h"
+#include "gui/core/KmDebugMessage.h"
+#include "gui/core/KmWeakPtr.h"
+#include "gui/scene/KmEventRouter.h"
+#include "gui/scene/KmGraphicsScene.h"
+#include "gui/scene/KmSceneEvent.h"
+#include "gui/scene/KmViewEventHandler.h"
+#include "gui/scene/KmViewWindow.h"
+
+KM_DEFINE_CLASS(KmGraphicsView, KmRttiObject, kmTag("KGVW"))
+
+namespace {
+
+int clampToInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0)
+        return 2147483647;
+    if (value <= -2147483648.0)
+        return -2147483647 - 1;
+    return int(value);
+}
+
+KmString rectText(const KmRect& rect)
+{
+    return KmString("( ") + KmString::number(rect.left()) + KmString(", ") + KmString::number(rect.top())
+        + KmString(", ") + KmString::number(rect.right()) + KmString(", ") + KmString::number(rect.bottom())
+        + KmString(")");
+}
+
+} // namespace
+
+KmGraphicsView::KmGraphicsView(KmGraphicsScene* scene, KmObject* parent, KmViewWindow* window)
+    : KmObject(parent)
+{
+    setScene(scene);
+    setWindow(window);
+}
+
+KmGraphicsView::~KmGraphicsView()
+{
+    // Releasing the window tells it about the view going; it must not find the view alive.
+    markDying();
+    if (m_eventHandler)
+        m_eventHandler->setView(nullptr);
+    KmEventHandler::dispose(m_eventHandler);
+    m_eventHandler = nullptr;
+    if (m_scene)
+        m_scene->detachView(this);
+    m_scene = nullptr;
+    setWindow(nullptr);
+}
+
+void KmGraphicsView::setScene(KmGraphicsScene* scene)
+{
+    if (scene == m_scene)
+        return;
+    if (m_scene)
+        m_scene->detachView(this);
+    m_scene = scene;
+    if (scene)
+        scene->attachView(this);
+}
+
+void KmGraphicsView::sceneDestroyed()
+{
+    m_scene = nullptr;
+}
+
+void KmGraphicsView::setWindow(KmViewWindow* window)
+{
+    if (window == m_window)
+        return;
+    if (KmViewWindow* old = m_window) {
+        m_window = nullptr;
+        old->detachView(this);
+        if (m_flags & OwnsWindow) {
+            m_flags &= ~std::uint32_t(OwnsWindow);
+            delete old;
+        }
+    }
+    m_window = window;
+    if (window)
+        window->attachView(this);
+}
+
+void KmGraphicsView::show(int showCommand, const KmRect& rect)
+{
+    if (!m_window) {
+        KmViewWindow* window = KmViewWindow::create();
+        if (!window) {
+            KmDebugMessage() << "KmGraphicsView::show: no window could be made";
+            return;
+        }
+        setWindow(window);
+        m_flags |= OwnsWindow;
+    }
+    // Showing dispatches window events, whose handlers may delete the view.
+    KmWeakPtr<KmRttiObject> self(this);
+    m_window->show(showCommand, rect);
+    if (self)
+        syncGeometry();
+}
+
+void KmGraphicsView::syncGeometry()
+{
+    if (!m_window)
+        return;
+    const KmSize size = m_window->clientSize();
+    const KmRectF client(0, 0, size.width(), size.height());
+    if (m_geometry.isNull())
+        setGeometry(client);
+    if (m_sceneRect.isNull())
+        setSceneRect(client);
+}
+
+void KmGraphicsView::setGeometry(const KmRectF& geometry)
+{
+    if (geometry == m_geometry)
+        return;
+    m_geometry = geometry;
+    recalculateTransforms();
+}
+
+void KmGraphicsView::setSceneRect(const KmRectF& rect)
+{
+    if (rect == m_sceneRect)
+        return;
+    m_sceneRect = rect;
+    recalculateTransforms();
+}
+
+void KmGraphicsView::setAspectRatioMode(int mode)
+{
+    if (mode == m_aspectRatioMode)
+        return;
+    m_aspectRatioMode = mode;
+    recalculateTransforms();
+}
+
+void KmGraphicsView::recalculateTransforms()
+{
+    // A rectangle without area gives no scale (a width of 0 alone would divide by zero).
+    if (m_geometry.isEmpty() || m_sceneRect.isEmpty())
+        return;
+    double sx = m_geometry.width() / m_sceneRect.width();
+    double sy = m_geometry.height() / m_sceneRect.height();
+    if (m_aspectRatioMode == KeepAspectRatio)
+        sx = sy = std::min(sx, sy);
+    else if (m_aspectRatioMode == KeepAspectRatioByExpanding)
+        sx = sy = std::max(sx, sy);
+    m_viewportToWindow = KmTransform::fromTranslate(m_geometry.x(), m_geometry.y());
+    // v -> (v.x / sx + sceneRect.x, v.y / sy + sceneRect.y)
+    m_viewportToScene = KmTransform(1.0 / sx, 0, 0, 1.0 / sy, m_sceneRect.x(), m_sceneRect.y());
+    m_flags &= ~std::uint32_t(ViewportToSceneIsIdentity | ViewportToWindowIsIdentity);
+}
+
+void KmGraphicsView::setEventHandler(KmViewEventHandler* handler)
+{
+    if (handler == m_eventHandler)
+        return;
+    if (m_eventHandler)
+        m_eventHandler->setView(nullptr);
+    KmEventHandler::dispose(m_eventHandler);
+    m_eventHandler = handler;
+    if (handler)
+        handler->setView(this);
+}
+
+bool KmGraphicsView::sendEvent(KmSceneEvent* event)
+{
+    KmEventRouter* router = KmEventRouter::instance();
+    if (!event || !router)
+        return false;
+    // The view may be gone when this returns; only the event is read.
+    router->dispatch(this, event);
+    return event->isAccepted();
+}
+
+bool KmGraphicsView::sendEvent(KmGraphicsItem* item, KmSceneEvent* event)
+{
+    if (!event)
+        return false;
+    event->setTarget(item);
+    return sendEvent(event);
+}
+
+// ---- Mappings --------------------------------------------------------------------------
+
+KmPointF KmGraphicsView::mapWindowToViewport(const KmPointF& point) const
+{
+    return (m_flags & ViewportToWindowIsIdentity) ? point : m_viewportToWindow.inverted().map(point);
+}
+
+KmPoint KmGraphicsView::mapWindowToViewport(const KmPoint& point) const
+{
+    return (m_flags & ViewportToWindowIsIdentity) ? point : m_viewportToWindow.inverted().map(point);
+}
+
+KmRectF KmGraphicsView::mapWindowToViewport(const KmRectF& rect) const
+{
+    return (m_flags & ViewportToWindowIsIdentity) ? rect : m_viewportToWindow.inverted().map(rect);
+}
+
+KmPointF KmGraphicsView::mapViewportToWindow(const KmPointF& point) const
+{
+    return (m_flags & ViewportToWindowIsIdentity) ? point : m_viewportToWindow.map(point);
+}
+
+KmPoint KmGraphicsView::mapViewportToWindow(const KmPoint& point) const
+{
+    return (m_flags & ViewportToWindowIsIdentity) ? point : m_viewportToWindow.map(point);
+}
+
+KmRectF KmGraphicsView::mapViewportToWindow(const KmRectF& rect) const
+{
+    return (m_flags & ViewportToWindowIsIdentity) ? rect : m_viewportToWindow.map(rect);
+}
+
+KmPointF KmGraphicsView::mapViewportToScene(const KmPointF& point) const
+{
+    return (m_flags & ViewportToSceneIsIdentity) ? point : m_viewportToScene.map(point);
+}
+
+KmPoint KmGraphicsView::mapViewportToScene(const KmPoint& point) const
+{
+    return (m_flags & ViewportToSceneIsIdentity) ? point : m_viewportToScene.map(point);
+}
+
+KmRectF KmGraphicsView::mapViewportToScene(const KmRectF& rect) const
+{
+    return (m_flags & ViewportToSceneIsIdentity) ? rect : m_viewportToScene.map(rect);
+}
+
+KmPointF KmGraphicsView::mapSceneToViewport(const KmPointF& point) const
+{
+    return (m_flags & ViewportToSceneIsIdentity) ? point : m_viewportToScene.inverted().map(point);
+}
+
+KmPoint KmGraphicsView::mapSceneToViewport(const KmPoint& point) const
+{
+    return (m_flags & ViewportToSceneIsIdentity) ? point : m_viewportToScene.inverted().map(point);
+}
+
+KmRectF KmGraphicsView::mapSceneToViewport(const KmRectF& rect) const
+{
+    return (m_flags & ViewportToSceneIsIdentity) ? rect : m_viewportToScene.inverted().map(rect);
+}
+
+bool KmGraphicsView::mapScreenToViewport(KmPoint* point) const
+{
+    if (!point || !m_window || !m_window->mapFromScreen(point))
+        return false;
+    *point = mapWindowToViewport(*point);
+    return true;
+}
+
+bool KmGraphicsView::mapViewportToScreen(KmPoint* point) const
+{
+    if (!point || !m_window)
+        return false;
+    KmPoint client = mapViewportToWindow(*point);
+    if (!m_window->mapToScreen(&client))
+        return false;
+    *point = client;
+    return true;
+}
+
+KmTransform KmGraphicsView::sceneToWindow() const
+{
+    if ((m_flags & ViewportToSceneIsIdentity) && (m_flags & ViewportToWindowIsIdentity))
+        return KmTransform();
+    const KmTransform sceneToViewport =
+        (m_flags & ViewportToSceneIsIdentity) ? KmTransform() : m_viewportToScene.inverted();
+    return (m_flags & ViewportToWindowIsIdentity) ? sceneToViewport : sceneToViewport * m_viewportToWindow;
+}
+
+KmRect KmGraphicsView::coveringRect(const KmRectF& rect)
+{
+    const KmRectF r = rect.normalized();
+    if (r.isEmpty())
+        return KmRect();
+    // Outward: a rectangle from 10.4 to 20.8 touches pixels 10 to 20.
+    const int left = clampToInt(std::floor(r.left()));
+    const int top = clampToInt(std::floor(r.top()));
+    const int right = clampToInt(std::ceil(r.right())) - 1;
+    const int bottom = clampToInt(std::ceil(r.bottom())) - 1;
+    return KmRect::fromEdges(left, top, std::max(right, left), std::max(bottom, top));
+}
+
+// ---- Repaints --------------------------------------------------------------------------
+
+void KmGraphicsView::updateScene(const std::vector<KmRectF, KmPoolAllocator<KmRectF>>& rects)
+{
+    if (m_updateMode == NoViewportUpdate)
+        return;
+    m_scratchRects.clear();
+    const bool full = m_updateMode == FullViewportUpdate;
+    const bool bounding = m_updateMode == BoundingRectViewportUpdate
+        || (m_updateMode == SmartViewportUpdate && int(rects.size()) >= kSmartUpdateThreshold);
+    const KmRect area = coveringRect(m_geometry);
+    const KmTransform toWindow = sceneToWindow();
+    const bool identity = toWindow.isIdentity();
+    for (const KmRectF& rect : rects) {
+        const KmRect pixels = coveringRect(identity ? rect : toWindow.map(rect));
+        if (pixels.intersects(area))
+            m_scratchRects.push_back(pixels);
+    }
+    // Nothing of the view was touched: the window is left alone (an empty rectangle would
+    // mean the whole window to it).
+    if (m_scratchRects.empty() || !m_window)
+        return;
+    if (full) {
+        m_window->invalidate(KmRect());
+        return;
+    }
+    if (!bounding)
+        return;
+    KmRect united = m_pendingUpdate;
+    for (const KmRect& rect : m_scratchRects)
+        united = united.united(rect);
+    m_pendingUpdate = united;
+    // The window may paint, and paint handlers may delete the view: nothing of it after.
+    m_window->invalidate(united);
+}
+
+void KmGraphicsView::drawViewPort(KmPainter* painter, const KmRectF& rect)
+{
+    if (!m_scene || !painter)
+        return;
+    KmRectF exposedWindow = rect.isNull() ? m_geometry : rect;
+    KmRect pixels = coveringRect(exposedWindow);
+    if (!m_pendingUpdate.isEmpty() && exposedWindow != m_geometry && m_pendingUpdate != pixels
+        && m_pendingUpdate.contains(pixels)) {
+        KmDebugMessage() << KmString("KmGraphicsView::drawViewPort hi jack upateRect: ") + rectText(pixels)
+                + KmString(" to ") + rectText(m_pendingUpdate) + KmString("\n");
+        pixels = m_pendingUpdate;
+        exposedWindow = KmRectF(pixels);
+    }
+    m_pendingUpdate = KmRect();
+
+    // Every frame starts from the device's own coordinates and a clip of exactly what it
+    // repaints, whatever the previous frame or an earlier user of the device left behind.
+    painter->save();
+    painter->resetTransform();
+    const KmRect clip = exposedWindow == m_geometry ? coveringRect(m_geometry) : pixels;
+    painter->setClipRect(KmRectF(clip), KmPainter::ReplaceClip);
+    if (m_backgroundColor.alpha() != 0)
+        painter->fillRect(exposedWindow, m_backgroundColor);
+
+    const KmRectF exposedScene = mapViewportToScene(mapWindowToViewport(exposedWindow));
+    const KmTransform world = sceneToWindow();
+    painter->setTransform(world);
+    // Items may delete this view while they paint: only locals are used from here on.
+    KmGraphicsScene* scene = m_scene;
+    scene->drawItems(painter, world, exposedScene);
+    painter->restore();
+}

@@ -1,0 +1,44 @@
+#include "gui/scene/KmRowPositioner.h"
+
+#include <algorithm>
+
+#include "gui/core/KmWeakPtr.h"
+
+KM_DEFINE_CLASS(KmRowPositioner, KmBasePositioner, kmTag("GRPR"))
+KM_REGISTER_CLASS(KmRowPositioner)
+
+KmRowPositioner::KmRowPositioner(KmGraphicsItem* parent, KmGraphicsScene* scene)
+    : KmBasePositioner(Horizontal, parent, scene)
+{
+}
+
+KmRowPositioner::~KmRowPositioner()
+{
+    markDying();
+}
+
+KmSizeF KmRowPositioner::doPositioning()
+{
+    // Moving a child calls out to its listeners: the walk keeps to a snapshot and stops when
+    // a child left meanwhile (then the whole layout runs again) or this was deleted.
+    const PositionedList entries = positionedItems();
+    const int removals = m_removals;
+    KmWeakPtr<KmRttiObject> self(this);
+    const bool places = orientation() == Horizontal || orientation() == Both;
+    double x = 0;
+    double height = 0;
+    for (const PositionedItem& entry : entries) {
+        if (!entry.isVisible)
+            continue;
+        KmGraphicsItem* item = entry.item;
+        if (places && item->x() != x) {
+            item->setX(x);
+            if (!self || m_removals != removals)
+                return KmSizeF(x - spacing(), height);
+        }
+        const KmRectF r = item->rect();
+        height = std::max(height, r.height());
+        x += r.width() + spacing();
+    }
+    return KmSizeF(x - spacing(), height);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// Forward declarations of the widget layer's classes, for headers that only point to them.
+
+class KmFrameTicker;
+class KmGraphicsFrameItem;
+class KmGraphicsMarginsPixmapItem;
+class KmGraphicsPixmapItem;
+class KmGraphicsRectItem;
+class KmGraphicsSimpleTextItem;
+class KmMargins;
+class KmProgressBar;
+class KmPushButton;
+class KmWidgetItem;

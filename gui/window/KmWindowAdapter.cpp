@@ -1,0 +1,459 @@
+#include "gui/window/KmWindowAdapter.h"
+
+#include "gui/app/KmPainter.h"
+#include "gui/event/KmDefaultSceneEventHandler.h"
+#include "gui/event/KmMouseEvent.h"
+#include "gui/event/KmPaintEvent.h"
+#include "gui/event/KmUpdateHoverEvent.h"
+#include "gui/event/KmWinEventBase.h"
+#include "gui/scene/KmGraphicsItem.h"
+#include "gui/scene/KmGraphicsScene.h"
+#include "gui/scene/KmGraphicsView.h"
+#include "gui/window/KmAccessible.h"
+#include "gui/window/KmAccessibleBridge.h"
+#include "gui/window/KmAccessibleInterface.h"
+#include "gui/window/KmComApartment.h"
+#include "gui/window/KmHostWindow.h"
+#include "gui/window/KmWindow.h"
+
+KM_DEFINE_CLASS(KmWindowAdapter, KmRttiObject, kmTag("WAER"))
+
+namespace {
+
+bool readsLayered(HWND hwnd)
+{
+    return hwnd && (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+}
+
+KmPoint cursorInClient(HWND hwnd)
+{
+    POINT point = {0, 0};
+    GetCursorPos(&point);
+    ScreenToClient(hwnd, &point);
+    return KmPoint(point.x, point.y);
+}
+
+LPARAM clientLParam(const KmPoint& point)
+{
+    return MAKELPARAM(static_cast<WORD>(static_cast<short>(point.x())), static_cast<WORD>(static_cast<short>(point.y())));
+}
+
+} // namespace
+
+KmWindowAdapter::KmWindowAdapter()
+{
+    // Accessibility clients reach the window's objects through COM on this thread.
+    KmComApartment::ensureForCurrentThread();
+}
+
+KmWindowAdapter::~KmWindowAdapter() = default;
+
+UINT KmWindowAdapter::actionMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"KmWindowAdapter.AccessibleAction");
+    return message;
+}
+
+void KmWindowAdapter::setHost(KmHostWindow* host, HWND hwnd)
+{
+    m_host = host;
+    m_hwnd = hwnd;
+    m_translator.setWindowHandle(hwnd);
+}
+
+void KmWindowAdapter::attach(KmWindow* window, KmGraphicsView* view)
+{
+    m_window.reset(window);
+    m_translator.setView(view);
+    m_attached = window != nullptr;
+    m_layered = readsLayered(m_hwnd);
+}
+
+void KmWindowAdapter::setView(KmGraphicsView* view)
+{
+    m_translator.setView(view);
+}
+
+KmGraphicsView* KmWindowAdapter::view() const
+{
+    return m_translator.view();
+}
+
+KmWindow* KmWindowAdapter::window() const
+{
+    return static_cast<KmWindow*>(m_window.object());
+}
+
+bool KmWindowAdapter::canDispatch() const
+{
+    return m_host && !m_host->isDead() && view();
+}
+
+KmMessageTranslator::Outcome KmWindowAdapter::translate(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!canDispatch())
+        return KmMessageTranslator::Outcome();
+    return m_translator.translate(message, wParam, lParam);
+}
+
+void KmWindowAdapter::onShow(int showCommand)
+{
+    if (canDispatch()) {
+        KmWinOnShowEvent event;
+        event.setHwnd(m_hwnd);
+        event.setWindow(window());
+        event.setShown(showCommand);
+        // The handlers may delete the view or the window; this adapter lives on with its host.
+        view()->sendEvent(&event);
+    }
+    m_layered = readsLayered(m_hwnd);
+}
+
+void KmWindowAdapter::invalidate(const KmRect& rect)
+{
+    if (!m_hwnd || (m_host && m_host->isGoingAway()))
+        return;
+    // The part is cleared when it is painted (present), whoever asked for the paint.
+    if (rect.isValid()) {
+        const RECT area = {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
+        InvalidateRect(m_hwnd, &area, TRUE);
+    } else {
+        InvalidateRect(m_hwnd, nullptr, TRUE);
+    }
+}
+
+void KmWindowAdapter::present(HDC dc, const PAINTSTRUCT* paint)
+{
+    // A minimised window shows nothing of its buffer, and its window rectangle is not its
+    // size: the buffer keeps the picture for the restore.
+    if (!m_hwnd || !m_host || m_host->isGoingAway() || IsIconic(m_hwnd))
+        return;
+    RECT windowRect = {0, 0, 0, 0};
+    GetWindowRect(m_hwnd, &windowRect);
+    const int width = windowRect.right - windowRect.left;
+    const int height = windowRect.bottom - windowRect.top;
+    // The buffer follows WM_SIZE; a window sized before it had one gets it here, and then
+    // everything is painted.
+    bool whole = !paint;
+    if (width > 0 && height > 0 && (m_backBuffer.width() != width || m_backBuffer.height() != height)) {
+        m_backBuffer.resize(width, height);
+        whole = true;
+    }
+
+    HDC screen = nullptr;
+    const bool ownDc = m_layered || !dc;
+    if (ownDc)
+        screen = GetDC(m_hwnd);
+    HDC target = ownDc ? screen : dc;
+
+    m_backBuffer.begin();
+    {
+        KmPainter painter(&m_backBuffer);
+        KmRectF update;
+        KmRect cleared;
+        if (!whole) {
+            const RECT& r = paint->rcPaint;
+            update = KmRectF(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            cleared = KmRect::fromEdges(r.left, r.top, r.right - 1, r.bottom - 1);
+        }
+        // The scene blends onto the buffer: the part about to be painted starts transparent,
+        // so no frame is ever blended over the one before (a repaint asked for by anyone,
+        // another process included, stays exact).
+        if (whole || cleared.isValid())
+            painter.clearRect(whole ? KmRect() : cleared);
+        if (canDispatch()) {
+            KmPaintEvent event(window(), update, &painter);
+            view()->sendEvent(&event);
+        }
+    }
+    if (m_host->isGoingAway()) {
+        m_backBuffer.end();
+        if (screen)
+            ReleaseDC(m_hwnd, screen);
+        return;
+    }
+    if (m_layered) {
+        POINT topLeft = {windowRect.left, windowRect.top};
+        SIZE size = {m_backBuffer.width(), m_backBuffer.height()};
+        POINT origin = {0, 0};
+        BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        if (size.cx > 0 && size.cy > 0)
+            UpdateLayeredWindow(m_hwnd, target, &topLeft, &size, m_backBuffer.dc(), &origin, 0, &blend, ULW_ALPHA);
+    } else if (target) {
+        BitBlt(target, 0, 0, m_backBuffer.width(), m_backBuffer.height(), m_backBuffer.dc(), 0, 0, SRCCOPY);
+    }
+    m_backBuffer.end();
+    if (screen)
+        ReleaseDC(m_hwnd, screen);
+}
+
+void KmWindowAdapter::fillMinMaxInfo(MINMAXINFO* info) const
+{
+    RECT work = {0, 0, 0, 0};
+    if (!info || !SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
+        return;
+    // A maximised window overhangs the work area by 2 pixels on every side, which hides the
+    // drawn resize border.
+    const LONG width = work.right - work.left;
+    const LONG height = work.bottom - work.top;
+    info->ptMaxSize.x = width + 4;
+    info->ptMaxSize.y = height + 4;
+    info->ptMaxTrackSize.x = width + 4;
+    info->ptMaxTrackSize.y = height + 4;
+    info->ptMaxPosition.x = work.left - 2;
+    info->ptMaxPosition.y = work.top - 2;
+}
+
+void KmWindowAdapter::trackMouseLeave(bool nonClient)
+{
+    bool& armed = nonClient ? m_trackingNcLeave : m_trackingLeave;
+    if (armed)
+        return;
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof track;
+    track.dwFlags = TME_LEAVE | (nonClient ? TME_NONCLIENT : 0);
+    track.hwndTrack = m_hwnd;
+    armed = TrackMouseEvent(&track) != FALSE;
+}
+
+void KmWindowAdapter::onMouseLeave()
+{
+    // Moving between the client part (buttons) and the non-client part (the draggable
+    // background) of this window leaves one and enters the other; only leaving the window
+    // itself ends the hover. Transparent pixels of a layered window are not the window's, so
+    // the pointer over them has left it.
+    POINT point = {0, 0};
+    GetCursorPos(&point);
+    if (WindowFromPoint(point) == m_hwnd || GetCapture() == m_hwnd)
+        return;
+    // A move to where the pointer is now, outside the window: hover tracking finds nothing
+    // there and ends every hover.
+    translate(WM_MOUSEMOVE, 0, clientLParam(cursorInClient(m_hwnd)));
+}
+
+void KmWindowAdapter::onCaptureChanged(HWND newCapture)
+{
+    if (!m_ownsCapture || newCapture == m_hwnd)
+        return;
+    m_ownsCapture = false;
+    if (!canDispatch())
+        return;
+    KmGraphicsView* target = view();
+    KmGraphicsScene* scene = target->scene();
+    KmDefaultSceneEventHandler* handler =
+        scene ? kmCast<KmDefaultSceneEventHandler>(scene->eventHandler()) : nullptr;
+    if (!handler || !handler->isPressActive())
+        return;
+    // The press will never see its release (another window took the mouse, a menu or a
+    // dialog opened): end it now, as a release would, without a click, so that the grab
+    // goes and the pressed look with it.
+    KmMouseUpEvent release;
+    const KmPoint client = cursorInClient(m_hwnd);
+    POINT screen = {0, 0};
+    GetCursorPos(&screen);
+    release.setScreenPos(KmPoint(screen.x, screen.y));
+    release.setClientPos(client);
+    release.setViewportPos(target->mapWindowToViewport(client));
+    release.setButton(KmMouseEvent::LeftButton);
+    release.setView(target);
+    KmWeakPtr<KmRttiObject> viewGuard(target);
+    if (!handler->finishStalePress(&release) || !viewGuard || !canDispatch())
+        return;
+    // Hover stood still while the grab lasted; it looks again where the pointer is.
+    KmUpdateHoverEvent update(&release);
+    target->sendEvent(&update);
+}
+
+void KmWindowAdapter::postAction(KmGraphicsItem* item, int action)
+{
+    if (!item || !m_hwnd || !m_host || m_host->isGoingAway())
+        return;
+    m_pendingActions.push_back({KmWeakPtr<KmRttiObject>(item), action});
+    if (m_pendingActions.size() == 1)
+        PostMessageW(m_hwnd, actionMessage(), 0, 0);
+}
+
+void KmWindowAdapter::runActions()
+{
+    // The message only says "look at the queue": its parameters are never read, so a forged
+    // one does nothing but run what this window queued itself.
+    auto pending = std::move(m_pendingActions);
+    m_pendingActions.clear();
+    for (const PendingAction& entry : pending) {
+        if (!canDispatch())
+            return;
+        KmAccessibleInterface* target = KmAccessible::accessibleFor(entry.item.object());
+        if (!target)
+            continue;
+        // The action may close the window; the host outlives this message, so its state can
+        // still be read before the next one.
+        target->performAction(entry.action);
+        delete target;
+    }
+}
+
+bool KmWindowAdapter::getObject(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (!canDispatch())
+        return false;
+    return KmAccessibleBridge::answerGetObject(m_hwnd, view(), wParam, lParam, result);
+}
+
+bool KmWindowAdapter::processMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    *result = 0;
+    if (message == actionMessage()) {
+        runActions();
+        return true;
+    }
+    if (message >= WM_USER) {
+        const KmMessageTranslator::Outcome outcome = translate(message, wParam, lParam);
+        if (!outcome.accepted)
+            return false;
+        *result = outcome.result;
+        return true;
+    }
+
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_LBUTTONDBLCLK:
+        // The capture first, so that the release reaches this window wherever it happens.
+        SetCapture(m_hwnd);
+        m_ownsCapture = GetCapture() == m_hwnd;
+        translate(message, wParam, lParam);
+        return true;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        translate(message, wParam, lParam);
+        // The click may have closed the window; the capture is the thread's and is let go
+        // all the same, but nothing of this adapter's dispatch state is used after.
+        if (GetCapture() == m_hwnd) {
+            m_ownsCapture = false;
+            ReleaseCapture();
+        }
+        return true;
+    case WM_MOUSEMOVE:
+        trackMouseLeave(false);
+        translate(message, wParam, lParam);
+        return true;
+    case WM_MOUSEWHEEL:
+    case WM_MBUTTONDBLCLK:
+        translate(message, wParam, lParam);
+        return true;
+    case WM_NCMOUSEMOVE:
+        trackMouseLeave(true);
+        translate(message, wParam, lParam);
+        return false;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+    case WM_NCRBUTTONUP:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDBLCLK:
+        // Default processing follows: the system's move and size loops, the system menu.
+        translate(message, wParam, lParam);
+        return false;
+    case WM_MOUSELEAVE:
+        m_trackingLeave = false;
+        onMouseLeave();
+        return true;
+    case WM_NCMOUSELEAVE:
+        m_trackingNcLeave = false;
+        onMouseLeave();
+        return true;
+    case WM_NCHITTEST: {
+        // Without a view, or when the point cannot be mapped, the whole window drags.
+        const KmMessageTranslator::Outcome outcome = translate(message, wParam, lParam);
+        *result = outcome.dispatched ? outcome.result : HTCAPTION;
+        return true;
+    }
+    case WM_SIZE: {
+        RECT client = {0, 0, 0, 0};
+        GetClientRect(m_hwnd, &client);
+        // A minimised window has no client area; the buffer keeps the picture it had, so
+        // the restored window shows it at once and no empty frame is ever pushed.
+        const bool minimised = wParam == SIZE_MINIMIZED;
+        if (!minimised)
+            m_backBuffer.resize(client.right - client.left, client.bottom - client.top);
+        translate(message, wParam, lParam);
+        if (!minimised)
+            present(nullptr, nullptr);
+        return false;
+    }
+    case WM_MOVE:
+        translate(message, wParam, lParam);
+        return true;
+    case WM_PAINT: {
+        RECT update = {0, 0, 0, 0};
+        const BOOL hasUpdate = GetUpdateRect(m_hwnd, &update, TRUE);
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(m_hwnd, &paint);
+        if (hasUpdate)
+            paint.rcPaint = update;
+        present(dc, &paint);
+        EndPaint(m_hwnd, &paint);
+        return true;
+    }
+    case WM_ERASEBKGND:
+        translate(message, wParam, lParam);
+        *result = 1;
+        return true;
+    case WM_GETMINMAXINFO:
+        // The system copies this structure for senders in other processes; it is ours.
+        fillMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
+        return true;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+        translate(message, wParam, lParam);
+        return true;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+        // System keys nobody takes get default processing: Alt+F4 closes the window (through
+        // SC_CLOSE and WM_CLOSE), Alt+Space opens the system menu.
+        const KmMessageTranslator::Outcome outcome = translate(message, wParam, lParam);
+        return outcome.accepted;
+    }
+    case WM_COMMAND:
+    case WM_SYSCOMMAND: {
+        const KmMessageTranslator::Outcome outcome = translate(message, wParam, lParam);
+        if (!outcome.accepted)
+            return false;
+        *result = outcome.result;
+        return true;
+    }
+    case WM_CLOSE: {
+        // Alt+F4, the taskbar and other programs ask through WM_CLOSE. Whoever owns the
+        // window may take the request (close its own way, or refuse); otherwise the system
+        // destroys the window.
+        KmWindow* owner = window();
+        if (!owner || (m_host && m_host->isGoingAway()))
+            return false;
+        bool handled = false;
+        owner->closeRequested().emit(owner, &handled);
+        return handled;
+    }
+    case WM_GETOBJECT:
+        return getObject(wParam, lParam, result);
+    case WM_DROPFILES:
+        // Drops are not accepted (DragAcceptFiles is never called), so one arriving is
+        // forged and its handle is not ours to free.
+        return true;
+    case WM_CAPTURECHANGED:
+        onCaptureChanged(reinterpret_cast<HWND>(lParam));
+        return true;
+    case WM_NCCALCSIZE:
+    case WM_NCPAINT:
+        // The whole window rectangle is client area, and no native frame is ever painted.
+        return true;
+    case WM_TIMER:
+    case WM_MOUSEHOVER:
+        return true;
+    default:
+        return false;
+    }
+}

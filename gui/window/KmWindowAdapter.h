@@ -1,0 +1,114 @@
+#pragma once
+
+#include <vector>
+
+#include <windows.h>
+
+#include "gui/app/KmDibSurface.h"
+#include "gui/core/KmPoolAllocator.h"
+#include "gui/core/KmRect.h"
+#include "gui/core/KmRttiObject.h"
+#include "gui/core/KmWeakPtr.h"
+#include "gui/event/KmMessageTranslator.h"
+
+class KmGraphicsItem;
+class KmGraphicsView;
+class KmHostWindow;
+class KmWindow;
+
+// The part of every host window that turns its messages into library events and puts the
+// scene on the screen.
+//
+// Messages become events through the event layer's translator (mouse, keys, hit tests, size,
+// moves, commands, raw user messages) and go through the view's dispatch; this class adds
+// the host's side of each: mouse capture, the back buffer, painting and presentation,
+// accessibility, and what is handled or left to default processing.
+//
+// The back buffer is a 32-bit DIB section the size of the client area (which is the whole
+// window). A paint first clears the part it repaints to transparent, because the scene
+// paints with alpha blending and must not blend over the previous frame; then the view
+// paints, and the whole buffer is pushed with UpdateLayeredWindow and per-pixel alpha (a
+// window without WS_EX_LAYERED gets a BitBlt instead).
+//
+// Untrusted input: other processes can post any message with any parameters. Nothing here
+// dereferences a message parameter that the system does not marshal itself; dropped files
+// are not accepted (a forged WM_DROPFILES carries no handle of ours), and the deferred
+// accessibility actions carry nothing in their parameters.
+//
+// The view and the window are held weakly: handlers may delete either during a message.
+class KmWindowAdapter : public KmRttiObject {
+    KM_OBJECT(KmWindowAdapter)
+
+public:
+    KmWindowAdapter();
+    ~KmWindowAdapter() override;
+
+    // Set by the host on the window's first message.
+    void setHost(KmHostWindow* host, HWND hwnd);
+    HWND hwnd() const { return m_hwnd; }
+
+    // The window and view whose scene is shown; reads the layered style.
+    void attach(KmWindow* window, KmGraphicsView* view);
+    void setView(KmGraphicsView* view);
+    KmGraphicsView* view() const;
+    KmWindow* window() const;
+    bool isAttached() const { return m_attached; }
+    bool isLayered() const { return m_layered; }
+
+    // Dispatches KmWinOnShowEvent (the window is about to get `showCommand`), then reads the
+    // layered style again.
+    void onShow(int showCommand);
+    // Asks for `rect` (client pixels, inclusive) to be painted; an empty rectangle asks for
+    // the whole window.
+    void invalidate(const KmRect& rect);
+    // Paints what `paint` names (everything without it) into the back buffer and pushes the
+    // buffer to the screen; `dc` is the paint DC of WM_PAINT, or null.
+    void present(HDC dc, const PAINTSTRUCT* paint);
+
+    // The message map. Returns whether the message was handled, with its result; an
+    // unhandled message goes to default processing.
+    bool processMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+    // Runs accessible `action` of `item` after the current message, from the window's own
+    // queue: an accessibility client's call must return before anything it triggers can
+    // close the window. The item is held weakly and skipped if it is gone by then.
+    void postAction(KmGraphicsItem* item, int action);
+
+    const KmDibSurface& backBuffer() const { return m_backBuffer; }
+    const KmMessageTranslator& translator() const { return m_translator; }
+
+    // The registered message that runs posted actions.
+    static UINT actionMessage();
+
+private:
+    // The translator's events for one message; nothing once the host is dead or without a
+    // view.
+    KmMessageTranslator::Outcome translate(UINT message, WPARAM wParam, LPARAM lParam);
+    bool canDispatch() const;
+    void onCaptureChanged(HWND newCapture);
+    void onMouseLeave();
+    void trackMouseLeave(bool nonClient);
+    void runActions();
+    void fillMinMaxInfo(MINMAXINFO* info) const;
+    bool getObject(WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+    HWND m_hwnd = nullptr;
+    KmHostWindow* m_host = nullptr;
+    bool m_attached = false;
+    KmDibSurface m_backBuffer;
+    KmWeakPtr<KmRttiObject> m_window;
+    KmMessageTranslator m_translator;
+    bool m_layered = false;
+    // The adapter took the capture for a client press and has not let it go: a capture
+    // change now means the press lost its release. (The system's move loop takes and
+    // releases the capture on its own, which is no loss.)
+    bool m_ownsCapture = false;
+    // TrackMouseEvent is armed for the client area / the non-client area.
+    bool m_trackingLeave = false;
+    bool m_trackingNcLeave = false;
+    struct PendingAction {
+        KmWeakPtr<KmRttiObject> item;
+        int action;
+    };
+    std::vector<PendingAction, KmPoolAllocator<PendingAction>> m_pendingActions;
+};

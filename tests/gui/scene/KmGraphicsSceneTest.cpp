@@ -1,0 +1,619 @@
+#include "gui/scene/KmGraphicsScene.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "KmTestMessageLoop.h"
+#include "PaintTestSupport.h"
+#include "SceneTestSupport.h"
+#include "gui/app/KmImageSurface.h"
+#include "gui/app/KmPainter.h"
+#include "gui/app/KmTimer.h"
+#include "gui/scene/KmFocusEvent.h"
+#include "gui/scene/KmGraphicsSceneIndex.h"
+#include "gui/scene/KmGraphicsView.h"
+#include "gui/core/KmWeakPtr.h"
+#include "gui/scene/KmSceneObserver.h"
+
+using scenetest::ColorItem;
+using scenetest::RecordingRouter;
+using scenetest::RecordingWindow;
+
+namespace {
+
+KmGraphicsItem* makeItem(KmGraphicsScene* scene, KmGraphicsItem* parent, const KmRectF& geometry)
+{
+    KmGraphicsItem* item = new KmGraphicsItem(parent, parent ? nullptr : scene);
+    item->setGeometry(geometry);
+    return item;
+}
+
+// ---- Updates -------------------------------------------------------------------------------
+
+TEST(KmGraphicsSceneTest, UpdatesOfOneFrameArriveTogetherAfterTheInterval)
+{
+    KmGraphicsScene scene;
+    makeItem(&scene, nullptr, KmRectF(0, 0, 500, 500));
+    RecordingWindow window(600, 600);
+    KmGraphicsView view(&scene, nullptr, &window);
+    view.syncGeometry();
+    scene.runUpdatePass();
+    window.paintPending(); // the host paints what was invalidated, which ends the pending update
+    window.clearInvalidations();
+
+    scene.update(KmRectF(10, 10, 5, 5));
+    scene.update(KmRectF(400, 400, 5, 5));
+    EXPECT_EQ(scene.dirtyRects().size(), 2u);
+    EXPECT_TRUE(window.invalidations().empty()); // not before the timer fires
+
+    EXPECT_TRUE(runMessageLoopUntil([&] { return !window.invalidations().empty(); }, 2000));
+    ASSERT_EQ(window.invalidations().size(), 1u);
+    EXPECT_EQ(window.invalidations().front(), KmRect::fromEdges(10, 10, 404, 404));
+    EXPECT_TRUE(scene.dirtyRects().empty());
+    EXPECT_FALSE(scene.isUpdatePending());
+}
+
+class WholeSceneUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        item = makeItem(&scene, nullptr, KmRectF(0, 0, 100, 50));
+        view.setGeometry(KmRectF(0, 0, 600, 600));
+        view.setSceneRect(KmRectF(0, 0, 600, 600));
+        scene.runUpdatePass();
+        window.paintPending();
+        window.clearInvalidations();
+    }
+    void TearDown() override { delete item; }
+    KmGraphicsScene scene;
+    RecordingWindow window{600, 600};
+    KmGraphicsView view{&scene, nullptr, &window};
+    KmGraphicsItem* item = nullptr;
+};
+
+TEST_F(WholeSceneUpdateTest, UpdatesInsideAWholeSceneUpdateBecomeOneSceneRectangle)
+{
+    scene.update(KmRectF(20, 20, 5, 5));
+    scene.update(KmRectF(0, 0, 100, 50));
+    scene.update(KmRectF(90, 40, 10, 10));
+    scene.runUpdatePass();
+    ASSERT_EQ(window.invalidations().size(), 1u);
+    EXPECT_EQ(window.invalidations().front(), KmRect(0, 0, 100, 50));
+}
+
+TEST_F(WholeSceneUpdateTest, AreaOutsideTheSceneAsItIsNowIsKept)
+{
+    // The item moves: its old place lies outside the scene rectangle of the new position,
+    // and the new area covers that whole rectangle.
+    item->setPos(200, 200);
+    scene.runUpdatePass();
+    ASSERT_EQ(window.invalidations().size(), 1u);
+    EXPECT_EQ(window.invalidations().front(), KmRect::fromEdges(0, 0, 299, 249));
+}
+
+TEST(KmGraphicsSceneTest, EmptyUpdateIsIgnored)
+{
+    KmGraphicsScene scene;
+    scene.update(KmRectF(5, 5, 0, 10));
+    EXPECT_FALSE(scene.isUpdatePending());
+}
+
+// A removed or deleted item leaves the screen; one removed by the scene's own destruction
+// asks for nothing.
+struct RemovalCase {
+    const char* name;
+    bool deleteIt;
+    bool hidden;
+    bool expectRepaint;
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RemovalRepaintTest : public ::testing::TestWithParam<RemovalCase> {};
+
+TEST_P(RemovalRepaintTest, RemovalRepaintsTheAreaOfTheSubtree)
+{
+    const RemovalCase& c = GetParam();
+    KmGraphicsScene scene;
+    makeItem(&scene, nullptr, KmRectF(0, 0, 300, 300)); // keeps the scene rectangle large
+    KmGraphicsItem* item = makeItem(&scene, nullptr, KmRectF(10, 10, 20, 20));
+    makeItem(&scene, item, KmRectF(50, 50, 10, 10)); // sticks out: 60..70
+    item->setVisible(!c.hidden);
+    scene.runUpdatePass();
+    ASSERT_FALSE(scene.isUpdatePending());
+
+    if (c.deleteIt)
+        delete item;
+    else
+        scene.removeItem(item);
+
+    if (!c.expectRepaint) {
+        EXPECT_TRUE(scene.dirtyRects().empty());
+    } else {
+        KmRectF united;
+        for (const KmRectF& r : scene.dirtyRects())
+            united = united.united(r);
+        EXPECT_TRUE(united.contains(KmRectF(10, 10, 60, 60))) << ::testing::PrintToString(united);
+    }
+    if (!c.deleteIt)
+        delete item;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scene, RemovalRepaintTest,
+                         ::testing::Values(RemovalCase{"Removed", false, false, true},
+                                           RemovalCase{"Deleted", true, false, true},
+                                           RemovalCase{"HiddenRemoved", false, true, false}),
+                         [](const ::testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.name); });
+
+TEST(KmGraphicsSceneTest, DestroyedSceneDeletesItsTopLevelItemsWhenToldAndDetachesViews)
+{
+    RecordingWindow window(100, 100);
+    KmGraphicsView* view = nullptr;
+    KmWeakPtr<KmRttiObject> owned;
+    KmGraphicsItem* kept = nullptr;
+    {
+        KmGraphicsScene scene;
+        scene.setFlag(KmGraphicsScene::DeletesTopLevelItems);
+        owned = makeItem(&scene, nullptr, KmRectF(0, 0, 50, 50));
+        makeItem(&scene, static_cast<KmGraphicsItem*>(owned.object()), KmRectF(0, 0, 5, 5));
+        view = new KmGraphicsView(&scene, nullptr, &window);
+        KmGraphicsScene other;
+        kept = makeItem(&other, nullptr, KmRectF(0, 0, 50, 50));
+    }
+    EXPECT_TRUE(owned.isNull());
+    EXPECT_EQ(view->scene(), nullptr);
+    EXPECT_EQ(kept->scene(), nullptr); // removed, not deleted
+    delete kept;
+    delete view;
+}
+
+// ---- Items at a point ------------------------------------------------------------------------
+
+struct CacheCase {
+    const char* name;
+    // Changes the scene after `itemsAt` answered once at (15, 15); `under` is the item that
+    // lies under the point afterwards (or not), `extra` a second item set up hidden there.
+    std::function<void(KmGraphicsScene&, KmGraphicsItem* under, KmGraphicsItem* extra)> change;
+    bool underFound;
+    bool extraFound;
+};
+
+void PrintTo(const CacheCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ItemsAtCacheTest : public ::testing::TestWithParam<CacheCase> {};
+
+TEST_P(ItemsAtCacheTest, EveryChangeThatAltersTheAnswerIsSeen)
+{
+    const CacheCase& c = GetParam();
+    KmGraphicsScene scene;
+    KmGraphicsItem* under = makeItem(&scene, nullptr, KmRectF(10, 10, 10, 10));
+    KmGraphicsItem* extra = makeItem(&scene, nullptr, KmRectF(100, 100, 10, 10));
+    extra->setVisible(false);
+    scene.itemsAt(KmPointF(15, 15)); // fills the cache
+
+    c.change(scene, under, extra);
+
+    const KmGraphicsScene::ItemList found = scene.itemsAt(KmPointF(15, 15));
+    EXPECT_EQ(std::find(found.begin(), found.end(), under) != found.end(), c.underFound);
+    EXPECT_EQ(std::find(found.begin(), found.end(), extra) != found.end(), c.extraFound);
+    // The same answer as an uncached question.
+    scene.invalidateItemsAtCache();
+    EXPECT_EQ(scene.itemsAt(KmPointF(15, 15)), found);
+    delete under;
+    delete extra;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scene, ItemsAtCacheTest,
+    ::testing::Values(
+        CacheCase{"Nothing", [](KmGraphicsScene&, KmGraphicsItem*, KmGraphicsItem*) {}, true, false},
+        CacheCase{"ItemShown",
+                  [](KmGraphicsScene&, KmGraphicsItem*, KmGraphicsItem* e) {
+                      e->setPos(10, 10);
+                      e->setVisible(true);
+                  },
+                  true, true},
+        CacheCase{"ItemHidden", [](KmGraphicsScene&, KmGraphicsItem* u, KmGraphicsItem*) { u->setVisible(false); },
+                  false, false},
+        CacheCase{"ItemMovedAway", [](KmGraphicsScene&, KmGraphicsItem* u, KmGraphicsItem*) { u->setPos(50, 50); },
+                  false, false},
+        CacheCase{"ItemResizedAway",
+                  [](KmGraphicsScene&, KmGraphicsItem* u, KmGraphicsItem*) { u->setRect(KmRectF(0, 0, 2, 2)); },
+                  false, false},
+        CacheCase{"ParentMovedAway",
+                  [](KmGraphicsScene& s, KmGraphicsItem* u, KmGraphicsItem*) {
+                      KmGraphicsItem* holder = makeItem(&s, nullptr, KmRectF(0, 0, 1, 1));
+                      u->setParentItem(holder);
+                      s.itemsAt(KmPointF(15, 15));
+                      holder->setPos(200, 0); // moves u away through its parent
+                  },
+                  false, false},
+        CacheCase{"ItemAdded",
+                  [](KmGraphicsScene& s, KmGraphicsItem*, KmGraphicsItem* e) {
+                      s.removeItem(e);
+                      e->setPos(10, 10);
+                      e->setVisible(true);
+                      s.itemsAt(KmPointF(15, 15));
+                      s.addItem(e);
+                  },
+                  true, true},
+        CacheCase{"ItemRemoved", [](KmGraphicsScene& s, KmGraphicsItem* u, KmGraphicsItem*) { s.removeItem(u); },
+                  false, false},
+        CacheCase{"ClipsChildrenSet",
+                  [](KmGraphicsScene& s, KmGraphicsItem* u, KmGraphicsItem*) {
+                      KmGraphicsItem* clipper = makeItem(&s, nullptr, KmRectF(0, 0, 5, 5));
+                      u->setParentItem(clipper);
+                      u->setPos(10, 10);
+                      s.itemsAt(KmPointF(15, 15));
+                      clipper->setFlag(KmGraphicsItem::ClipsChildren);
+                  },
+                  false, false}),
+    [](const ::testing::TestParamInfo<CacheCase>& info) { return std::string(info.param.name); });
+
+TEST(KmGraphicsSceneTest, ZChangeReordersTheCachedAnswer)
+{
+    KmGraphicsScene scene;
+    KmGraphicsItem* a = makeItem(&scene, nullptr, KmRectF(0, 0, 10, 10));
+    KmGraphicsItem* b = makeItem(&scene, nullptr, KmRectF(0, 0, 10, 10));
+    ASSERT_EQ(scene.itemsAt(KmPointF(5, 5)).front(), b);
+    a->setZValue(1);
+    EXPECT_EQ(scene.itemsAt(KmPointF(5, 5)).front(), a);
+    delete a;
+    delete b;
+}
+
+TEST(KmGraphicsSceneTest, ChildOutsideAClippingParentIsNotFound)
+{
+    KmGraphicsScene scene;
+    KmGraphicsItem* parent = makeItem(&scene, nullptr, KmRectF(0, 0, 10, 10));
+    KmGraphicsItem* child = makeItem(&scene, parent, KmRectF(5, 5, 20, 20));
+    EXPECT_EQ(scene.itemsAt(KmPointF(20, 20)).size(), 1u);
+    parent->setFlag(KmGraphicsItem::ClipsChildren);
+    EXPECT_TRUE(scene.itemsAt(KmPointF(20, 20)).empty());
+    const KmGraphicsScene::ItemList inside = scene.itemsAt(KmPointF(7, 7));
+    EXPECT_EQ(inside, (KmGraphicsScene::ItemList{child, parent}));
+    delete parent;
+}
+
+TEST(KmGraphicsSceneTest, RemovingAChildTakesItFromItsParent)
+{
+    KmGraphicsScene scene;
+    KmGraphicsItem* parent = makeItem(&scene, nullptr, KmRectF(0, 0, 10, 10));
+    KmGraphicsItem* child = makeItem(&scene, parent, KmRectF(0, 0, 5, 5));
+    KmGraphicsItem* grandchild = makeItem(&scene, child, KmRectF(0, 0, 5, 5));
+    scene.removeItem(child);
+    EXPECT_EQ(child->parentItem(), nullptr);
+    EXPECT_EQ(child->scene(), nullptr);
+    EXPECT_EQ(grandchild->scene(), nullptr);
+    EXPECT_EQ(grandchild->parentItem(), child); // the subtree stays together
+    EXPECT_TRUE(parent->childItems().empty());
+    EXPECT_EQ(scene.itemCount(), 1);
+    delete child;
+    delete parent;
+}
+
+// Random trees: what is painted first is found last, and both follow the stacking order.
+TEST(KmGraphicsSceneTest, PaintOrderIsTheReverseOfItemsAtAndTheStackingOrder)
+{
+    ensureGdiplusForTests();
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        KmGraphicsScene scene;
+        std::vector<KmGraphicsItem*> all;
+        std::vector<KmGraphicsItem*> tops;
+        for (int i = 0; i < 60; ++i) {
+            KmGraphicsItem* parent = all.empty() || random() % 4 == 0 ? nullptr : all[random() % all.size()];
+            ColorItem* item = new ColorItem(parent, parent ? nullptr : &scene);
+            // Every item covers (50, 50) in the scene, wherever its parent is.
+            const KmPointF parentOrigin = parent ? parent->mapToScene(KmPointF(0, 0)) : KmPointF(0, 0);
+            item->setGeometry(KmRectF(40 - parentOrigin.x(), 40 - parentOrigin.y(), 20, 20));
+            item->setZValue(double(int(random() % 3)) + (random() % 2 ? 1e-13 : 0));
+            all.push_back(item);
+            if (!parent)
+                tops.push_back(item);
+        }
+        // Restack some after the fact.
+        for (int i = 0; i < 10; ++i)
+            all[random() % all.size()]->setZValue(double(int(random() % 3)));
+
+        std::vector<KmGraphicsItem*> painted;
+        ColorItem::paintLog = &painted;
+        KmImageSurface surface(100, 100);
+        {
+            KmPainter painter(&surface);
+            scene.drawItems(&painter, KmTransform(), KmRectF(0, 0, 100, 100));
+        }
+        ColorItem::paintLog = nullptr;
+
+        KmGraphicsScene::ItemList found = scene.itemsAt(KmPointF(50, 50));
+        std::reverse(found.begin(), found.end());
+        const KmGraphicsScene::ItemList stacked = scene.index()->items(KmGraphicsSceneIndex::AscendingOrder);
+
+        ASSERT_EQ(painted.size(), all.size()) << "seed " << seed;
+        EXPECT_EQ(std::vector<KmGraphicsItem*>(found.begin(), found.end()), painted) << "seed " << seed;
+        EXPECT_EQ(std::vector<KmGraphicsItem*>(stacked.begin(), stacked.end()), painted) << "seed " << seed;
+        for (std::size_t i = 0; i + 1 < painted.size(); ++i)
+            EXPECT_TRUE(KmGraphicsItem::stackingLess(painted[i], painted[i + 1])) << "seed " << seed << " at " << i;
+        for (KmGraphicsItem* top : tops)
+            delete top;
+    }
+}
+
+// A chain far deeper than a recursion could take on the main thread's stack: adding,
+// hit testing, painting, removing and deleting it all walk work lists.
+TEST(KmGraphicsSceneTest, DeepChainIsAddedFoundPaintedAndRemoved)
+{
+    ensureGdiplusForTests();
+    const int depth = 50000;
+    KmGraphicsItem* root = new KmGraphicsItem;
+    root->setGeometry(KmRectF(0, 0, 10, 10));
+    KmGraphicsItem* leaf = root;
+    for (int i = 1; i < depth; ++i) {
+        leaf = new KmGraphicsItem(leaf);
+        leaf->setGeometry(KmRectF(0, 0, 10, 10));
+    }
+    KmGraphicsScene scene;
+    scene.addItem(root);
+    EXPECT_EQ(scene.itemCount(), depth);
+    const KmGraphicsScene::ItemList found = scene.itemsAt(KmPointF(5, 5));
+    ASSERT_EQ(found.size(), std::size_t(depth));
+    EXPECT_EQ(found.front(), leaf);
+    KmImageSurface surface(20, 20);
+    {
+        KmPainter painter(&surface);
+        scene.drawItems(&painter, KmTransform(), KmRectF(0, 0, 20, 20));
+    }
+    scene.removeItem(root);
+    EXPECT_EQ(scene.itemCount(), 0);
+    EXPECT_EQ(leaf->scene(), nullptr);
+    scene.addItem(root);
+    delete root;
+    EXPECT_EQ(scene.itemCount(), 0);
+}
+
+// ---- Mouse grabs -----------------------------------------------------------------------------
+
+TEST(KmGraphicsSceneTest, ExplicitGrabReplacesAnImplicitOne)
+{
+    KmGraphicsScene scene;
+    KmGraphicsItem a(nullptr, &scene), b(nullptr, &scene);
+    scene.grabMouse(&a, true);
+    scene.grabMouse(&b, false);
+    EXPECT_EQ(scene.mouseGrabbers(), (KmGraphicsScene::ItemList{&b}));
+    EXPECT_FALSE(scene.testFlag(KmGraphicsScene::TopGrabImplicit));
+}
+
+TEST(KmGraphicsSceneTest, UngrabbingFromTheMiddleUngrabsEverythingAbove)
+{
+    KmGraphicsScene scene;
+    KmGraphicsItem a(nullptr, &scene), b(nullptr, &scene), c(nullptr, &scene);
+    scene.grabMouse(&a, false);
+    scene.grabMouse(&b, false);
+    scene.grabMouse(&c, false);
+    scene.ungrabMouse(&b);
+    EXPECT_EQ(scene.mouseGrabbers(), (KmGraphicsScene::ItemList{&a}));
+    scene.grabMouse(&b, true);
+    scene.popMouseGrab();
+    EXPECT_EQ(scene.lastMouseGrabber(), &b);
+    EXPECT_EQ(scene.mouseGrabberItem(), &a);
+}
+
+TEST(KmGraphicsSceneTest, DeletedGrabberLeavesTheStack)
+{
+    KmGraphicsScene scene;
+    KmGraphicsItem a(nullptr, &scene);
+    KmGraphicsItem* b = new KmGraphicsItem(nullptr, &scene);
+    scene.grabMouse(&a, false);
+    scene.grabMouse(b, false);
+    delete b;
+    EXPECT_EQ(scene.mouseGrabberItem(), &a);
+}
+
+// ---- Focus -----------------------------------------------------------------------------------
+
+class SceneFocusTest : public ::testing::Test {
+protected:
+    KmGraphicsItem* focusable(KmGraphicsScene* s, std::uint32_t policy = KmGraphicsItem::TabFocus)
+    {
+        KmGraphicsItem* item = new KmGraphicsItem(nullptr, s);
+        item->setFlag(KmGraphicsItem::Focusable);
+        item->setFocusPolicy(policy);
+        return item;
+    }
+    RecordingRouter router;
+    KmGraphicsScene scene;
+};
+
+TEST_F(SceneFocusTest, DisabledItemClearsTheFocus)
+{
+    KmGraphicsItem* a = focusable(&scene);
+    KmGraphicsItem* b = focusable(&scene);
+    scene.setFocusItem(a, KmFocusEvent::MouseFocusReason);
+    router.clear();
+    b->setEnabled(false);
+    scene.setFocusItem(b, KmFocusEvent::MouseFocusReason);
+    EXPECT_EQ(scene.focusItem(), nullptr);
+    EXPECT_FALSE(scene.hasFocus());
+    ASSERT_EQ(router.records().size(), 1u);
+    EXPECT_EQ(router.records()[0].eventClass, KmFocusOutEvent::staticMetaObject());
+    EXPECT_EQ(router.records()[0].target, a);
+    EXPECT_EQ(scene.role(KmGraphicsScene::LastFocusItemRole), a);
+    delete a;
+    delete b;
+}
+
+TEST_F(SceneFocusTest, FocusGoesToTheEndOfTheProxyChain)
+{
+    KmGraphicsItem* a = new KmGraphicsItem(nullptr, &scene);
+    KmGraphicsItem* b = new KmGraphicsItem(nullptr, &scene);
+    KmGraphicsItem* c = focusable(&scene);
+    a->setFocusProxy(b);
+    b->setFocusProxy(c);
+    scene.setFocusItem(a, KmFocusEvent::TabFocusReason);
+    EXPECT_EQ(scene.focusItem(), c);
+    ASSERT_EQ(router.records().size(), 1u);
+    EXPECT_EQ(router.records()[0].eventClass, KmFocusInEvent::staticMetaObject());
+    EXPECT_EQ(router.records()[0].reason, int(KmFocusEvent::TabFocusReason));
+    EXPECT_TRUE(b->hasFocus());
+    EXPECT_FALSE(a->hasFocus()); // a's proxy is b, not c
+    delete a;
+    delete b;
+    delete c;
+}
+
+TEST_F(SceneFocusTest, TabWithNothingFocusedGoesToTheFirstFocusableItem)
+{
+    KmGraphicsItem* plain = new KmGraphicsItem(nullptr, &scene);
+    KmGraphicsItem* first = focusable(&scene);
+    KmGraphicsItem* second = focusable(&scene);
+    EXPECT_EQ(scene.role(KmGraphicsScene::TabChainStartRole), first);
+    EXPECT_TRUE(scene.focusNextPrevChild(true));
+    EXPECT_EQ(scene.focusItem(), first);
+    // Every item is its own next in the chain, so Tab leaves the focus where it is.
+    EXPECT_FALSE(scene.focusNextPrevChild(true));
+    EXPECT_EQ(scene.focusItem(), first);
+    delete plain;
+    delete first;
+    delete second;
+}
+
+TEST_F(SceneFocusTest, ItemMadeFocusableAfterJoiningStartsTheTabChain)
+{
+    // A widget is added to its scene by the item base's constructor, before the widget's
+    // own constructor makes it Focusable.
+    class Widget : public KmGraphicsItem {
+    public:
+        explicit Widget(KmGraphicsItem* parent) : KmGraphicsItem(parent)
+        {
+            setFlag(Focusable);
+            setFocusPolicy(TabFocus | ClickFocus);
+        }
+    };
+    KmGraphicsItem* window = new KmGraphicsItem(nullptr, &scene);
+    Widget* button = new Widget(window);
+    Widget* other = new Widget(window);
+    EXPECT_EQ(scene.role(KmGraphicsScene::TabChainStartRole), button);
+    EXPECT_TRUE(scene.focusNextPrevChild(true));
+    EXPECT_EQ(scene.focusItem(), button);
+    (void)other;
+    delete window;
+}
+
+TEST_F(SceneFocusTest, RemovedFocusItemLeavesNoFocus)
+{
+    KmGraphicsItem* a = focusable(&scene);
+    scene.setFocusItem(a, KmFocusEvent::MouseFocusReason);
+    delete a;
+    EXPECT_EQ(scene.focusItem(), nullptr);
+    EXPECT_FALSE(scene.hasFocus());
+    EXPECT_EQ(scene.role(KmGraphicsScene::TabChainStartRole), nullptr);
+}
+
+TEST_F(SceneFocusTest, HandlerThatDeletesTheNewItemOnFocusOutIsSurvived)
+{
+    KmGraphicsItem* a = focusable(&scene);
+    KmGraphicsItem* b = focusable(&scene);
+    scene.setFocusItem(a, KmFocusEvent::MouseFocusReason);
+    router.onEvent = [&](KmSceneEvent* event) {
+        if (event->eventType() == KmFocusOutEvent::staticMetaObject() && b) {
+            KmGraphicsItem* doomed = b;
+            b = nullptr;
+            delete doomed;
+        }
+    };
+    KmGraphicsItem* target = b;
+    scene.setFocusItem(target, KmFocusEvent::MouseFocusReason);
+    EXPECT_EQ(scene.focusItem(), nullptr);
+    router.onEvent = nullptr;
+    delete a;
+}
+
+// ---- Observers -------------------------------------------------------------------------------
+
+TEST(KmGraphicsSceneTest, ObserversSeeItemsComeAndGoInOrder)
+{
+    class Log : public KmSceneObserver {
+    public:
+        void sceneChanged(int code, KmGraphicsScene*, KmGraphicsItem*) override { codes.push_back(code); }
+        std::vector<int> codes;
+    } log;
+    KmGraphicsScene scene;
+    scene.addObserver(&log);
+    KmGraphicsItem* item = new KmGraphicsItem(nullptr, &scene);
+    delete item;
+    EXPECT_EQ(log.codes, (std::vector<int>{0, 4, 1, 2, 3, 5}));
+    scene.removeObserver(&log);
+    EXPECT_EQ(log.scene(), nullptr);
+}
+
+struct ObserverDeletionCase {
+    const char* name;
+    int code;       // the notification on which the observer deletes the item
+    bool byRemoval; // the walk is a removal (else an addition)
+};
+
+void PrintTo(const ObserverDeletionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ObserverDeletionTest : public ::testing::TestWithParam<ObserverDeletionCase> {};
+
+TEST_P(ObserverDeletionTest, ItemDeletedByAnObserverEndsItsPartOfTheWalk)
+{
+    const ObserverDeletionCase& c = GetParam();
+    static KmGraphicsItem* victim = nullptr;
+    static int victimCode = -1;
+    class Deleter : public KmSceneObserver {
+    public:
+        void sceneChanged(int code, KmGraphicsScene*, KmGraphicsItem* item) override
+        {
+            if (code == victimCode && item == victim) {
+                victim = nullptr;
+                delete item;
+            }
+        }
+    } deleter;
+    KmGraphicsScene scene;
+    scene.addObserver(&deleter);
+    KmGraphicsItem* top = new KmGraphicsItem;
+    KmGraphicsItem* middle = new KmGraphicsItem(top);
+    new KmGraphicsItem(middle);
+    KmGraphicsItem* last = new KmGraphicsItem(top);
+    if (c.byRemoval)
+        scene.addItem(top);
+    victim = middle;
+    victimCode = c.code;
+    if (c.byRemoval)
+        scene.removeItem(top);
+    else
+        scene.addItem(top);
+    EXPECT_EQ(victim, nullptr); // it was deleted
+    ASSERT_EQ(top->childItems().size(), 1u);
+    EXPECT_EQ(top->childItems().front(), last);
+    EXPECT_EQ(scene.itemCount(), c.byRemoval ? 0 : 2);
+    EXPECT_EQ(last->scene(), c.byRemoval ? nullptr : &scene);
+    scene.removeObserver(&deleter);
+    delete top;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scene, ObserverDeletionTest,
+    ::testing::Values(ObserverDeletionCase{"AboutToBeAdded", KmSceneObserver::ItemAboutToBeAdded, false},
+                      ObserverDeletionCase{"Added", KmSceneObserver::ItemAdded, false},
+                      ObserverDeletionCase{"AboutToBeRemoved", KmSceneObserver::ItemAboutToBeRemoved, true},
+                      ObserverDeletionCase{"Removed", KmSceneObserver::ItemRemoved, true}),
+    [](const ::testing::TestParamInfo<ObserverDeletionCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,484 @@
+#include "gui/scene/KmGraphicsView.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "PaintTestSupport.h"
+#include "SceneTestSupport.h"
+#include "gui/app/KmImageSurface.h"
+#include "gui/app/KmPainter.h"
+#include "gui/app/KmRegion.h"
+#include "gui/core/KmWeakPtr.h"
+#include "gui/scene/KmGraphicsScene.h"
+#include "tests/gui/core/DebugCapture.h"
+
+using coretest::DebugCapture;
+using scenetest::ColorItem;
+using scenetest::RecordingWindow;
+using scenetest::sameColor;
+
+namespace {
+
+const KmColor kRed(255, 0, 0, 255);
+const KmColor kGreen(0, 255, 0, 255);
+const KmColor kBlue(0, 0, 255, 255);
+const KmColor kClear(0, 0, 0, 0);
+
+// A scene shown 1:1 in a 100 x 100 recording window, painted like the host paints.
+class ViewPaintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureGdiplusForTests();
+        view = new KmGraphicsView(&scene, nullptr, &window);
+        view->syncGeometry();
+    }
+    void TearDown() override
+    {
+        delete view;
+        for (KmGraphicsItem* item : owned)
+            delete item;
+        ColorItem::paintLog = nullptr;
+    }
+    ColorItem* item(const KmRectF& geometry, const KmColor& color, KmGraphicsItem* parent = nullptr)
+    {
+        ColorItem* made = new ColorItem(parent, parent ? nullptr : &scene, color);
+        made->setGeometry(geometry);
+        if (!parent)
+            owned.push_back(made);
+        return made;
+    }
+    // The update pass and the repaint the window would get from it.
+    void nextFrame()
+    {
+        scene.runUpdatePass();
+        window.paintPending();
+    }
+    void firstFrame()
+    {
+        scene.runUpdatePass();
+        window.clearInvalidations();
+        window.paint();
+    }
+
+    KmGraphicsScene scene;
+    RecordingWindow window{100, 100};
+    KmGraphicsView* view = nullptr;
+    std::vector<KmGraphicsItem*> owned;
+};
+
+TEST_F(ViewPaintTest, MoveLeavesTheOldPlaceTransparentIncludingChildrenOutsideTheParent)
+{
+    ColorItem* parent = item(KmRectF(10, 10, 20, 20), kRed);
+    item(KmRectF(25, 25, 20, 20), kBlue, parent); // scene 35..55, outside the parent
+    firstFrame();
+    ASSERT_TRUE(sameColor(window.pixel(15, 15), kRed));
+    ASSERT_TRUE(sameColor(window.pixel(50, 50), kBlue));
+
+    parent->setPos(50, 0);
+    nextFrame();
+
+    EXPECT_EQ(window.pixel(15, 15).alpha(), 0);
+    EXPECT_EQ(window.pixel(50, 50).alpha(), 0); // where the child was
+    EXPECT_TRUE(sameColor(window.pixel(55, 5), kRed));
+    EXPECT_TRUE(sameColor(window.pixel(80, 30), kBlue));
+}
+
+TEST_F(ViewPaintTest, RemovedAndDeletedItemsLeaveTheScreen)
+{
+    ColorItem* removed = item(KmRectF(0, 0, 20, 20), kRed);
+    ColorItem* deleted = item(KmRectF(50, 50, 20, 20), kBlue);
+    owned.pop_back();
+    firstFrame();
+    scene.removeItem(removed);
+    delete deleted;
+    nextFrame();
+    EXPECT_EQ(window.pixel(10, 10).alpha(), 0);
+    EXPECT_EQ(window.pixel(60, 60).alpha(), 0);
+}
+
+TEST_F(ViewPaintTest, SecondFrameStartsWithACleanTransformAndClip)
+{
+    item(KmRectF(10, 10, 40, 40), kRed);
+    firstFrame();
+    // A frame whose painter was used before the view got it (by the host, or an earlier
+    // user of the device) and left a transform and a clip behind.
+    window.invalidate(KmRect());
+    window.buffer().begin();
+    {
+        KmPainter painter(&window.buffer());
+        KmTransform shifted;
+        shifted.translate(30, 30);
+        painter.setTransform(shifted);
+        painter.setClipRect(KmRectF(0, 0, 5, 5));
+        view->drawViewPort(&painter, KmRectF());
+    }
+    window.buffer().end();
+    EXPECT_TRUE(sameColor(window.pixel(12, 12), kRed));
+    EXPECT_TRUE(sameColor(window.pixel(48, 48), kRed));
+    EXPECT_EQ(window.pixel(60, 60).alpha(), 0); // not drawn shifted
+
+    // And the next frame, from a fresh begin, paints the same.
+    window.invalidate(KmRect());
+    window.paint();
+    EXPECT_TRUE(sameColor(window.pixel(12, 12), kRed));
+    EXPECT_TRUE(sameColor(window.pixel(48, 48), kRed));
+    EXPECT_EQ(window.pixel(60, 60).alpha(), 0);
+}
+
+TEST_F(ViewPaintTest, FractionalDirtyRectangleRepaintsEveryPixelItTouches)
+{
+    ColorItem* square = item(KmRectF(0, 0, 40, 40), kRed);
+    firstFrame();
+    square->setColor(kGreen);
+    square->update(KmRectF(10.4, 10.4, 10.4, 10.4)); // touches pixels 10 to 20
+    nextFrame();
+    ASSERT_EQ(window.invalidations().size(), 1u);
+    EXPECT_EQ(window.invalidations().front(), KmRect::fromEdges(10, 10, 20, 20));
+    EXPECT_TRUE(sameColor(window.pixel(10, 10), kGreen));
+    EXPECT_TRUE(sameColor(window.pixel(20, 20), kGreen));
+    EXPECT_TRUE(sameColor(window.pixel(20, 10), kGreen));
+    EXPECT_TRUE(sameColor(window.pixel(21, 21), kRed));
+    EXPECT_TRUE(sameColor(window.pixel(9, 9), kRed));
+}
+
+TEST(KmGraphicsViewTest, CoveringRectRoundsOutward)
+{
+    EXPECT_EQ(KmGraphicsView::coveringRect(KmRectF(10.4, 10.4, 10.4, 10.4)), KmRect::fromEdges(10, 10, 20, 20));
+    EXPECT_EQ(KmGraphicsView::coveringRect(KmRectF(10, 10, 10, 10)), KmRect(10, 10, 10, 10));
+    EXPECT_EQ(KmGraphicsView::coveringRect(KmRectF(-0.5, -1.5, 1, 1)), KmRect::fromEdges(-1, -2, 0, -1));
+    EXPECT_TRUE(KmGraphicsView::coveringRect(KmRectF(3, 3, 0, 5)).isNull());
+}
+
+TEST_F(ViewPaintTest, UpdateWhollyOutsideTheViewReachesNoWindow)
+{
+    ColorItem* distant = item(KmRectF(500, 500, 20, 20), kRed);
+    firstFrame();
+    distant->setPos(600, 600);
+    scene.runUpdatePass();
+    EXPECT_TRUE(window.invalidations().empty());
+    EXPECT_TRUE(view->pendingUpdate().isNull());
+}
+
+TEST_F(ViewPaintTest, UpdatesInTwoCornersInvalidateOneCoveringRectangle)
+{
+    ColorItem* a = item(KmRectF(0, 0, 10, 10), kRed);
+    ColorItem* b = item(KmRectF(90, 90, 10, 10), kRed);
+    firstFrame();
+    a->update();
+    b->update();
+    scene.runUpdatePass();
+    ASSERT_EQ(window.invalidations().size(), 1u);
+    EXPECT_EQ(window.invalidations().front(), KmRect(0, 0, 100, 100));
+}
+
+TEST_F(ViewPaintTest, PaintOfPartOfThePendingRectangleRepaintsAllOfItOnce)
+{
+    ColorItem* square = item(KmRectF(10, 10, 21, 21), kRed);
+    firstFrame();
+    square->setColor(kGreen);
+    square->update();
+    scene.runUpdatePass();
+    ASSERT_EQ(view->pendingUpdate(), KmRect::fromEdges(10, 10, 30, 30));
+    DebugCapture debug;
+
+    window.paint(KmRectF(12, 12, 5, 5));
+
+    ASSERT_EQ(debug.count(), 1);
+    EXPECT_EQ(debug.texts().front(),
+              L"KmGraphicsView::drawViewPort hi jack upateRect: ( 12, 12, 16, 16) to ( 10, 10, 30, 30)\n ");
+    EXPECT_TRUE(sameColor(window.pixel(29, 29), kGreen));
+    EXPECT_TRUE(view->pendingUpdate().isNull());
+    window.paint(KmRectF(12, 12, 5, 5));
+    EXPECT_EQ(debug.count(), 1);
+}
+
+TEST_F(ViewPaintTest, ClipsChildrenCutsAtTheBoundingRectangleOrTheShape)
+{
+    ColorItem* parent = item(KmRectF(10, 10, 20, 20), kClear);
+    parent->setFlag(KmGraphicsItem::ClipsChildren);
+    item(KmRectF(0, 0, 40, 40), kRed, parent);
+    firstFrame();
+    EXPECT_TRUE(sameColor(window.pixel(25, 25), kRed));
+    EXPECT_EQ(window.pixel(35, 35).alpha(), 0);
+
+    const KmRegion shape = KmRegion::fromRoundedRect(KmRect(0, 0, 8, 8), 0, 0);
+    parent->setShape(&shape);
+    window.invalidate(KmRect());
+    window.paint();
+    EXPECT_TRUE(sameColor(window.pixel(13, 13), kRed));
+    EXPECT_EQ(window.pixel(25, 25).alpha(), 0);
+}
+
+TEST_F(ViewPaintTest, HiddenAndTransparentSubtreesAreNotPainted)
+{
+    std::vector<KmGraphicsItem*> painted;
+    ColorItem::paintLog = &painted;
+    ColorItem* hidden = item(KmRectF(0, 0, 10, 10), kRed);
+    item(KmRectF(0, 0, 5, 5), kRed, hidden);
+    hidden->setVisible(false);
+    ColorItem* clear = item(KmRectF(20, 20, 10, 10), kRed);
+    ColorItem* inside = item(KmRectF(0, 0, 5, 5), kRed, clear);
+    clear->setOpacity(0);
+    ColorItem* disabledTop = item(KmRectF(40, 40, 10, 10), kRed);
+    disabledTop->setEnabled(false);
+    ColorItem* shown = item(KmRectF(60, 60, 10, 10), kRed);
+    firstFrame();
+    EXPECT_EQ(painted, (std::vector<KmGraphicsItem*>{shown}));
+    (void)inside;
+}
+
+TEST_F(ViewPaintTest, DisabledChildIsPaintedThroughALayer)
+{
+    ColorItem* top = item(KmRectF(0, 0, 50, 50), kClear);
+    ColorItem* child = item(KmRectF(10, 10, 10, 10), kRed, top);
+    child->setEnabled(false);
+    firstFrame();
+    EXPECT_TRUE(ColorItem::lastPaintHadOption);
+    EXPECT_TRUE(sameColor(window.pixel(15, 15), kRed));
+}
+
+// Opacity read from a non-premultiplied surface, where alpha is the coverage itself.
+TEST_F(ViewPaintTest, NestedOpacitiesMultiply)
+{
+    ColorItem* parent = item(KmRectF(0, 0, 60, 60), kClear);
+    parent->setOpacity(0.5);
+    ColorItem* child = item(KmRectF(10, 10, 20, 20), kRed, parent);
+    child->setOpacity(0.5);
+    ColorItem* full = item(KmRectF(70, 70, 20, 20), kRed);
+    (void)full;
+    scene.runUpdatePass();
+    KmImageSurface surface(100, 100);
+    {
+        KmPainter painter(&surface);
+        view->drawViewPort(&painter, KmRectF());
+    }
+    EXPECT_NEAR(pixelAt(surface, 20, 20).alpha(), 64, 2);
+    EXPECT_EQ(pixelAt(surface, 20, 20).red(), 255);
+    EXPECT_EQ(pixelAt(surface, 80, 80).alpha(), 255);
+
+    parent->setOpacity(0);
+    std::vector<KmGraphicsItem*> painted;
+    ColorItem::paintLog = &painted;
+    KmImageSurface second(100, 100);
+    {
+        KmPainter painter(&second);
+        view->drawViewPort(&painter, KmRectF());
+    }
+    EXPECT_EQ(pixelAt(second, 20, 20).alpha(), 0);
+    EXPECT_EQ(painted, (std::vector<KmGraphicsItem*>{full}));
+}
+
+// ---- Paints that change the scene ----------------------------------------------------------
+
+TEST_F(ViewPaintTest, PaintThatDeletesALaterItemSkipsIt)
+{
+    std::vector<KmGraphicsItem*> painted;
+    ColorItem::paintLog = &painted;
+    ColorItem* a = item(KmRectF(0, 0, 10, 10), kRed);
+    ColorItem* b = item(KmRectF(20, 0, 10, 10), kRed);
+    ColorItem* c = item(KmRectF(40, 0, 10, 10), kRed);
+    item(KmRectF(0, 0, 5, 5), kRed, c);
+    owned.pop_back();
+    a->onPaint = [&](ColorItem*, KmPainter*) {
+        if (c) {
+            KmGraphicsItem* doomed = c;
+            c = nullptr;
+            delete doomed;
+        }
+    };
+    firstFrame();
+    EXPECT_EQ(painted, (std::vector<KmGraphicsItem*>{a, b}));
+}
+
+TEST_F(ViewPaintTest, PaintThatDeletesItsOwnItemEndsThatSubtree)
+{
+    std::vector<KmGraphicsItem*> painted;
+    ColorItem::paintLog = &painted;
+    ColorItem* a = item(KmRectF(0, 0, 10, 10), kRed);
+    item(KmRectF(0, 0, 5, 5), kRed, a);
+    owned.pop_back();
+    ColorItem* b = item(KmRectF(20, 0, 10, 10), kRed);
+    a->onPaint = [](ColorItem* self, KmPainter*) { delete self; };
+    firstFrame();
+    EXPECT_EQ(painted, (std::vector<KmGraphicsItem*>{a, b}));
+    // Its area is repainted next.
+    EXPECT_TRUE(scene.isUpdatePending());
+    nextFrame();
+    EXPECT_EQ(window.pixel(5, 5).alpha(), 0);
+}
+
+TEST_F(ViewPaintTest, PaintThatRestacksOrUpdatesFinishesThePlannedFrame)
+{
+    std::vector<KmGraphicsItem*> painted;
+    ColorItem::paintLog = &painted;
+    ColorItem* a = item(KmRectF(0, 0, 10, 10), kRed);
+    ColorItem* b = item(KmRectF(0, 0, 10, 10), kGreen);
+    ColorItem* c = item(KmRectF(0, 0, 10, 10), kBlue);
+    bool once = true;
+    a->onPaint = [&](ColorItem* self, KmPainter*) {
+        if (!once)
+            return;
+        once = false;
+        self->setZValue(10); // on top from the next frame on
+        c->setZValue(-10);
+        b->update();
+    };
+    firstFrame();
+    EXPECT_EQ(painted, (std::vector<KmGraphicsItem*>{a, b, c}));
+    EXPECT_TRUE(sameColor(window.pixel(5, 5), kBlue));
+    painted.clear();
+    nextFrame();
+    EXPECT_EQ(painted, (std::vector<KmGraphicsItem*>{c, b, a}));
+    EXPECT_TRUE(sameColor(window.pixel(5, 5), kRed));
+}
+
+TEST(KmGraphicsViewTest, PaintThatDeletesTheSceneEndsTheFrame)
+{
+    ensureGdiplusForTests();
+    RecordingWindow window(50, 50);
+    KmGraphicsScene* scene = new KmGraphicsScene;
+    scene->setFlag(KmGraphicsScene::DeletesTopLevelItems);
+    KmGraphicsView view(scene, nullptr, &window);
+    view.syncGeometry();
+    std::vector<KmGraphicsItem*> painted;
+    ColorItem::paintLog = &painted;
+    ColorItem* a = new ColorItem(nullptr, scene, kRed);
+    a->setGeometry(KmRectF(0, 0, 10, 10));
+    ColorItem* b = new ColorItem(nullptr, scene, kRed);
+    b->setGeometry(KmRectF(0, 0, 10, 10));
+    a->onPaint = [&](ColorItem*, KmPainter*) { delete scene; };
+    window.paint();
+    ColorItem::paintLog = nullptr;
+    EXPECT_EQ(painted, (std::vector<KmGraphicsItem*>{a}));
+    EXPECT_EQ(view.scene(), nullptr);
+    // The painter's saved states were balanced: a new frame paints normally.
+    window.buffer().begin();
+    EXPECT_TRUE(window.buffer().savedStates().empty());
+    window.buffer().end();
+}
+
+// ---- Transforms and mappings ---------------------------------------------------------------
+
+struct AspectCase {
+    const char* name;
+    int mode;
+    double sx;
+    double sy;
+};
+
+void PrintTo(const AspectCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AspectRatioTest : public ::testing::TestWithParam<AspectCase> {};
+
+TEST_P(AspectRatioTest, ScalesTheSceneRectangleIntoTheGeometry)
+{
+    KmGraphicsView view;
+    view.setAspectRatioMode(GetParam().mode);
+    view.setGeometry(KmRectF(0, 0, 200, 100));
+    view.setSceneRect(KmRectF(0, 0, 400, 400));
+    const KmPointF p = view.mapSceneToViewport(KmPointF(400, 400));
+    EXPECT_DOUBLE_EQ(p.x(), 400 * GetParam().sx);
+    EXPECT_DOUBLE_EQ(p.y(), 400 * GetParam().sy);
+    EXPECT_EQ(view.mapViewportToScene(KmPointF(p)), KmPointF(400, 400));
+}
+
+INSTANTIATE_TEST_SUITE_P(View, AspectRatioTest,
+                         ::testing::Values(AspectCase{"Ignore", 0, 0.5, 0.25}, AspectCase{"Keep", 1, 0.25, 0.25},
+                                           AspectCase{"KeepByExpanding", 2, 0.5, 0.5}),
+                         [](const ::testing::TestParamInfo<AspectCase>& info) { return std::string(info.param.name); });
+
+TEST(KmGraphicsViewTest, RectangleWithoutAreaChangesNoTransform)
+{
+    const KmRectF cases[][2] = {
+        {KmRectF(0, 0, 0, 100), KmRectF(0, 0, 400, 400)},
+        {KmRectF(0, 0, 200, 100), KmRectF(0, 0, 400, 0)},
+        {KmRectF(0, 0, 200, 100), KmRectF(0, 0, 0, 400)},
+    };
+    for (const auto& c : cases) {
+        KmGraphicsView view;
+        view.setGeometry(c[0]);
+        view.setSceneRect(c[1]);
+        EXPECT_TRUE(view.flags() & KmGraphicsView::ViewportToSceneIsIdentity);
+        const KmPointF p = view.mapSceneToViewport(KmPointF(10, 10));
+        EXPECT_TRUE(std::isfinite(p.x()) && std::isfinite(p.y()));
+    }
+}
+
+TEST(KmGraphicsViewTest, GeometryOffsetMapsWindowToScene)
+{
+    KmGraphicsView view;
+    view.setGeometry(KmRectF(10, 20, 100, 100));
+    view.setSceneRect(KmRectF(0, 0, 100, 100));
+    EXPECT_EQ(view.mapWindowToViewport(KmPoint(15, 25)), KmPoint(5, 5));
+    EXPECT_EQ(view.mapViewportToWindow(KmPointF(5, 5)), KmPointF(15, 25));
+    EXPECT_EQ(view.sceneToWindow().map(KmPointF(0, 0)), KmPointF(10, 20));
+}
+
+TEST(KmGraphicsViewTest, ScreenMappingGoesThroughTheWindow)
+{
+    RecordingWindow window(100, 100);
+    KmGraphicsView view(nullptr, nullptr, &window);
+    view.setGeometry(KmRectF(10, 10, 50, 50));
+    view.setSceneRect(KmRectF(0, 0, 50, 50));
+    KmPoint point(1015, 2015);
+    ASSERT_TRUE(view.mapScreenToViewport(&point));
+    EXPECT_EQ(point, KmPoint(5, 5));
+    ASSERT_TRUE(view.mapViewportToScreen(&point));
+    EXPECT_EQ(point, KmPoint(1015, 2015));
+    KmGraphicsView alone;
+    EXPECT_FALSE(alone.mapScreenToViewport(&point));
+}
+
+// ---- Windows ---------------------------------------------------------------------------------
+
+KmViewWindow* makeRecordingWindow()
+{
+    return new RecordingWindow(80, 60);
+}
+
+TEST(KmGraphicsViewTest, ShowMakesAndOwnsAWindowAndTakesItsSize)
+{
+    const KmViewWindow::Factory previous = KmViewWindow::setFactory(&makeRecordingWindow);
+    const int destroyedBefore = RecordingWindow::destroyedCount;
+    {
+        KmGraphicsView view;
+        view.show(1, KmRect(0, 0, 80, 60));
+        ASSERT_NE(view.window(), nullptr);
+        EXPECT_TRUE(view.flags() & KmGraphicsView::OwnsWindow);
+        EXPECT_EQ(static_cast<RecordingWindow*>(view.window())->showCount(), 1);
+        EXPECT_EQ(view.geometry(), KmRectF(0, 0, 80, 60));
+        EXPECT_EQ(view.sceneRect(), KmRectF(0, 0, 80, 60));
+
+        RecordingWindow mine(10, 10);
+        view.setWindow(&mine); // the made one is deleted, this one is not owned
+        EXPECT_EQ(RecordingWindow::destroyedCount, destroyedBefore + 1);
+        EXPECT_FALSE(view.flags() & KmGraphicsView::OwnsWindow);
+        EXPECT_EQ(mine.view(), &view);
+        view.setWindow(nullptr);
+        EXPECT_EQ(mine.view(), nullptr);
+        view.show(1, KmRect());
+    }
+    // The second made window died with the view.
+    EXPECT_EQ(RecordingWindow::destroyedCount, destroyedBefore + 3);
+    KmViewWindow::setFactory(previous);
+}
+
+TEST(KmGraphicsViewTest, ShowWithoutAWindowLayerMakesNothing)
+{
+    const KmViewWindow::Factory previous = KmViewWindow::setFactory(nullptr);
+    DebugCapture debug;
+    KmGraphicsView view;
+    view.show(1, KmRect());
+    EXPECT_EQ(view.window(), nullptr);
+    EXPECT_EQ(debug.count(), 1);
+    KmViewWindow::setFactory(previous);
+}
+
+} // namespace
