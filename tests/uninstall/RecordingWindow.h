@@ -14,6 +14,7 @@ public:
         WPARAM wParam;
         LPARAM lParam; // 0 for WM_UNINST_PROGRESS, whose pointer has been freed
         double fraction; // WM_UNINST_PROGRESS only
+        DWORD time;      // when it was posted (GetMessageTime, the GetTickCount clock)
     };
 
     RecordingWindow();
