@@ -99,6 +99,7 @@ public:
     {
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         std::vector<std::wstring> paths;
+        std::vector<std::wstring> windowsPaths;
         for (const KNOWNFOLDERID* id : kKnownFolders)
             paths.push_back(knownFolder(*id));
         listedKnownFolders(&paths);
@@ -107,9 +108,9 @@ public:
 
         wchar_t buffer[MAX_PATH + 1] = {};
         if (GetWindowsDirectoryW(buffer, MAX_PATH))
-            m_windowsPaths.push_back(buffer);
+            windowsPaths.push_back(buffer);
         if (GetSystemWindowsDirectoryW(buffer, MAX_PATH))
-            m_windowsPaths.push_back(buffer);
+            windowsPaths.push_back(buffer);
         if (GetSystemDirectoryW(buffer, MAX_PATH))
             paths.push_back(buffer);
         if (GetTempPathW(MAX_PATH + 1, buffer))
@@ -119,19 +120,19 @@ public:
             if (length > 0 && length < MAX_PATH)
                 paths.push_back(buffer);
         }
-        m_windowsPaths.push_back(knownFolder(FOLDERID_Windows));
+        windowsPaths.push_back(knownFolder(FOLDERID_Windows));
         for (const wchar_t* name : {L"SystemRoot", L"windir"}) {
             const DWORD length = GetEnvironmentVariableW(name, buffer, MAX_PATH);
             if (length > 0 && length < MAX_PATH)
-                m_windowsPaths.push_back(buffer);
+                windowsPaths.push_back(buffer);
         }
 
-        for (const std::wstring& path : m_windowsPaths) {
+        for (const std::wstring& path : windowsPaths) {
             QXFileIdentity identity;
             if (isUsablePath(path) && QXFolderChain::identityOf(path, &identity))
                 m_windows.insert(identity);
         }
-        for (const std::wstring& path : m_windowsPaths)
+        for (const std::wstring& path : windowsPaths)
             addWithAncestors(path);
         for (const std::wstring& path : paths)
             addWithAncestors(path);
@@ -225,7 +226,6 @@ private:
         }
     }
 
-    std::vector<std::wstring> m_windowsPaths;
     std::set<std::wstring> m_visited;
     std::set<std::wstring> m_ancestors;
     std::set<QXFileIdentity> m_refused;
