@@ -92,6 +92,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, m_window.handle());
+        m_window.setAdapter(m_control.ui());
         m_control.ui()->attachPromptWindow(m_window.handle());
         m_control.ui()->attachProgressWindow(m_window.handle());
     }
@@ -120,6 +121,7 @@ TEST_F(ControlObserverTest, ProgressIsPostedAsFraction)
     const auto& got = m_window.messages();
     ASSERT_EQ(2u, got.size());
     EXPECT_EQ(WM_UNINST_PROGRESS, got[0].message);
+    EXPECT_TRUE(got[0].ours && got[1].ours);
     EXPECT_DOUBLE_EQ(0.015, got[0].fraction);
     EXPECT_DOUBLE_EQ(2.0, got[1].fraction);
 }
