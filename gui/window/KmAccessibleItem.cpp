@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "gui/event/KmEventTargetSearch.h"
-#include "gui/event/KmMouseEvent.h"
 #include "gui/scene/KmFocusEvent.h"
 #include "gui/scene/KmGraphicsScene.h"
 #include "gui/scene/KmGraphicsView.h"
@@ -11,6 +10,7 @@
 #include "gui/window/KmWindow.h"
 #include "gui/window/KmWindowAdapter.h"
 #include "gui/window/KmHostWindow.h"
+#include "gui/window/KmItemClick.h"
 
 namespace {
 
@@ -60,8 +60,7 @@ KmGraphicsView* KmAccessibleItem::view() const
 KmWindow* KmAccessibleItem::window() const
 {
     KmGraphicsView* shownIn = view();
-    // Views show their scenes in KmWindows, or in stand-ins of other layers (tests).
-    return shownIn ? dynamic_cast<KmWindow*>(shownIn->window()) : nullptr;
+    return shownIn ? KmWindow::fromViewWindow(shownIn->window()) : nullptr;
 }
 
 bool KmAccessibleItem::isShown() const
@@ -381,23 +380,6 @@ void KmAccessibleItem::performAction(int action)
         if (!own)
             return;
     }
-    if (action != DefaultAction || own->focusPolicy() == 0 || !(scene = own->scene()))
-        return;
-    KmMouseClickedEvent click;
-    click.setClickedItem(own.data());
-    click.setButton(KmMouseEvent::LeftButton);
-    const KmRectF inScene = sceneRectOf(own.data());
-    const KmPointF centre = centreOf(inScene);
-    click.setScenePos(KmPoint(roundToInt(centre.x()), roundToInt(centre.y())));
-    if (KmGraphicsView* shownIn = view()) {
-        KmPoint viewport = shownIn->mapSceneToViewport(click.scenePos());
-        click.setViewportPos(viewport);
-        const KmPoint client = shownIn->mapViewportToWindow(viewport);
-        click.setClientPos(client);
-        KmPoint screen = viewport;
-        if (shownIn->mapViewportToScreen(&screen))
-            click.setScreenPos(screen);
-        click.setView(shownIn);
-    }
-    scene->sendEvent(&click);
+    if (action == DefaultAction && own->focusPolicy() != 0)
+        KmItemClick::send(own.data());
 }

@@ -59,17 +59,32 @@ KmWindow::KmWindow()
 {
 }
 
+KmWindow* KmWindow::fromViewWindow(KmViewWindow* window)
+{
+    return dynamic_cast<KmWindow*>(window);
+}
+
 KmWindow::~KmWindow()
 {
     KmHostWindow* host = m_host;
     m_host = nullptr;
     if (!host)
         return;
+    // The host forgets this object before its window goes, so that none of the messages of
+    // the destruction reaches a window being destroyed; the application forgets the window
+    // here, since the host's own notification will find no window to pass it on.
     host->detachWindow();
-    if (host->isAlive())
-        DestroyWindow(host->hwnd());
-    else
+    host->created().disconnect(this);
+    host->destroyed().disconnect(this);
+    host->finalDestroyed().disconnect(this);
+    if (host->isAlive()) {
+        const HWND hwnd = host->hwnd();
+        if (KmApplication* app = KmApplication::instance())
+            app->unregisterWindow(hwnd);
+        DestroyWindow(hwnd);
+    } else {
         host->dispose();
+    }
 }
 
 // ---- KmViewWindow ------------------------------------------------------------------------

@@ -95,6 +95,8 @@ public:
 
     // The factory the window layer installs for views (KmViewWindow::setFactory).
     static KmViewWindow* createForView();
+    // `window` when it is a KmWindow (views may show their scenes in stand-ins), else null.
+    static KmWindow* fromViewWindow(KmViewWindow* window);
 
 private:
     friend class KmHostWindow;

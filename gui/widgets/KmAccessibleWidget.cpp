@@ -1,0 +1,56 @@
+#include "gui/widgets/KmAccessibleWidget.h"
+
+#include <cmath>
+
+#include "gui/widgets/KmGraphicsFrameItem.h"
+#include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
+#include "gui/widgets/KmGraphicsPixmapItem.h"
+#include "gui/widgets/KmGraphicsSimpleTextItem.h"
+#include "gui/widgets/KmProgressBar.h"
+#include "gui/widgets/KmPushButton.h"
+#include "gui/window/KmAccessible.h"
+
+namespace {
+
+KmAccessibleInterface* makePushButtonInterface(KmRttiObject* object)
+{
+    KmPushButton* button = kmCast<KmPushButton>(object);
+    return button ? new KmAccessibleWidget(button, KmAccessibleInterface::RolePushButton, button->text()) : nullptr;
+}
+
+KmAccessibleInterface* makeValueInterface(KmRttiObject* object)
+{
+    KmGraphicsItem* item = kmCast<KmGraphicsItem>(object);
+    return item ? new KmAccessibleWidget(item, KmAccessibleInterface::RoleClient, KmString()) : nullptr;
+}
+
+bool install()
+{
+    KmAccessible::installAccessibleFactory(KmPushButton::staticMetaObject(), &makePushButtonInterface);
+    KmAccessible::installAccessibleFactory(KmProgressBar::staticMetaObject(), &makeValueInterface);
+    KmAccessible::installAccessibleFactory(KmGraphicsSimpleTextItem::staticMetaObject(), &makeValueInterface);
+    return true;
+}
+
+[[maybe_unused]] const bool g_installed = install();
+
+} // namespace
+
+KmAccessibleWidget::KmAccessibleWidget(KmGraphicsItem* item, int role, const KmString& name)
+    : KmAccessibleItem(item, role, name)
+{
+}
+
+KmAccessibleWidget::~KmAccessibleWidget() = default;
+
+KmString KmAccessibleWidget::valueText() const
+{
+    KmGraphicsItem* own = item();
+    if (KmPushButton* button = kmCast<KmPushButton>(own))
+        return button->text();
+    if (KmProgressBar* bar = kmCast<KmProgressBar>(own))
+        return KmString::number(static_cast<long long>(std::floor(bar->value() * 100 + 0.5)));
+    if (KmGraphicsSimpleTextItem* text = kmCast<KmGraphicsSimpleTextItem>(own))
+        return text->text();
+    return KmString();
+}
