@@ -1,11 +1,46 @@
 #include "uninstall/QXUninstallUI.h"
 
+#include "gui/widgets/KmGraphicsFrameItem.h"
+#include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
+#include "gui/widgets/KmGraphicsPixmapItem.h"
+#include "gui/widgets/KmGraphicsSimpleTextItem.h"
+#include "gui/widgets/KmProgressBar.h"
+#include "gui/widgets/KmPushButton.h"
+#include "gui/window/KmWindow.h"
+#include "uninstall/QXMainWindow.h"
+#include "uninstall/QXPromptWindow.h"
 #include "uninstall/SetupLog.h"
 
 #include <new>
 
+namespace {
+
+// Both windows share one class tag, and the registry enters only the first class with a
+// given tag, so each is made from its own record, never looked up.
+template <class Window>
+std::unique_ptr<Window> createThroughMetaClass()
+{
+    KmRttiObject* object = Window::staticMetaObject()->create();
+    Window* window = kmCast<Window>(object);
+    if (!window) {
+        delete object;
+        return nullptr;
+    }
+    return std::unique_ptr<Window>(window);
+}
+
+} // namespace
+
+QXUninstallUI::QXUninstallUI() = default;
+
 QXUninstallUI::~QXUninstallUI()
 {
+    // The windows' last messages must not reach this adapter while it is half destroyed.
+    markReceiverDying();
+    m_promptWindow.store(nullptr);
+    m_progressWindow.store(nullptr);
+    m_progress.reset();
+    m_prompt.reset();
     // The workers are joined by now (the control destroys the core first), so nobody adds
     // to the set any more.
     std::lock_guard<std::mutex> lock(m_fractionsLock);
@@ -14,21 +49,51 @@ QXUninstallUI::~QXUninstallUI()
     m_fractions.clear();
 }
 
-// NO WINDOW YET: the prompt and progress windows are built on the GUI library's frame
-// window, which this program does not have yet. Until they exist, the two `show` operations
-// log that no window is shown and end the message loop as the last window closing would, so
-// that an interactive start ends at once and an interactive removal runs without a window
-// (the control's destruction still waits for the removal to finish).
 void QXUninstallUI::showPrompt()
 {
-    logPrint(L"QXUninstallUI::showPrompt, no prompt window in this build.");
-    PostQuitMessage(0);
+    if (!m_prompt)
+        m_prompt = createThroughMetaClass<QXPromptWindow>();
+    QXPromptWindow* window = m_prompt.get();
+    if (!window) {
+        logPrint(L"QXUninstallUI::showPrompt, the prompt window could not be made.");
+        PostQuitMessage(0);
+        return;
+    }
+    window->setControl(m_control);
+    window->setUninstallUI(this);
+    window->show(SW_SHOWNORMAL);
+    if (KmWindow* native = window->window())
+        native->destroyed().connect(this, &QXUninstallUI::_onNativeWindowGone);
+    m_promptWindow.store(window->nativeHandle());
 }
 
 void QXUninstallUI::showProgress()
 {
-    logPrint(L"QXUninstallUI::showProgress, no progress window in this build.");
-    PostQuitMessage(0);
+    if (!m_progress)
+        m_progress = createThroughMetaClass<QXMainWindow>();
+    QXMainWindow* window = m_progress.get();
+    if (!window) {
+        logPrint(L"QXUninstallUI::showProgress, the progress window could not be made.");
+        PostQuitMessage(0);
+        return;
+    }
+    window->setUninstallUI(this);
+    window->show(SW_SHOWNORMAL);
+    if (KmWindow* native = window->window())
+        native->destroyed().connect(this, &QXUninstallUI::_onNativeWindowGone);
+    m_progressWindow.store(window->nativeHandle());
+}
+
+void QXUninstallUI::_onNativeWindowGone(KmWindow* window)
+{
+    // The handle itself no longer reads while the window is being destroyed; the window
+    // object tells which one it is.
+    if (!window)
+        return;
+    if (m_prompt && m_prompt->window() == window)
+        m_promptWindow.store(nullptr);
+    if (m_progress && m_progress->window() == window)
+        m_progressWindow.store(nullptr);
 }
 
 void QXUninstallUI::promptRetry(const std::wstring&)

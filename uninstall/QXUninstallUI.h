@@ -3,10 +3,16 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_set>
 
+#include "gui/core/KmSlotReceiver.h"
+
+class KmWindow;
+class QXMainWindow;
+class QXPromptWindow;
 class QXUninstallControl;
 
 // Messages from the engine to its windows, always posted (wParam 0).
@@ -27,24 +33,29 @@ constexpr UINT WM_UNINST_FINISHED = WM_USER + 203; // to the progress window; lP
 // and finished messages are on their way. A window acts on one of these messages only when
 // `receive` says it is ours; a forged lParam is never dereferenced nor freed.
 //
-// Window handles are read by the worker threads, so they are atomic; a window clears its
-// handle here when its native window goes, so nothing is posted to a dead handle.
-class QXUninstallUI {
+// Window handles are read by the worker threads, so they are atomic; each is cleared when
+// its native window is destroyed, so nothing is posted to a dead handle.
+//
+// Ownership: the adapter owns the windows it made and deletes them when it is destroyed
+// (after the message loop; closing a window does not delete it).
+class QXUninstallUI : public KmSlotReceiver {
 public:
-    QXUninstallUI() = default;
-    // Frees the fractions still on their way (posted to a window that went before reading
-    // them).
-    virtual ~QXUninstallUI();
+    QXUninstallUI();
+    // Deletes the progress window and then the prompt window, and frees the fractions still
+    // on their way (posted to a window that went before reading them).
+    ~QXUninstallUI() override;
     QXUninstallUI(const QXUninstallUI&) = delete;
     QXUninstallUI& operator=(const QXUninstallUI&) = delete;
 
-    // Interactive start: the confirmation window, whose OK and retry call the control's
-    // `checkProduct`.
+    // Interactive start: the confirmation window, made through its meta-class, whose OK and
+    // retry call the control's `checkProduct`. Without a window (it could not be made) the
+    // process ends.
     virtual void showPrompt();
     // The text is shown by the window itself; only the request travels.
     virtual void promptRetry(const std::wstring& text);
     virtual void promptClose();
-    // Interactive removal: the animated progress window.
+    // Interactive removal: the animated progress window, made through its meta-class.
+    // Without it the removal still runs, unseen, and the process ends after it.
     virtual void showProgress();
     // Posts done / total as a heap double; when it cannot be posted it is freed here.
     virtual void postProgress(const std::wstring& file, int done, int total);
@@ -68,6 +79,8 @@ public:
     HWND promptWindow() const { return m_promptWindow.load(); }
     HWND progressWindow() const { return m_progressWindow.load(); }
     QXUninstallControl* control() const { return m_control; }
+    QXPromptWindow* prompt() const { return m_prompt.get(); }
+    QXMainWindow* progress() const { return m_progress.get(); }
     // Fractions posted and not yet received (for tests).
     size_t pendingFractionCount() const;
 
@@ -78,6 +91,12 @@ private:
     // can never see it before it is counted.
     static void _postCounted(HWND window, UINT message, std::atomic<int>* pending);
     static bool _takeOne(std::atomic<int>* pending);
+    // A native window is being destroyed: if it is one of the two, no more posts go to it.
+    void _onNativeWindowGone(KmWindow* window);
+
+    // Deleted through their virtual destructors, which return them to the memory pool.
+    std::unique_ptr<QXPromptWindow> m_prompt;
+    std::unique_ptr<QXMainWindow> m_progress;
 
     std::atomic<HWND> m_promptWindow{nullptr};
     std::atomic<HWND> m_progressWindow{nullptr};

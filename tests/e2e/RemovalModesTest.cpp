@@ -1,17 +1,58 @@
 // The removal modes of the real executable, started with real command lines from a copy
 // outside the product folder (as the relocated copy is).
 #include "tests/e2e/StandinFixture.h"
+#include "tests/e2e/UninstallerWindows.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/uninstall/LogWatch.h"
 
 namespace {
+
+// The window an interactive mode shows; the test closes it as another program would (a
+// posted WM_CLOSE), once the progress window may be closed.
+enum class ShownWindow { None, Prompt, Progress };
 
 struct ModeRow {
     const char* name;
     const wchar_t* arguments; // "%F": the product folder without its final backslash
     int mode;
     bool removes;
+    ShownWindow window;
 };
+
+// Starts `exe`, closes the window its mode shows and returns the exit code (-1 when
+// something did not come in time).
+int runAndClose(const std::wstring& exe, const std::wstring& arguments, ShownWindow shown)
+{
+    LogWatch watch(testfiles::uninstallLogPath());
+    ScopedHandle process = testprocs::start(exe, arguments);
+    if (!process.isValid())
+        return -1;
+    const unsigned long pid = GetProcessId(process.get());
+    if (shown != ShownWindow::None) {
+        const bool prompt = shown == ShownWindow::Prompt;
+        const uninstallerwindows::Window window =
+            uninstallerwindows::waitVisible(pid, prompt ? 297 : 716, prompt ? 187 : 427);
+        if (!window.hwnd) {
+            TerminateProcess(process.get(), 1);
+            return -1;
+        }
+        if (!prompt) {
+            // The progress window refuses to close until the removal is done.
+            if (!testprocs::waitUntil([&] { return watch.contains(L"Clean finish, stop timer."); }, 60000)) {
+                TerminateProcess(process.get(), 1);
+                return -1;
+            }
+        }
+        PostMessageW(window.hwnd, WM_CLOSE, 0, 0);
+    }
+    if (WaitForSingleObject(process.get(), 30000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), 1);
+        return -1;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    return static_cast<int>(code);
+}
 
 class RemovalModesTest : public StandinFixture, public ::testing::WithParamInterface<ModeRow> {
 protected:
@@ -38,24 +79,25 @@ protected:
 TEST_P(RemovalModesTest, CommandLineSelectsModeOfTheRealExecutable)
 {
     LogWatch watch(testfiles::uninstallLogPath());
-    ASSERT_EQ(0, testprocs::run(m_exe, expand(GetParam().arguments)));
+    ASSERT_EQ(0, runAndClose(m_exe, expand(GetParam().arguments), GetParam().window));
     EXPECT_TRUE(watch.contains(L"QXUninstallControl::uninstall, run model is " + std::to_wstring(GetParam().mode) + L"."));
     EXPECT_EQ(!GetParam().removes, testfiles::exists(m_product));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RemovalModesTest, ::testing::Values(
-    ModeRow{"SilenceDelete", L"-silencedelete -path \"%F\"", 3, true},
-    ModeRow{"SilenceDeleteWithEquals", L"-silencedelete -path=\"%F\"", 3, true},
-    ModeRow{"PathFirstBothRemovalOptions", L"-path \"%F\" -silencedelete -delete", 2, true},
-    ModeRow{"SilenceDeleteWithMissingFolder", L"-silencedelete -path \"C:\\qxtest\\e2e\\nothing here\"", 0, false},
-    ModeRow{"SilenceDeleteWithoutValue", L"-silencedelete -path", 0, false},
-    ModeRow{"CapitalLetters", L"-SilenceDelete -path \"%F\"", 0, false}),
+    ModeRow{"SilenceDelete", L"-silencedelete -path \"%F\"", 3, true, ShownWindow::None},
+    ModeRow{"SilenceDeleteWithEquals", L"-silencedelete -path=\"%F\"", 3, true, ShownWindow::None},
+    ModeRow{"PathFirstBothRemovalOptions", L"-path \"%F\" -silencedelete -delete", 2, true, ShownWindow::Progress},
+    ModeRow{"SilenceDeleteWithMissingFolder", L"-silencedelete -path \"C:\\qxtest\\e2e\\nothing here\"", 0, false,
+            ShownWindow::Prompt},
+    ModeRow{"SilenceDeleteWithoutValue", L"-silencedelete -path", 0, false, ShownWindow::Prompt},
+    ModeRow{"CapitalLetters", L"-SilenceDelete -path \"%F\"", 0, false, ShownWindow::Prompt}),
     [](const ::testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
 
 class InteractiveRemovalTest : public StandinFixture {};
 
-// Without its window (which the GUI library brings), the interactive removal still runs the
-// cleaner to its end and then removes the registry entries and shortcuts.
+// The interactive removal runs the cleaner to its end under its progress window and then
+// removes the registry entries and shortcuts; once done, the window closes when asked.
 TEST_F(InteractiveRemovalTest, RemovesFilesRegistryAndShortcuts)
 {
     const std::wstring exe = m_root + L"bin\\uninstall.exe";
@@ -64,7 +106,8 @@ TEST_F(InteractiveRemovalTest, RemovesFilesRegistryAndShortcuts)
     const std::wstring keep = standin::programsFolder() + L"\\QX语音\\QX帮助.lnk";
     ASSERT_TRUE(testfiles::writeFile(keep, "another shortcut"));
 
-    ASSERT_EQ(0, testprocs::run(exe, L"-delete -path \"" + withoutTrailingBackslash(m_product) + L"\""));
+    ASSERT_EQ(0, runAndClose(exe, L"-delete -path \"" + withoutTrailingBackslash(m_product) + L"\"",
+                             ShownWindow::Progress));
     EXPECT_FALSE(testfiles::exists(m_product));
     EXPECT_FALSE(testregistry::keyExists(standin::kProductKey));
     EXPECT_FALSE(testregistry::keyExists(standin::kUninstallKey));
