@@ -15,12 +15,18 @@ target_include_directories(qx_options INTERFACE ${PROJECT_SOURCE_DIR})
 # One static library per source folder, made of every .cpp in it, so that a new class is just
 # a new pair of files. A folder with no sources yet gives an interface library, so that the
 # layers above can already name it.
+#
+# The library reports failures by return values and debug messages, never by exceptions, and
+# the compiler holds every layer to that: a `throw` or `try` in a layer's source does not
+# compile. The option is private, so the tests and GoogleTest that include the layers'
+# headers keep exceptions.
 function(qx_add_layer name)
   cmake_parse_arguments(L "" "" "DEPS;SYSLIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC qx_options ${L_DEPS} ${L_SYSLIBS})
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>)
     set_property(GLOBAL APPEND PROPERTY QX_LAYER_LIBRARIES ${name})
   else()
     add_library(${name} INTERFACE)

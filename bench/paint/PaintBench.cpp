@@ -8,7 +8,10 @@
 //           background as nine-patches, a dozen images and four texts, then a BitBlt of the
 //           buffer to a second one, as a presentation would.
 //   floor:  memset of the same buffer plus the same BitBlt.
+//   text:   one short label drawn with drawText, and the same label measured with
+//           KmFont::measure, per call (every label is redrawn on every frame of a fade).
 
+#include "gui/app/KmApplication.h"
 #include "gui/app/KmDibSurface.h"
 #include "gui/app/KmFont.h"
 #include "gui/app/KmGdiplus.h"
@@ -16,13 +19,16 @@
 #include "gui/app/KmImageCache.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmPainter.h"
+#include "gui/app/KmRenderSettings.h"
 #include "gui/app/KmResourceLib.h"
 #include "gui/app/KmUrl.h"
+#include "gui/core/KmScopedHandle.h"
 #include "resources/KmEmbeddedTable.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -222,6 +228,43 @@ int run()
     buffer.end();
     screen.end();
 
+    // Text alone: one label per call, on a small layer so that blending costs little.
+    KmImageSurface label(200, 30);
+    const KmString labelText(L"\x53D6\x6D88");
+    const double drawText = medianSeconds(400, [&] {
+        KmPainter painter(&label);
+        painter.drawText(KmRectF(0, 0, 200, 30), labelText, frame.textFont, KmPainter::AlignCenter);
+    });
+    label.graphics()->Flush(Gdiplus::FlushIntentionSync);
+    // The same label with the family, font and format made for the call, as drawText did
+    // before fonts were cached: the difference is what the cache saves.
+    const double drawTextUncached = medianSeconds(400, [&] {
+        Gdiplus::Graphics *g = label.graphics();
+        Gdiplus::FontFamily family(frame.textFont.family().constData());
+        Gdiplus::Font font(&family, Gdiplus::REAL(frame.textFont.size()), frame.textFont.style(), Gdiplus::UnitPixel);
+        std::unique_ptr<Gdiplus::StringFormat> format = KmFont::createStringFormat();
+        format->SetAlignment(Gdiplus::StringAlignmentCenter);
+        format->SetLineAlignment(Gdiplus::StringAlignmentCenter);
+        Gdiplus::SolidBrush brush(Gdiplus::Color(254, 189, 189, 189));
+        g->DrawString(labelText.constData(), labelText.length(), &font, Gdiplus::RectF(0, 0, 200, 30), format.get(),
+            &brush);
+    });
+    label.graphics()->Flush(Gdiplus::FlushIntentionSync);
+    const double measure = medianSeconds(400, [&] { KmFont::measure(frame.textFont, labelText); });
+    // Measuring as it was done before: a device context, a drawing context, a family, a font
+    // and a format per call.
+    const double measureUncached = medianSeconds(400, [&] {
+        KmScopedMemoryDc dc(CreateCompatibleDC(nullptr));
+        Gdiplus::Graphics graphics(dc.get());
+        KmRenderSettings::instance().apply(&graphics);
+        Gdiplus::FontFamily family(frame.textFont.family().constData());
+        Gdiplus::Font font(&family, Gdiplus::REAL(frame.textFont.size()), frame.textFont.style(), Gdiplus::UnitPixel);
+        std::unique_ptr<Gdiplus::StringFormat> format = KmFont::createStringFormat();
+        Gdiplus::RectF box;
+        graphics.MeasureString(labelText.constData(), labelText.length(), &font, Gdiplus::RectF(0, 0, 0, 0),
+            format.get(), &box);
+    });
+
     std::wprintf(L"images decodable: %d of %d\n", decodable, int(bytes.size()));
     std::wprintf(L"decode all %d images: %.2f ms per set (%.1f us per image)\n", int(bytes.size()),
         decodeSet * 1e3, decodeSet * 1e6 / std::max<size_t>(1, bytes.size()));
@@ -232,6 +275,11 @@ int run()
     std::wprintf(L"same frame on a KmImageSurface (GDI+ bitmap, no blit): %.3f ms per frame\n", paintOnBitmap * 1e3);
     std::wprintf(L"floor (memset + BitBlt of the same buffer): %.3f ms per frame\n", floor * 1e3);
     std::wprintf(L"ratio paint / floor: %.1f\n", paint / floor);
+    std::wprintf(L"drawText of one label: %.1f us per call\n", drawText * 1e6);
+    std::wprintf(L"  the same with family, font and format made per call: %.1f us\n", drawTextUncached * 1e6);
+    std::wprintf(L"KmFont::measure of one label: %.1f us per call\n", measure * 1e6);
+    std::wprintf(L"  the same with device context, font and format made per call: %.1f us\n",
+        measureUncached * 1e6);
     return 0;
 }
 
@@ -246,8 +294,7 @@ int wmain()
         return 1;
     }
     const int result = run();
-    if (KmImageCache *cache = KmImageCache::instance())
-        cache->flush();
+    KmApplication::runTeardownHooks();
     Gdiplus::GdiplusShutdown(token);
     return result;
 }

@@ -2,45 +2,31 @@
 
 #include "gui/app/KmAssignLib.h"
 #include "gui/app/KmDeferredDelete.h"
-#include "gui/app/KmImageCache.h"
+#include "gui/app/KmGdiplus.h"
 #include "gui/core/KmDebugMessage.h"
 #include "gui/core/KmGuardTable.h"
+#include "gui/core/KmPaths.h"
 #include "gui/core/KmSingleton.h"
-
-// GDI+ needs the COM stream declarations that WIN32_LEAN_AND_MEAN leaves out of windows.h.
-#include <objidl.h>
-#include <gdiplus.h>
 
 namespace {
 
 KmApplication* g_instance = nullptr;
+// The thread that made the current application, for `quit` from other threads, which must
+// not read g_instance while the GUI thread may be clearing it.
+volatile LONG g_guiThreadId = 0;
 
-KmString executableFolder()
-{
-    wchar_t buffer[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return KmString();
-    KmString path(buffer, static_cast<int>(length));
-    const int slash = path.lastIndexOf(L'/', -1);
-    const int backslash = path.lastIndexOf(L'\\', -1);
-    const int cut = slash > backslash ? slash : backslash;
-    return cut < 0 ? path : path.left(cut);
-}
-
-// Cached images hold GDI+ bitmaps, which must be released while GDI+ still runs.
-void flushImageCacheBeforeGdiplusShutdown()
-{
-    if (KmImageCache* cache = KmImageCache::instance())
-        cache->flush();
-}
+// Fixed and constant-initialised, so that hooks can be added from static constructors and the
+// table never allocates; the library's process singletons are far fewer than this.
+constexpr int kMaxTeardownHooks = 32;
+void (*g_teardownHooks[kMaxTeardownHooks])() = {};
+int g_teardownHookCount = 0;
 
 } // namespace
 
 KM_DEFINE_CLASS(KmApplication, KmRttiObject, kmTag("KAPP"))
 
 KmApplication::KmApplication()
-    : m_applicationDir(executableFolder())
+    : m_applicationDir(kmApplicationFolder())
 {
     if (g_instance)
         KmDebugMessage(0) << "KmApplication: a second application object replaces the first";
@@ -48,6 +34,11 @@ KmApplication::KmApplication()
 
     m_moduleInstance = GetModuleHandleW(nullptr);
     m_threadId = GetCurrentThreadId();
+    InterlockedExchange(&g_guiThreadId, static_cast<LONG>(m_threadId));
+    // A thread gets its message queue on its first USER call; make sure it has one, so that a
+    // quit message posted from another thread before the loop starts is not refused.
+    MSG peek;
+    PeekMessageW(&peek, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
 
     KmAssignLib::instance()->installDefaults();
 
@@ -57,8 +48,7 @@ KmApplication::KmApplication()
     if (status == Gdiplus::Ok)
         m_gdiplusToken = token;
     else
-        KmDebugMessage(0) << "KmApplication: GdiplusStartup failed with status"
-                          << static_cast<int>(status);
+        KmDebugMessage(0) << "KmApplication: GdiplusStartup failed with status" << static_cast<int>(status);
 
     KmGuardTable::instance();
     KmDeferredDelete::instance();
@@ -81,7 +71,7 @@ KmApplication::~KmApplication()
     if (KmDeferredDelete* deferred = KmDeferredDelete::existing())
         deferred->flush();
 
-    flushImageCacheBeforeGdiplusShutdown();
+    runTeardownHooks();
     if (m_gdiplusToken != 0) {
         Gdiplus::GdiplusShutdown(m_gdiplusToken);
         m_gdiplusToken = 0;
@@ -90,8 +80,42 @@ KmApplication::~KmApplication()
     if (KmAssignLib* aliases = KmSingleton<KmAssignLib>::existing())
         aliases->reset();
 
-    if (g_instance == this)
+    if (g_instance == this) {
         g_instance = nullptr;
+        InterlockedExchange(&g_guiThreadId, 0);
+    }
+}
+
+bool KmApplication::addTeardownHook(void (*hook)())
+{
+    if (!hook)
+        return false;
+    for (int i = 0; i < g_teardownHookCount; ++i) {
+        if (g_teardownHooks[i] == hook)
+            return true;
+    }
+    if (g_teardownHookCount == kMaxTeardownHooks) {
+        KmDebugMessage(0) << "KmApplication::addTeardownHook: more than" << kMaxTeardownHooks
+                          << "hooks; this one will not run";
+        return false;
+    }
+    g_teardownHooks[g_teardownHookCount++] = hook;
+    return true;
+}
+
+void KmApplication::runTeardownHooks()
+{
+    int end = g_teardownHookCount;
+    for (int i = end - 1; i >= 0; --i)
+        g_teardownHooks[i]();
+    // A hook may have touched a service that was made only now and added its hook: run those
+    // too, so nothing made during the teardown outlives GDI+.
+    while (g_teardownHookCount > end) {
+        const int begin = end;
+        end = g_teardownHookCount;
+        for (int i = end - 1; i >= begin; --i)
+            g_teardownHooks[i]();
+    }
 }
 
 KmApplication* KmApplication::instance()
@@ -124,7 +148,15 @@ int KmApplication::exec()
 
 void KmApplication::quit()
 {
-    PostQuitMessage(0);
+    const DWORD guiThread = static_cast<DWORD>(InterlockedCompareExchange(&g_guiThreadId, 0, 0));
+    if (guiThread == 0 || guiThread == GetCurrentThreadId()) {
+        PostQuitMessage(0);
+        return;
+    }
+    // GetMessageW returns 0 for a posted WM_QUIT just as for one from PostQuitMessage.
+    if (!PostThreadMessageW(guiThread, WM_QUIT, 0, 0))
+        KmDebugMessage(0) << "KmApplication::quit: PostThreadMessageW failed, error"
+                          << static_cast<unsigned long>(GetLastError());
 }
 
 void KmApplication::registerWindow(HWND window)

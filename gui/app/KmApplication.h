@@ -17,8 +17,7 @@
 // The application keeps the set of live top-level native windows: a host window registers its
 // handle when the native window is created and unregisters it when it is destroyed. The
 // window that goes last ends the loop.
-class KmApplication : public KmObject, public KmRttiObject
-{
+class KmApplication : public KmObject, public KmRttiObject {
     KM_OBJECT(KmApplication)
 
 public:
@@ -31,8 +30,28 @@ public:
     // Runs the message loop until a quit message arrives and returns its code. Returns 0 at
     // once when no window is registered, so that a run without windows needs no quit message.
     int exec();
-    // Asks the loop to end with code 0 (PostQuitMessage).
+    // Asks the GUI thread's loop to end with code 0. On the GUI thread this is
+    // PostQuitMessage(0); from any other thread the quit message is posted to the GUI thread's
+    // queue, because a quit message posted to the calling thread would end no loop. Without an
+    // application it is PostQuitMessage(0) on the calling thread.
     static void quit();
+
+    // Process singletons that hold GDI+ objects (the image cache, the font cache, the cursor
+    // manager, the animation timer, the clipboard window, layer pools) join the application's
+    // teardown with a hook: a function that releases those objects and leaves the singleton
+    // usable, because the process may make another application later and the singleton then
+    // fills up again.
+    //
+    // Every application destructor runs every hook once, after the remaining windows are
+    // closed and deferred deletions are done (they may release images), and before GDI+ shuts
+    // down, the hooks added last first (a service made later may use one made before it).
+    // A hook stays registered for the rest of the process; adding the same function again
+    // changes nothing. Returns false only when the hook table is full (a debug message says
+    // so). GUI thread only; a hook may be added before any application exists.
+    static bool addTeardownHook(void (*hook)());
+    // Runs the hooks as the destructor does. For programs that run GDI+ themselves without an
+    // application (test programs, benchmarks): they call it before their own GdiplusShutdown.
+    static void runTeardownHooks();
 
     void registerWindow(HWND window);
     // Forgets the window; when it was the last one, posts a quit message with code 0.
@@ -40,7 +59,7 @@ public:
     bool hasWindow(HWND window) const { return m_windows.count(window) != 0; }
     int windowCount() const { return static_cast<int>(m_windows.size()); }
 
-    // The folder of the executable.
+    // The folder of the executable (kmApplicationFolder).
     const KmString& applicationDir() const { return m_applicationDir; }
     // Whether GDI+ came up; painting is impossible without it.
     bool hasGdiplus() const { return m_gdiplusToken != 0; }

@@ -11,8 +11,7 @@
 // "kmgui") are installed on the first expansion and again after a `reset`.
 //
 // One process-wide instance, created on first use; used on the GUI thread only.
-class KmAssignLib : public KmRttiObject
-{
+class KmAssignLib : public KmRttiObject {
     KM_OBJECT(KmAssignLib)
 
 public:
@@ -42,7 +41,6 @@ public:
 
 private:
     bool m_defaultsInstalled = false;
-    std::map<KmString, KmString, std::less<KmString>,
-             KmPoolAllocator<std::pair<const KmString, KmString>>>
+    std::map<KmString, KmString, std::less<KmString>, KmPoolAllocator<std::pair<const KmString, KmString>>>
         m_aliases;
 };

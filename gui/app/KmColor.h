@@ -4,12 +4,14 @@
 
 // A colour as four bytes in the order red, green, blue, alpha. The default is opaque black,
 // because that is what a text or a line drawn without a chosen colour should look like.
-class KmColor
-{
+class KmColor {
 public:
     constexpr KmColor() = default;
     constexpr KmColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha = 255)
-        : m_red(red), m_green(green), m_blue(blue), m_alpha(alpha)
+        : m_red(red)
+        , m_green(green)
+        , m_blue(blue)
+        , m_alpha(alpha)
     {
     }
 
@@ -34,12 +36,12 @@ public:
         return KmColor(uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24));
     }
 
-    constexpr bool operator==(const KmColor &other) const
+    constexpr bool operator==(const KmColor& other) const
     {
         return m_red == other.m_red && m_green == other.m_green && m_blue == other.m_blue
             && m_alpha == other.m_alpha;
     }
-    constexpr bool operator!=(const KmColor &other) const { return !(*this == other); }
+    constexpr bool operator!=(const KmColor& other) const { return !(*this == other); }
 
 private:
     uint8_t m_red = 0;

@@ -13,8 +13,7 @@
 // pointer: one destroyed before its turn (or queued twice) is simply skipped.
 //
 // One process-wide instance, created on first use (the application makes it); GUI thread only.
-class KmDeferredDelete : public KmSlotReceiver, public KmPoolAllocated
-{
+class KmDeferredDelete : public KmSlotReceiver, public KmPoolAllocated {
 public:
     static KmDeferredDelete* instance();
     static KmDeferredDelete* existing();

@@ -1,6 +1,7 @@
 #include "gui/app/KmDibSurface.h"
 
 #include "gui/app/KmRenderSettings.h"
+#include "gui/core/KmDebugMessage.h"
 
 static_assert(sizeof(BITMAPV5HEADER) == 124, "the DIB header must be the 124-byte version 5 header");
 
@@ -11,20 +12,12 @@ KmDibSurface::KmDibSurface()
 
 KmDibSurface::~KmDibSurface()
 {
-    // Context first (it draws on the device context), then the DIB section, which cannot be
-    // deleted while it is selected, then the device context itself.
+    // Context first (it draws on the device context), then the selection, because a section
+    // cannot be deleted while it is selected, then the section and the device context.
     m_graphics.reset();
-    unselect();
+    m_selection.reset();
     m_dib.reset();
     m_dc.reset();
-}
-
-void KmDibSurface::unselect()
-{
-    if (m_previous && m_dc) {
-        SelectObject(m_dc.get(), m_previous);
-        m_previous = nullptr;
-    }
 }
 
 void KmDibSurface::resize(int width, int height)
@@ -32,16 +25,18 @@ void KmDibSurface::resize(int width, int height)
     if (width == m_width && height == m_height)
         return;
 
-    m_graphics.reset();
-    unselect();
-    m_dib.reset();
-    m_bits = nullptr;
-    m_width = width;
-    m_height = height;
-    if (!m_dc || width <= 0 || height <= 0)
+    if (!m_dc || width <= 0 || height <= 0) {
+        m_graphics.reset();
+        m_selection.reset();
+        m_dib.reset();
+        m_bits = nullptr;
+        m_width = width;
+        m_height = height;
         return;
+    }
 
     // A positive height makes the section bottom-up, the layout UpdateLayeredWindow expects.
+    // The system fills a new section with zeros: transparent black.
     BITMAPV5HEADER header = {};
     header.bV5Size = sizeof(header);
     header.bV5Width = width;
@@ -49,37 +44,58 @@ void KmDibSurface::resize(int width, int height)
     header.bV5Planes = 1;
     header.bV5BitCount = 32;
     header.bV5Compression = BI_RGB;
-    void *bits = nullptr;
-    HBITMAP dib = CreateDIBSection(m_dc.get(), reinterpret_cast<const BITMAPINFO *>(&header),
-        DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!dib)
+    void* bits = nullptr;
+    KmScopedBitmap dib(CreateDIBSection(m_dc.get(), reinterpret_cast<const BITMAPINFO*>(&header),
+                                        DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dib || !bits) {
+        // Keeping the old section keeps the window showing its last frame, and not recording
+        // the size means the next resize to it is tried again instead of being skipped.
+        KmDebugMessage(0) << "KmDibSurface::resize: CreateDIBSection failed for" << width << "x" << height
+                          << "error" << static_cast<unsigned long>(GetLastError());
         return;
-    m_dib.reset(dib);
-    m_bits = static_cast<uint32_t *>(bits);
+    }
+
+    m_graphics.reset();
+    m_selection.reset();
+    m_dib = std::move(dib);
+    m_bits = static_cast<uint32_t*>(bits);
+    m_selection.emplace(m_dc.get(), m_dib.get());
+    m_width = width;
+    m_height = height;
 }
 
 void KmDibSurface::begin()
 {
+    Gdiplus::Graphics* g = m_graphics.get();
+    if (g && !m_savedStates.empty()) {
+        // States a painter saved and never restored: going back to the first one undoes
+        // everything changed since (modes included), and drops the later ones with it.
+        g->Restore(m_savedStates.front());
+    }
     m_savedStates.clear();
-    if (!m_dib || !m_dc)
+    if (!m_dib || !m_selection || !m_selection->isSelected())
         return;
-    if (!m_previous)
-        m_previous = SelectObject(m_dc.get(), m_dib.get());
-    if (m_graphics)
+
+    if (!g) {
+        std::unique_ptr<Gdiplus::Graphics> graphics(new Gdiplus::Graphics(m_dc.get()));
+        if (!graphics || graphics->GetLastStatus() != Gdiplus::Ok)
+            return;
+        KmRenderSettings::instance().apply(graphics.get());
+        graphics->Clear(Gdiplus::Color(0, 0, 0, 0));
+        m_graphics = std::move(graphics);
         return;
-    std::unique_ptr<Gdiplus::Graphics> graphics(new Gdiplus::Graphics(m_dc.get()));
-    if (!graphics || graphics->GetLastStatus() != Gdiplus::Ok)
-        return;
-    KmRenderSettings::instance().apply(graphics.get());
-    graphics->Clear(Gdiplus::Color(0, 0, 0, 0));
-    m_graphics = std::move(graphics);
+    }
+    // The context lives across frames; what one frame set must not reach the next.
+    g->ResetTransform();
+    g->ResetClip();
+    g->SetCompositingMode(Gdiplus::CompositingModeSourceOver);
+    KmRenderSettings::instance().apply(g);
 }
 
 void KmDibSurface::end()
 {
-    // GDI+ may batch drawing; flushing before the section leaves the device context makes the
-    // pixels visible to whoever reads or blits them next.
+    // GDI+ may batch drawing; flushing makes the pixels visible to whoever reads or blits the
+    // section next.
     if (m_graphics)
         m_graphics->Flush(Gdiplus::FlushIntentionSync);
-    unselect();
 }

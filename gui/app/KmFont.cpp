@@ -1,7 +1,6 @@
 #include "gui/app/KmFont.h"
 
-#include "gui/app/KmGdiHandle.h"
-#include "gui/app/KmRenderSettings.h"
+#include "gui/app/KmFontCache.h"
 #include "gui/core/KmSingleton.h"
 
 #include <new>
@@ -9,7 +8,7 @@
 namespace {
 
 // Makes a font of the description's size and style, in pixels, from a family; null on failure.
-std::unique_ptr<Gdiplus::Font> fontFromFamily(const Gdiplus::FontFamily *family, double size, int style)
+std::unique_ptr<Gdiplus::Font> fontFromFamily(const Gdiplus::FontFamily* family, double size, int style)
 {
     if (!family || family->GetLastStatus() != Gdiplus::Ok)
         return nullptr;
@@ -24,61 +23,64 @@ std::unique_ptr<Gdiplus::Font> fontFromFamily(const Gdiplus::FontFamily *family,
 
 KmFont::KmFont()
 {
-    const KmFont &defaults = defaultFont();
+    const KmFont& defaults = defaultFont();
     m_family = defaults.m_family;
     m_style = defaults.m_style;
     m_size = defaults.m_size;
     m_color = defaults.m_color;
 }
 
-KmFont::KmFont(const KmString &family)
+KmFont::KmFont(const KmString& family)
     : KmFont()
 {
     m_family = family;
 }
 
 KmFont::KmFont(DefaultTag)
-    : m_family("SimSun"), m_style(StyleRegular), m_size(14.0), m_color(0, 0, 0, 255)
+    : m_family("SimSun")
+    , m_style(StyleRegular)
+    , m_size(14.0)
+    , m_color(0, 0, 0, 255)
 {
 }
 
-KmFont *KmFont::defaultInstance()
+KmFont* KmFont::defaultInstance()
 {
     // Published like the library's other singletons; the default lives until the process ends.
-    static void *volatile s_default = nullptr;
-    if (void *current = kmLoadSingleton(&s_default))
-        return static_cast<KmFont *>(current);
-    KmFont *fresh = new (std::nothrow) KmFont(DefaultTag());
+    static void* volatile s_default = nullptr;
+    if (void* current = kmLoadSingleton(&s_default))
+        return static_cast<KmFont*>(current);
+    KmFont* fresh = new (std::nothrow) KmFont(DefaultTag());
     if (!fresh)
         return nullptr;
-    void *winner = kmPublishSingleton(&s_default, fresh);
+    void* winner = kmPublishSingleton(&s_default, fresh);
     if (winner != fresh)
         delete fresh;
-    return static_cast<KmFont *>(winner);
+    return static_cast<KmFont*>(winner);
 }
 
-const KmFont &KmFont::defaultFont()
+const KmFont& KmFont::defaultFont()
 {
-    if (KmFont *instance = defaultInstance())
+    if (KmFont* instance = defaultInstance())
         return *instance;
     // Only reached when memory ran out before the first description was made.
     static const KmFont s_fallback{DefaultTag()};
     return s_fallback;
 }
 
-void KmFont::setDefaultFamily(const KmString &family)
+void KmFont::setDefaultFamily(const KmString& family)
 {
-    if (KmFont *instance = defaultInstance())
+    if (KmFont* instance = defaultInstance())
         instance->m_family = family;
 }
 
 void KmFont::setDefaultSize(double size)
 {
-    if (KmFont *instance = defaultInstance())
+    if (KmFont* instance = defaultInstance())
         instance->m_size = size;
 }
 
-const Gdiplus::FontFamily *KmFont::genericSansSerif()
+const Gdiplus::FontFamily* KmFont::genericSansSerif()
 {
     // GDI+'s wrapper keeps the family once it has been found; a failed lookup is retried, so
     // a call made before GDI+ started does not poison the rest of the run.
@@ -94,7 +96,7 @@ std::unique_ptr<Gdiplus::Font> KmFont::createExactFont() const
 std::unique_ptr<Gdiplus::Font> KmFont::createDrawingFont() const
 {
     Gdiplus::FontFamily named(m_family.constData());
-    const Gdiplus::FontFamily *family = &named;
+    const Gdiplus::FontFamily* family = &named;
     if (named.GetLastStatus() != Gdiplus::Ok) {
         family = genericSansSerif();
         if (!family)
@@ -108,7 +110,7 @@ std::unique_ptr<Gdiplus::Font> KmFont::createDrawingFont() const
 
 std::unique_ptr<Gdiplus::StringFormat> KmFont::createStringFormat()
 {
-    const Gdiplus::StringFormat *generic = Gdiplus::StringFormat::GenericDefault();
+    const Gdiplus::StringFormat* generic = Gdiplus::StringFormat::GenericDefault();
     if (!generic)
         return nullptr;
     std::unique_ptr<Gdiplus::StringFormat> format(new Gdiplus::StringFormat(generic));
@@ -118,29 +120,26 @@ std::unique_ptr<Gdiplus::StringFormat> KmFont::createStringFormat()
     return format;
 }
 
-bool KmFont::canCreate(const KmFont &font)
+bool KmFont::canCreate(const KmFont& font)
 {
-    return font.createExactFont() != nullptr;
+    KmFontCache* cache = KmFontCache::instance();
+    return cache && cache->exactFont(font) != nullptr;
 }
 
-KmRectF KmFont::measure(const KmFont &font, const KmString &text)
+KmRectF KmFont::measure(const KmFont& font, const KmString& text)
 {
     const KmRectF nothing(0.0, 0.0, 0.0, 0.0);
-    KmMemoryDC dc(CreateCompatibleDC(nullptr));
-    if (!dc)
+    KmFontCache* cache = KmFontCache::instance();
+    if (!cache)
         return nothing;
-    Gdiplus::Graphics graphics(dc.get());
-    if (graphics.GetLastStatus() != Gdiplus::Ok)
-        return nothing;
-    KmRenderSettings::instance().apply(&graphics);
-
-    std::unique_ptr<Gdiplus::Font> gdiFont = font.createExactFont();
-    std::unique_ptr<Gdiplus::StringFormat> format = createStringFormat();
-    if (!gdiFont || !format)
+    Gdiplus::Graphics* graphics = cache->measuringContext();
+    Gdiplus::Font* gdiFont = cache->exactFont(font);
+    const Gdiplus::StringFormat* format = cache->stringFormat(-1);
+    if (!graphics || !gdiFont || !format)
         return nothing;
     Gdiplus::RectF box;
     const Gdiplus::RectF layout(0.0f, 0.0f, 0.0f, 0.0f);
-    if (graphics.MeasureString(text.constData(), text.length(), gdiFont.get(), layout, format.get(), &box)
+    if (graphics->MeasureString(text.constData(), text.length(), gdiFont, layout, format, &box)
         != Gdiplus::Ok)
         return nothing;
     return KmRectF(box.X, box.Y, box.Width, box.Height);

@@ -4,6 +4,7 @@
 #include "gui/app/KmResourceLib.h"
 #include "gui/app/KmUrl.h"
 #include "gui/core/KmDebugMessage.h"
+#include "gui/core/KmScopedHandle.h"
 #include "resources/KmEmbeddedTable.h"
 
 #include <cstring>
@@ -19,31 +20,8 @@ const GUID kFrameDimensionTime = {
 
 constexpr PROPID kPropertyFrameDelay = 0x5100;
 
-// A global memory block until a stream takes it over.
-class GlobalBlock
-{
-public:
-    explicit GlobalBlock(SIZE_T size) : m_handle(GlobalAlloc(GMEM_FIXED, size)) {}
-    ~GlobalBlock()
-    {
-        if (m_handle)
-            GlobalFree(m_handle);
-    }
-    GlobalBlock(const GlobalBlock &) = delete;
-    GlobalBlock &operator=(const GlobalBlock &) = delete;
-
-    HGLOBAL get() const { return m_handle; }
-    // With GMEM_FIXED the handle is the block's address.
-    void *memory() const { return m_handle; }
-    void release() { m_handle = nullptr; }
-
-private:
-    HGLOBAL m_handle;
-};
-
 // One reference on a COM stream.
-class StreamRef
-{
+class StreamRef {
 public:
     StreamRef() = default;
     ~StreamRef()
@@ -51,25 +29,26 @@ public:
         if (m_stream)
             m_stream->Release();
     }
-    StreamRef(const StreamRef &) = delete;
-    StreamRef &operator=(const StreamRef &) = delete;
+    StreamRef(const StreamRef&) = delete;
+    StreamRef& operator=(const StreamRef&) = delete;
 
-    IStream **out() { return &m_stream; }
-    IStream *get() const { return m_stream; }
+    IStream** out() { return &m_stream; }
+    IStream* get() const { return m_stream; }
 
 private:
-    IStream *m_stream = nullptr;
+    IStream* m_stream = nullptr;
 };
 
-std::unique_ptr<Gdiplus::Bitmap> decodeBitmap(const KmByteArray &bytes)
+std::unique_ptr<Gdiplus::Bitmap> decodeBitmap(const KmByteArray& bytes)
 {
     if (bytes.isNull() || bytes.isEmpty())
         return nullptr;
 
-    GlobalBlock block(SIZE_T(bytes.size()));
-    if (!block.get())
+    // With GMEM_FIXED the handle is the block's address.
+    KmScopedGlobal block(GlobalAlloc(GMEM_FIXED, SIZE_T(bytes.size())));
+    if (!block)
         return nullptr;
-    std::memcpy(block.memory(), bytes.constData(), size_t(bytes.size()));
+    std::memcpy(block.get(), bytes.constData(), size_t(bytes.size()));
 
     StreamRef stream;
     // The stream frees the block when its last reference goes; until it exists the block is
@@ -101,17 +80,19 @@ volatile LONG g_lastImageId = 0;
 
 // ---- KmImageData ---------------------------------------------------------------------------
 
-KmImageData::KmImageData(const KmString &key, std::unique_ptr<Gdiplus::Bitmap> bitmap)
-    : m_id(int(InterlockedIncrement(&g_lastImageId))), m_key(key), m_bitmap(std::move(bitmap))
+KmImageData::KmImageData(const KmString& key, std::unique_ptr<Gdiplus::Bitmap> bitmap)
+    : m_id(int(InterlockedIncrement(&g_lastImageId)))
+    , m_key(key)
+    , m_bitmap(std::move(bitmap))
 {
 }
 
 KmImageData::~KmImageData() = default;
 
-KmImageData *KmImageData::decode(const KmByteArray &bytes, const KmString &key)
+KmImageData* KmImageData::decode(const KmByteArray& bytes, const KmString& key)
 {
     // The pool's operator new yields null instead of throwing when memory runs out.
-    KmImageData *data = new KmImageData(key, decodeBitmap(bytes));
+    KmImageData* data = new KmImageData(key, decodeBitmap(bytes));
     if (data)
         data->initFrames();
     return data;
@@ -155,7 +136,8 @@ void KmImageData::initFrames()
     if (!block)
         return;
     if (m_bitmap->GetPropertyItem(kPropertyFrameDelay, size,
-            reinterpret_cast<Gdiplus::PropertyItem *>(block.get())) == Gdiplus::Ok)
+                                  reinterpret_cast<Gdiplus::PropertyItem*>(block.get()))
+        == Gdiplus::Ok)
         m_frameDelays = std::move(block);
 }
 
@@ -177,34 +159,34 @@ int KmImageData::frameDelay() const
 {
     if (m_frameCount <= 1 || !m_frameDelays)
         return 0;
-    const auto *item = reinterpret_cast<const Gdiplus::PropertyItem *>(m_frameDelays.get());
+    const auto* item = reinterpret_cast<const Gdiplus::PropertyItem*>(m_frameDelays.get());
     // The property may list fewer delays than the image has frames; a frame without one has
     // no delay rather than one read from beyond the block.
     if (!item->value || ULONG(m_activeFrame + 1) * sizeof(LONG) > item->length)
         return 0;
-    return int(static_cast<const LONG *>(item->value)[m_activeFrame]) * 10;
+    return int(static_cast<const LONG*>(item->value)[m_activeFrame]) * 10;
 }
 
 // ---- KmImage -------------------------------------------------------------------------------
 
 KmImage::KmImage() = default;
 
-KmImage::KmImage(KmImageData *adopted)
+KmImage::KmImage(KmImageData* adopted)
     : m_data(adopted)
 {
 }
 
-KmImage::KmImage(const KmUrl &url)
+KmImage::KmImage(const KmUrl& url)
 {
     load(url);
 }
 
-KmImage::KmImage(const KmString &key)
+KmImage::KmImage(const KmString& key)
 {
     load(KmUrl(key));
 }
 
-KmImage::KmImage(const char *key)
+KmImage::KmImage(const char* key)
 {
     load(KmUrl(KmString(key)));
 }
@@ -215,14 +197,14 @@ KmImage::~KmImage()
         m_data->deref();
 }
 
-KmImage::KmImage(const KmImage &other)
+KmImage::KmImage(const KmImage& other)
     : m_data(other.m_data)
 {
     if (m_data)
         m_data->ref();
 }
 
-KmImage &KmImage::operator=(const KmImage &other)
+KmImage& KmImage::operator=(const KmImage& other)
 {
     if (other.m_data)
         other.m_data->ref();
@@ -232,13 +214,13 @@ KmImage &KmImage::operator=(const KmImage &other)
     return *this;
 }
 
-KmImage::KmImage(KmImage &&other) noexcept
+KmImage::KmImage(KmImage&& other) noexcept
     : m_data(other.m_data)
 {
     other.m_data = nullptr;
 }
 
-KmImage &KmImage::operator=(KmImage &&other) noexcept
+KmImage& KmImage::operator=(KmImage&& other) noexcept
 {
     if (this != &other) {
         if (m_data)
@@ -249,25 +231,25 @@ KmImage &KmImage::operator=(KmImage &&other) noexcept
     return *this;
 }
 
-KmImage KmImage::fromData(const KmByteArray &bytes)
+KmImage KmImage::fromData(const KmByteArray& bytes)
 {
     return KmImage(KmImageData::decode(bytes, KmString()));
 }
 
-void KmImage::load(const KmUrl &url)
+void KmImage::load(const KmUrl& url)
 {
     registerThemeOnce();
-    KmImageCache *cache = KmImageCache::instance();
+    KmImageCache* cache = KmImageCache::instance();
     const KmString key = url.toString();
     if (cache) {
-        if (KmImageData *cached = cache->find(key)) {
+        if (KmImageData* cached = cache->find(key)) {
             cached->ref();
             m_data = cached;
             return;
         }
     }
 
-    KmResourceLib *resources = KmResourceLib::instance();
+    KmResourceLib* resources = KmResourceLib::instance();
     if (!resources)
         return;
     const KmByteArray bytes = resources->read(url);
@@ -275,7 +257,7 @@ void KmImage::load(const KmUrl &url)
     // been registered.
     if (bytes.isNull() || bytes.isEmpty())
         return;
-    KmImageData *data = KmImageData::decode(bytes, key);
+    KmImageData* data = KmImageData::decode(bytes, key);
     if (!data)
         return;
     if (cache) {
@@ -287,13 +269,13 @@ void KmImage::load(const KmUrl &url)
 
 int KmImage::width() const
 {
-    Gdiplus::Bitmap *image = bitmap();
+    Gdiplus::Bitmap* image = bitmap();
     return image ? int(image->GetWidth()) : 0;
 }
 
 int KmImage::height() const
 {
-    Gdiplus::Bitmap *image = bitmap();
+    Gdiplus::Bitmap* image = bitmap();
     return image ? int(image->GetHeight()) : 0;
 }
 

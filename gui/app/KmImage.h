@@ -12,13 +12,12 @@
 
 // The decoded form of one image, shared by every KmImage made for the same resource key and
 // by the image cache, allocated from the memory pool. Counted by hand rather than atomically: images belong to the GUI thread.
-class KmImageData : public KmPoolAllocated
-{
+class KmImageData : public KmPoolAllocated {
 public:
     // Decodes `bytes` (PNG, GIF or anything else GDI+ reads). Undecodable or empty bytes give
     // data without a bitmap. The new data holds one reference, owned by the caller. Null only
     // when memory runs out.
-    static KmImageData *decode(const KmByteArray &bytes, const KmString &key);
+    static KmImageData* decode(const KmByteArray& bytes, const KmString& key);
 
     virtual ~KmImageData();
 
@@ -28,8 +27,8 @@ public:
 
     int refCount() const { return m_refCount; }
     int id() const { return m_id; }
-    const KmString &key() const { return m_key; }
-    Gdiplus::Bitmap *bitmap() const { return m_bitmap.get(); }
+    const KmString& key() const { return m_key; }
+    Gdiplus::Bitmap* bitmap() const { return m_bitmap.get(); }
     int frameCount() const { return m_frameCount; }
     int activeFrame() const { return m_activeFrame; }
 
@@ -37,7 +36,7 @@ public:
     int frameDelay() const;
 
 private:
-    KmImageData(const KmString &key, std::unique_ptr<Gdiplus::Bitmap> bitmap);
+    KmImageData(const KmString& key, std::unique_ptr<Gdiplus::Bitmap> bitmap);
     void initFrames();
 
     int m_refCount = 1;
@@ -55,24 +54,23 @@ private:
 // once per process: the process-wide KmImageCache keeps the decoded data, and every later
 // image for the key shares it. Copies share too. An image is null when it has no data or its
 // bytes could not be decoded; drawing a null image draws nothing.
-class KmImage
-{
+class KmImage {
 public:
     KmImage();
-    explicit KmImage(const KmUrl &url);
+    explicit KmImage(const KmUrl& url);
     // The key as text; it is expanded and parsed like any resource key.
-    explicit KmImage(const KmString &key);
-    explicit KmImage(const char *key);
+    explicit KmImage(const KmString& key);
+    explicit KmImage(const char* key);
     ~KmImage();
 
-    KmImage(const KmImage &other);
-    KmImage &operator=(const KmImage &other);
-    KmImage(KmImage &&other) noexcept;
-    KmImage &operator=(KmImage &&other) noexcept;
+    KmImage(const KmImage& other);
+    KmImage& operator=(const KmImage& other);
+    KmImage(KmImage&& other) noexcept;
+    KmImage& operator=(KmImage&& other) noexcept;
 
     // An image decoded from bytes that come from elsewhere than the resource tables (tools,
     // tests). It is not cached; its key is empty.
-    static KmImage fromData(const KmByteArray &bytes);
+    static KmImage fromData(const KmByteArray& bytes);
 
     bool isNull() const { return !m_data || !m_data->bitmap(); }
     // The shared data's id (unique per decoded key, counting from 1); 0 without data.
@@ -92,12 +90,12 @@ public:
     // How long the active frame shows, in milliseconds; 0 for still images.
     int frameDelay() const { return m_data ? m_data->frameDelay() : 0; }
 
-    Gdiplus::Bitmap *bitmap() const { return m_data ? m_data->bitmap() : nullptr; }
-    KmImageData *data() const { return m_data; }
+    Gdiplus::Bitmap* bitmap() const { return m_data ? m_data->bitmap() : nullptr; }
+    KmImageData* data() const { return m_data; }
 
 private:
-    explicit KmImage(KmImageData *adopted);
-    void load(const KmUrl &url);
+    explicit KmImage(KmImageData* adopted);
+    void load(const KmUrl& url);
 
-    KmImageData *m_data = nullptr;
+    KmImageData* m_data = nullptr;
 };

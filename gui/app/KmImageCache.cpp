@@ -1,37 +1,56 @@
 #include "gui/app/KmImageCache.h"
 
+#include "gui/app/KmApplication.h"
 #include "gui/app/KmImage.h"
 
 #include "gui/core/KmSingleton.h"
 
-KmImageCache *KmImageCache::instance()
+namespace {
+
+// Published like the library's other singletons, but never destroyed (see the header).
+void* volatile g_instance = nullptr;
+
+} // namespace
+
+KmImageCache* KmImageCache::instance()
 {
-    // Published like the library's other singletons, but never destroyed (see the header).
-    static void *volatile s_instance = nullptr;
-    if (void *current = kmLoadSingleton(&s_instance))
-        return static_cast<KmImageCache *>(current);
-    KmImageCache *fresh = new KmImageCache();
+    if (void* current = kmLoadSingleton(&g_instance))
+        return static_cast<KmImageCache*>(current);
+    KmImageCache* fresh = new KmImageCache();
     if (!fresh)
         return nullptr;
-    void *winner = kmPublishSingleton(&s_instance, fresh);
+    void* winner = kmPublishSingleton(&g_instance, fresh);
     if (winner != fresh)
         delete fresh;
-    return static_cast<KmImageCache *>(winner);
+    else
+        KmApplication::addTeardownHook(&KmImageCache::flushExisting);
+    return static_cast<KmImageCache*>(winner);
 }
 
-KmImageData *KmImageCache::find(const KmString &key) const
+KmImageCache* KmImageCache::existing()
+{
+    return static_cast<KmImageCache*>(kmLoadSingleton(&g_instance));
+}
+
+void KmImageCache::flushExisting()
+{
+    if (KmImageCache* cache = existing())
+        cache->flush();
+}
+
+KmImageData* KmImageCache::find(const KmString& key) const
 {
     const auto it = m_byKey.find(key);
     return it == m_byKey.end() ? nullptr : it->second;
 }
 
-KmImageData *KmImageCache::findById(int id) const
+KmImageData* KmImageCache::findById(int id) const
 {
     const auto it = m_byId.find(id);
     return it == m_byId.end() ? nullptr : it->second;
 }
 
-void KmImageCache::insert(KmImageData *data)
+void KmImageCache::insert(KmImageData* data)
 {
     if (!data)
         return;
@@ -51,6 +70,6 @@ void KmImageCache::flush()
     KeyMap entries;
     entries.swap(m_byKey);
     m_byId.clear();
-    for (auto &entry : entries)
+    for (auto& entry : entries)
         entry.second->deref();
 }

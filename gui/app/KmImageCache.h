@@ -10,21 +10,22 @@
 // The process-wide cache of decoded images, by resource key and by id. It holds one reference
 // on every entry, so an image stays decoded after the last KmImage for it goes, until `flush`.
 //
-// The cache is never destroyed: its bitmaps must be disposed while GDI+ still runs, which the
-// application guarantees by flushing before it shuts GDI+ down. Whatever is left at process
-// exit is reclaimed by the system.
-class KmImageCache : public KmPoolAllocated
-{
+// The cache is never destroyed: its bitmaps must be disposed while GDI+ still runs, so it
+// joins the application's teardown (KmApplication::addTeardownHook) when it is made and is
+// flushed before GDI+ shuts down. Whatever is left at process exit is reclaimed by the system.
+class KmImageCache : public KmPoolAllocated {
 public:
     // Null only when memory runs out on first use.
-    static KmImageCache *instance();
+    static KmImageCache* instance();
+    // The cache if it has been made; never makes it.
+    static KmImageCache* existing();
 
     // The entry for a key or an id without adding a reference; null when absent.
-    KmImageData *find(const KmString &key) const;
-    KmImageData *findById(int id) const;
+    KmImageData* find(const KmString& key) const;
+    KmImageData* findById(int id) const;
     // Adds `data` under its key and id, taking over the caller's reference. Data without a key
     // is not cached.
-    void insert(KmImageData *data);
+    void insert(KmImageData* data);
     int count() const { return int(m_byKey.size()); }
 
     // Releases the cache's reference on every entry and empties both maps. Data that no image
@@ -33,10 +34,13 @@ public:
 
 private:
     KmImageCache() = default;
+    // The teardown hook: flushes the cache if there is one.
+    static void flushExisting();
 
-    using KeyMap = std::map<KmString, KmImageData *, std::less<KmString>,
-        KmPoolAllocator<std::pair<const KmString, KmImageData *>>>;
-    using IdMap = std::map<int, KmImageData *, std::less<int>, KmPoolAllocator<std::pair<const int, KmImageData *>>>;
+    using KeyMap = std::map<KmString, KmImageData*, std::less<KmString>,
+                            KmPoolAllocator<std::pair<const KmString, KmImageData*>>>;
+    using IdMap =
+        std::map<int, KmImageData*, std::less<int>, KmPoolAllocator<std::pair<const int, KmImageData*>>>;
 
     KeyMap m_byKey;
     IdMap m_byId;

@@ -1,10 +1,13 @@
 #include "gui/app/KmImageSurface.h"
 
 #include "gui/app/KmRenderSettings.h"
+#include "gui/core/KmDebugMessage.h"
 
 KmImageSurface::KmImageSurface(int width, int height)
+    : m_bitmap(createBitmap(width, height))
 {
-    createBitmap(width, height);
+    m_width = width;
+    m_height = height;
     begin();
     if (m_graphics)
         m_graphics->Clear(Gdiplus::Color(0, 0, 0, 0));
@@ -17,24 +20,28 @@ KmImageSurface::~KmImageSurface()
     m_bitmap.reset();
 }
 
-void KmImageSurface::createBitmap(int width, int height)
+std::unique_ptr<Gdiplus::Bitmap> KmImageSurface::createBitmap(int width, int height)
 {
-    m_width = width;
-    m_height = height;
-    m_bitmap.reset();
     if (width <= 0 || height <= 0)
-        return;
+        return nullptr;
     std::unique_ptr<Gdiplus::Bitmap> bitmap(new Gdiplus::Bitmap(width, height, PixelFormat32bppARGB));
     if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok)
-        return;
-    m_bitmap = std::move(bitmap);
+        return nullptr;
+    return bitmap;
 }
 
 void KmImageSurface::resize(int width, int height)
 {
+    std::unique_ptr<Gdiplus::Bitmap> bitmap = createBitmap(width, height);
+    if (!bitmap && width > 0 && height > 0) {
+        KmDebugMessage(0) << "KmImageSurface::resize: no bitmap of" << width << "x" << height;
+        return;
+    }
     const bool wasBegun = m_graphics != nullptr;
     m_graphics.reset();
-    createBitmap(width, height);
+    m_bitmap = std::move(bitmap);
+    m_width = width;
+    m_height = height;
     if (wasBegun) {
         begin();
         if (m_graphics)
@@ -57,5 +64,6 @@ void KmImageSurface::begin()
 
 void KmImageSurface::end()
 {
+    m_savedStates.clear();
     m_graphics.reset();
 }

@@ -1,6 +1,7 @@
 #include "gui/app/KmPainter.h"
 
 #include "gui/app/KmFont.h"
+#include "gui/app/KmFontCache.h"
 #include "gui/app/KmImage.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmPaintDevice.h"
@@ -15,22 +16,19 @@ namespace {
 Gdiplus::CombineMode combineMode(int mode)
 {
     switch (mode) {
-    case KmPainter::IntersectClip:
-        return Gdiplus::CombineModeIntersect;
-    case KmPainter::UniteClip:
-        return Gdiplus::CombineModeUnion;
-    default:
-        return Gdiplus::CombineModeReplace;
+    case KmPainter::IntersectClip: return Gdiplus::CombineModeIntersect;
+    case KmPainter::UniteClip: return Gdiplus::CombineModeUnion;
+    default: return Gdiplus::CombineModeReplace;
     }
 }
 
-Gdiplus::RectF toGdi(const KmRectF &rect)
+Gdiplus::RectF toGdi(const KmRectF& rect)
 {
     return Gdiplus::RectF(Gdiplus::REAL(rect.x()), Gdiplus::REAL(rect.y()), Gdiplus::REAL(rect.width()),
-        Gdiplus::REAL(rect.height()));
+                          Gdiplus::REAL(rect.height()));
 }
 
-Gdiplus::Color toGdi(const KmColor &color)
+Gdiplus::Color toGdi(const KmColor& color)
 {
     return Gdiplus::Color(Gdiplus::ARGB(color.argb()));
 }
@@ -40,23 +38,36 @@ Gdiplus::Color toGdi(const KmColor &color)
 // the image is enlarged). Mirroring the image beyond its edges makes the filter see the edge
 // pixels themselves, so an opaque image fills its rectangle opaquely. Unscaled copies need no
 // filtering and skip the attributes.
-bool isScaled(const Gdiplus::RectF &target, double sourceWidth, double sourceHeight)
+//
+// Whether the image is scaled is a question about device pixels: the world transform (an item
+// drawn under a zoom, a rotation or a shear) scales as much as the target rectangle does. A
+// copy is unscaled only when the transform keeps the axes and maps the target onto exactly the
+// source's size.
+bool isScaled(Gdiplus::Graphics* g, const Gdiplus::RectF& target, double sourceWidth, double sourceHeight)
 {
-    return std::fabs(target.Width - sourceWidth) > 1e-6 || std::fabs(target.Height - sourceHeight) > 1e-6;
+    Gdiplus::REAL m[6] = {1, 0, 0, 1, 0, 0};
+    Gdiplus::Matrix world;
+    if (g->GetTransform(&world) == Gdiplus::Ok)
+        world.GetElements(m);
+    constexpr double kEpsilon = 1e-6;
+    if (std::fabs(m[1]) > kEpsilon || std::fabs(m[2]) > kEpsilon)
+        return true;
+    return std::fabs(std::fabs(m[0] * target.Width) - sourceWidth) > kEpsilon
+        || std::fabs(std::fabs(m[3] * target.Height) - sourceHeight) > kEpsilon;
 }
 
-void drawImageRect(Gdiplus::Graphics *g, Gdiplus::Bitmap *bitmap, const Gdiplus::RectF &target, double sourceX,
-    double sourceY, double sourceWidth, double sourceHeight)
+void drawImageRect(Gdiplus::Graphics* g, Gdiplus::Bitmap* bitmap, const Gdiplus::RectF& target,
+                   double sourceX, double sourceY, double sourceWidth, double sourceHeight)
 {
-    if (!isScaled(target, sourceWidth, sourceHeight)) {
-        g->DrawImage(bitmap, target, Gdiplus::REAL(sourceX), Gdiplus::REAL(sourceY), Gdiplus::REAL(sourceWidth),
-            Gdiplus::REAL(sourceHeight), Gdiplus::UnitPixel);
+    if (!isScaled(g, target, sourceWidth, sourceHeight)) {
+        g->DrawImage(bitmap, target, Gdiplus::REAL(sourceX), Gdiplus::REAL(sourceY),
+                     Gdiplus::REAL(sourceWidth), Gdiplus::REAL(sourceHeight), Gdiplus::UnitPixel);
         return;
     }
     Gdiplus::ImageAttributes attributes;
     attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
     g->DrawImage(bitmap, target, Gdiplus::REAL(sourceX), Gdiplus::REAL(sourceY), Gdiplus::REAL(sourceWidth),
-        Gdiplus::REAL(sourceHeight), Gdiplus::UnitPixel, &attributes);
+                 Gdiplus::REAL(sourceHeight), Gdiplus::UnitPixel, &attributes);
 }
 
 // A value no alignment takes: drawText without alignment leaves the generic format's own.
@@ -64,38 +75,51 @@ constexpr int kNoAlignment = -1;
 
 } // namespace
 
-KmPainter::KmPainter(KmPaintDevice *device)
-    : KmObject(nullptr), m_device(device)
+KmPainter::KmPainter(KmPaintDevice* device)
+    : KmObject(nullptr)
+    , m_device(device)
 {
 }
 
 KmPainter::~KmPainter() = default;
 
-Gdiplus::Graphics *KmPainter::graphics() const
+Gdiplus::Graphics* KmPainter::graphics() const
 {
     return m_device ? m_device->graphics() : nullptr;
 }
 
-void KmPainter::setTransform(const KmTransform &transform)
+void KmPainter::setTransform(const KmTransform& transform)
 {
-    Gdiplus::Graphics *g = graphics();
+    Gdiplus::Graphics* g = graphics();
     if (!g)
         return;
     const Gdiplus::Matrix matrix(Gdiplus::REAL(transform.m11()), Gdiplus::REAL(transform.m12()),
-        Gdiplus::REAL(transform.m21()), Gdiplus::REAL(transform.m22()), Gdiplus::REAL(transform.dx()),
-        Gdiplus::REAL(transform.dy()));
+                                 Gdiplus::REAL(transform.m21()), Gdiplus::REAL(transform.m22()),
+                                 Gdiplus::REAL(transform.dx()), Gdiplus::REAL(transform.dy()));
     g->SetTransform(&matrix);
 }
 
-void KmPainter::setClipRect(const KmRectF &rect, int mode)
+void KmPainter::resetTransform()
 {
-    if (Gdiplus::Graphics *g = graphics())
+    if (Gdiplus::Graphics* g = graphics())
+        g->ResetTransform();
+}
+
+void KmPainter::resetClip()
+{
+    if (Gdiplus::Graphics* g = graphics())
+        g->ResetClip();
+}
+
+void KmPainter::setClipRect(const KmRectF& rect, int mode)
+{
+    if (Gdiplus::Graphics* g = graphics())
         g->SetClip(toGdi(rect), combineMode(mode));
 }
 
-void KmPainter::setClipRegion(const KmRegion &region, int mode)
+void KmPainter::setClipRegion(const KmRegion& region, int mode)
 {
-    Gdiplus::Graphics *g = graphics();
+    Gdiplus::Graphics* g = graphics();
     if (!g || !region.region())
         return;
     g->SetClip(region.region(), combineMode(mode));
@@ -103,13 +127,13 @@ void KmPainter::setClipRegion(const KmRegion &region, int mode)
 
 void KmPainter::save()
 {
-    if (Gdiplus::Graphics *g = graphics())
+    if (Gdiplus::Graphics* g = graphics())
         m_device->savedStates().push_back(g->Save());
 }
 
 void KmPainter::restore()
 {
-    Gdiplus::Graphics *g = graphics();
+    Gdiplus::Graphics* g = graphics();
     if (!g || m_device->savedStates().empty())
         return;
     const Gdiplus::GraphicsState state = m_device->savedStates().back();
@@ -117,37 +141,37 @@ void KmPainter::restore()
     g->Restore(state);
 }
 
-void KmPainter::fillRect(const KmRectF &rect, const KmColor &color)
+void KmPainter::fillRect(const KmRectF& rect, const KmColor& color)
 {
-    Gdiplus::Graphics *g = graphics();
+    Gdiplus::Graphics* g = graphics();
     if (!g)
         return;
     Gdiplus::SolidBrush brush(toGdi(color));
     g->FillRectangle(&brush, toGdi(rect));
 }
 
-void KmPainter::drawRect(const KmRectF &rect, const KmColor &color)
+void KmPainter::drawRect(const KmRectF& rect, const KmColor& color)
 {
-    Gdiplus::Graphics *g = graphics();
+    Gdiplus::Graphics* g = graphics();
     if (!g)
         return;
     Gdiplus::Pen pen(toGdi(color), 1.0f);
     g->DrawRectangle(&pen, toGdi(rect));
 }
 
-void KmPainter::drawLine(const KmPointF &from, const KmPointF &to, const KmColor &color)
+void KmPainter::drawLine(const KmPointF& from, const KmPointF& to, const KmColor& color)
 {
-    Gdiplus::Graphics *g = graphics();
+    Gdiplus::Graphics* g = graphics();
     if (!g)
         return;
     Gdiplus::Pen pen(toGdi(color), 1.0f);
     g->DrawLine(&pen, Gdiplus::REAL(from.x()), Gdiplus::REAL(from.y()), Gdiplus::REAL(to.x()),
-        Gdiplus::REAL(to.y()));
+                Gdiplus::REAL(to.y()));
 }
 
-void KmPainter::clearRect(const KmRect &rect, bool enabled)
+void KmPainter::clearRect(const KmRect& rect, bool enabled)
 {
-    Gdiplus::Graphics *g = graphics();
+    Gdiplus::Graphics* g = graphics();
     if (!enabled || !g)
         return;
     if (rect.right() < rect.left() || rect.bottom() < rect.top()) {
@@ -160,44 +184,64 @@ void KmPainter::clearRect(const KmRect &rect, bool enabled)
     g->SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
     Gdiplus::SolidBrush transparent(Gdiplus::Color(0, 0, 0, 0));
     g->FillRectangle(&transparent, rect.left(), rect.top(), rect.right() - rect.left() + 1,
-        rect.bottom() - rect.top() + 1);
+                     rect.bottom() - rect.top() + 1);
     g->SetCompositingMode(previous);
 }
 
-void KmPainter::drawImage(double x, double y, double width, double height, const KmImage &image)
+void KmPainter::clearDeviceRect(const KmRect& rect)
 {
-    Gdiplus::Graphics *g = graphics();
-    Gdiplus::Bitmap *bitmap = image.bitmap();
+    Gdiplus::Graphics* g = graphics();
+    if (!g || rect.right() < rect.left() || rect.bottom() < rect.top())
+        return;
+    // A state of our own, popped at once, so the caller's transform, clip and modes come back
+    // and the device's saved-state stack is left alone.
+    const Gdiplus::GraphicsState state = g->Save();
+    g->ResetTransform();
+    g->ResetClip();
+    g->SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+    Gdiplus::SolidBrush transparent(Gdiplus::Color(0, 0, 0, 0));
+    g->FillRectangle(&transparent, rect.left(), rect.top(), rect.right() - rect.left() + 1,
+                     rect.bottom() - rect.top() + 1);
+    g->Restore(state);
+}
+
+void KmPainter::drawImage(double x, double y, double width, double height, const KmImage& image)
+{
+    Gdiplus::Graphics* g = graphics();
+    Gdiplus::Bitmap* bitmap = image.bitmap();
     if (!g || !bitmap)
         return;
     // The source rectangle is given explicitly: without one GDI+ sizes the image by its
     // resolution (a 72-dpi PNG would come out a third larger).
-    drawImageRect(g, bitmap,
-        Gdiplus::RectF(Gdiplus::REAL(x), Gdiplus::REAL(y), Gdiplus::REAL(width), Gdiplus::REAL(height)), 0.0, 0.0,
-        bitmap->GetWidth(), bitmap->GetHeight());
+    drawImageRect(
+        g, bitmap,
+        Gdiplus::RectF(Gdiplus::REAL(x), Gdiplus::REAL(y), Gdiplus::REAL(width), Gdiplus::REAL(height)), 0.0,
+        0.0, bitmap->GetWidth(), bitmap->GetHeight());
 }
 
-void KmPainter::drawImage(const KmRectF &target, const KmImage &image, const KmRectF &source)
+void KmPainter::drawImage(const KmRectF& target, const KmImage& image, const KmRectF& source)
 {
-    Gdiplus::Graphics *g = graphics();
-    Gdiplus::Bitmap *bitmap = image.bitmap();
+    Gdiplus::Graphics* g = graphics();
+    Gdiplus::Bitmap* bitmap = image.bitmap();
     if (!g || !bitmap)
         return;
     drawImageRect(g, bitmap, toGdi(target), source.x(), source.y(), source.width(), source.height());
 }
 
-void KmPainter::drawImagePart(Gdiplus::Bitmap *bitmap, int x, int y, int sourceX, int sourceY, int width, int height)
+void KmPainter::drawImagePart(Gdiplus::Bitmap* bitmap, int x, int y, int sourceX, int sourceY, int width,
+                              int height)
 {
     if (width <= 0 || height <= 0)
         return;
     graphics()->DrawImage(bitmap, Gdiplus::Rect(x, y, width, height), sourceX, sourceY, width, height,
-        Gdiplus::UnitPixel);
+                          Gdiplus::UnitPixel);
 }
 
-void KmPainter::drawBorderImage(const KmRect &target, const KmImage &image, int left, int top, int right, int bottom)
+void KmPainter::drawBorderImage(const KmRect& target, const KmImage& image, int left, int top, int right,
+                                int bottom)
 {
-    Gdiplus::Graphics *g = graphics();
-    Gdiplus::Bitmap *bitmap = image.bitmap();
+    Gdiplus::Graphics* g = graphics();
+    Gdiplus::Bitmap* bitmap = image.bitmap();
     if (!g || !bitmap)
         return;
 
@@ -247,19 +291,20 @@ void KmPainter::drawBorderImage(const KmRect &target, const KmImage &image, int 
     }
 }
 
-void KmPainter::drawText(const KmRectF &rect, const KmString &text, const KmFont &font)
+void KmPainter::drawText(const KmRectF& rect, const KmString& text, const KmFont& font)
 {
     drawTextWithFormat(rect, text, font, kNoAlignment);
 }
 
-void KmPainter::drawText(const KmRectF &rect, const KmString &text, const KmFont &font, int alignment)
+void KmPainter::drawText(const KmRectF& rect, const KmString& text, const KmFont& font, int alignment)
 {
     drawTextWithFormat(rect, text, font, alignment);
 }
 
-void KmPainter::drawTextWithFormat(const KmRectF &rect, const KmString &text, const KmFont &font, int alignment)
+void KmPainter::drawTextWithFormat(const KmRectF& rect, const KmString& text, const KmFont& font,
+                                   int alignment)
 {
-    Gdiplus::Graphics *g = graphics();
+    Gdiplus::Graphics* g = graphics();
     if (!g)
         return;
 
@@ -271,22 +316,21 @@ void KmPainter::drawTextWithFormat(const KmRectF &rect, const KmString &text, co
         color.setAlpha(254);
     Gdiplus::SolidBrush brush(toGdi(color));
 
-    std::unique_ptr<Gdiplus::Font> gdiFont = font.createDrawingFont();
-    std::unique_ptr<Gdiplus::StringFormat> format = KmFont::createStringFormat();
+    // Font and format come from the cache: making them costs more than drawing a short label.
+    KmFontCache* cache = KmFontCache::instance();
+    if (!cache)
+        return;
+    Gdiplus::Font* gdiFont = cache->drawingFont(font);
+    const Gdiplus::StringFormat* format = cache->stringFormat(alignment);
     if (!gdiFont || !format)
         return;
-    if (alignment != kNoAlignment) {
-        const auto gdiAlignment = Gdiplus::StringAlignment(alignment);
-        format->SetAlignment(gdiAlignment);
-        format->SetLineAlignment(gdiAlignment);
-    }
-    g->DrawString(text.constData(), text.length(), gdiFont.get(), toGdi(rect), format.get(), &brush);
+    g->DrawString(text.constData(), text.length(), gdiFont, toGdi(rect), format, &brush);
 }
 
-void KmPainter::drawSurface(const KmImageSurface &surface)
+void KmPainter::drawSurface(const KmImageSurface& surface)
 {
-    Gdiplus::Graphics *g = graphics();
-    Gdiplus::Bitmap *bitmap = surface.bitmap();
+    Gdiplus::Graphics* g = graphics();
+    Gdiplus::Bitmap* bitmap = surface.bitmap();
     if (!g || !bitmap)
         return;
     Gdiplus::ColorMatrix matrix = {};
@@ -298,5 +342,5 @@ void KmPainter::drawSurface(const KmImageSurface &surface)
     const int width = surface.width();
     const int height = surface.height();
     g->DrawImage(bitmap, Gdiplus::Rect(0, 0, width, height), 0, 0, width, height, Gdiplus::UnitPixel,
-        &attributes);
+                 &attributes);
 }

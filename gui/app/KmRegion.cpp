@@ -1,10 +1,10 @@
 #include "gui/app/KmRegion.h"
 
-#include "gui/app/KmGdiHandle.h"
+#include "gui/core/KmScopedHandle.h"
 
 namespace {
 
-std::unique_ptr<Gdiplus::Region> cloneRegion(const Gdiplus::Region *region)
+std::unique_ptr<Gdiplus::Region> cloneRegion(const Gdiplus::Region* region)
 {
     if (!region)
         return nullptr;
@@ -18,33 +18,33 @@ std::unique_ptr<Gdiplus::Region> cloneRegion(const Gdiplus::Region *region)
 
 KmRegion::KmRegion() = default;
 KmRegion::~KmRegion() = default;
-KmRegion::KmRegion(KmRegion &&other) noexcept = default;
-KmRegion &KmRegion::operator=(KmRegion &&other) noexcept = default;
+KmRegion::KmRegion(KmRegion&& other) noexcept = default;
+KmRegion& KmRegion::operator=(KmRegion&& other) noexcept = default;
 
 KmRegion::KmRegion(std::unique_ptr<Gdiplus::Region> region)
     : m_region(std::move(region))
 {
 }
 
-KmRegion::KmRegion(const KmRegion &other)
+KmRegion::KmRegion(const KmRegion& other)
     : m_region(cloneRegion(other.m_region.get()))
 {
 }
 
-KmRegion &KmRegion::operator=(const KmRegion &other)
+KmRegion& KmRegion::operator=(const KmRegion& other)
 {
     if (this != &other)
         m_region = cloneRegion(other.m_region.get());
     return *this;
 }
 
-KmRegion KmRegion::fromRoundedRect(const KmRect &rect, int cornerWidth, int cornerHeight)
+KmRegion KmRegion::fromRoundedRect(const KmRect& rect, int cornerWidth, int cornerHeight)
 {
     // A rounded region leaves out its right and bottom edges, one column and row more than a
     // plain rectangle region with the same coordinates, so an inclusive right and bottom are
     // passed on plus two.
-    KmRegionHandle rounded(CreateRoundRectRgn(rect.left(), rect.top(), rect.right() + 2,
-        rect.bottom() + 2, cornerWidth, cornerHeight));
+    KmScopedRegion rounded(CreateRoundRectRgn(rect.left(), rect.top(), rect.right() + 2, rect.bottom() + 2,
+                                              cornerWidth, cornerHeight));
     if (!rounded)
         return KmRegion();
     // GDI+ copies the region's data, so the GDI handle can go right away.

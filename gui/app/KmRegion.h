@@ -8,23 +8,22 @@
 // An owned GDI+ region for clipping, for example the rounded shape of a window's content.
 // A region whose creation failed holds nothing (`isNull`); clipping with it changes nothing.
 // Copying clones the region.
-class KmRegion
-{
+class KmRegion {
 public:
     KmRegion();
     ~KmRegion();
-    KmRegion(const KmRegion &other);
-    KmRegion &operator=(const KmRegion &other);
-    KmRegion(KmRegion &&other) noexcept;
-    KmRegion &operator=(KmRegion &&other) noexcept;
+    KmRegion(const KmRegion& other);
+    KmRegion& operator=(const KmRegion& other);
+    KmRegion(KmRegion&& other) noexcept;
+    KmRegion& operator=(KmRegion&& other) noexcept;
 
     // The rounded rectangle Windows makes for `rect` (inclusive right and bottom) with corner
     // ellipses of the given width and height.
-    static KmRegion fromRoundedRect(const KmRect &rect, int cornerWidth, int cornerHeight);
+    static KmRegion fromRoundedRect(const KmRect& rect, int cornerWidth, int cornerHeight);
 
     bool isNull() const { return !m_region; }
     KmRegion clone() const { return *this; }
-    Gdiplus::Region *region() const { return m_region.get(); }
+    Gdiplus::Region* region() const { return m_region.get(); }
 
 private:
     explicit KmRegion(std::unique_ptr<Gdiplus::Region> region);

@@ -7,17 +7,16 @@
 // natural size almost everywhere, so the cheapest interpolation and compositing look the same
 // as the expensive ones; text is anti-aliased and grid-fitted so that small CJK glyphs stay
 // sharp. One process-wide instance, created on first use.
-class KmRenderSettings : public KmPoolAllocated
-{
+class KmRenderSettings : public KmPoolAllocated {
 public:
-    static const KmRenderSettings &instance();
+    static const KmRenderSettings& instance();
 
     Gdiplus::TextRenderingHint textRenderingHint() const { return m_textRenderingHint; }
     Gdiplus::InterpolationMode interpolationMode() const { return m_interpolationMode; }
     Gdiplus::CompositingQuality compositingQuality() const { return m_compositingQuality; }
 
     // Applies the three settings to a drawing context; null is ignored.
-    void apply(Gdiplus::Graphics *graphics) const;
+    void apply(Gdiplus::Graphics* graphics) const;
 
 private:
     KmRenderSettings() = default;

@@ -55,8 +55,7 @@ KmByteArray KmResourceLib::read(const KmUrl& url) const
     return found ? found->read(url) : KmByteArray();
 }
 
-bool registerTable(int count, const char* const* names, const unsigned char* data,
-                   const int* sizes)
+bool registerTable(int count, const char* const* names, const unsigned char* data, const int* sizes)
 {
     KmResourceLib* lib = KmResourceLib::instance();
     const KmString scheme("dll");

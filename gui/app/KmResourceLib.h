@@ -16,8 +16,7 @@ struct KmEmbeddedTable;
 // tables) and "file" (files on disk) are registered when the library is made.
 //
 // One process-wide instance, created on first use; used on the GUI thread only.
-class KmResourceLib : public KmRttiObject
-{
+class KmResourceLib : public KmRttiObject {
     KM_OBJECT(KmResourceLib)
 
 public:
@@ -46,6 +45,5 @@ private:
 // back in table order. Entries whose size is 0 or less take no bytes and are skipped. Storing
 // a name again replaces its bytes. Returns false only when "dll" is taken by a mapping of
 // another kind.
-bool registerTable(int count, const char* const* names, const unsigned char* data,
-                   const int* sizes);
+bool registerTable(int count, const char* const* names, const unsigned char* data, const int* sizes);
 bool registerTable(const KmEmbeddedTable& table);

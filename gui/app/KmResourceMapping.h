@@ -11,8 +11,7 @@ class KmUrl;
 
 // The resources of one URL scheme. The base keeps an in-memory store from URL text (the
 // `toString` of the URL) to bytes; subclasses may look elsewhere as well.
-class KmResourceMapping : public KmRttiObject
-{
+class KmResourceMapping : public KmRttiObject {
     KM_OBJECT(KmResourceMapping)
 
 public:

@@ -4,8 +4,7 @@
 
 // The "dll" scheme: the image tables compiled into the executable, copied into the store by
 // `registerTable` and kept for the whole run.
-class KmResourceMappingDLL : public KmResourceMapping
-{
+class KmResourceMappingDLL : public KmResourceMapping {
     KM_OBJECT(KmResourceMappingDLL)
 
 public:

@@ -4,8 +4,7 @@
 
 // The "file" scheme: files on disk, read through the file engine each time they are asked for
 // (bytes read from disk are not kept). Entries written into the store take precedence.
-class KmResourceMappingFile : public KmResourceMapping
-{
+class KmResourceMappingFile : public KmResourceMapping {
     KM_OBJECT(KmResourceMappingFile)
 
 public:

@@ -10,8 +10,7 @@
 //
 // Windows raises intervals below its minimum (USER_TIMER_MINIMUM, 10 ms) to that minimum, so
 // an interval of 0 means "as soon as the system allows".
-class KmTimer : public KmObject, public KmRttiObject
-{
+class KmTimer : public KmObject, public KmRttiObject {
     KM_OBJECT(KmTimer)
 
 public:

@@ -52,8 +52,8 @@ bool KmTimerService::createWindow()
             return false;
         }
     }
-    const HWND window = CreateWindowExW(0, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                        nullptr, instance, this);
+    const HWND window = CreateWindowExW(0, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                        instance, this);
     if (!window) {
         KmDebugMessage(0) << "KmTimerService: CreateWindowExW failed, error"
                           << static_cast<unsigned long>(GetLastError());
@@ -73,8 +73,8 @@ int KmTimerService::setTimer(KmTimer* timer, int interval)
     const int id = m_nextId;
     m_nextId = m_nextId == INT_MAX ? 1 : m_nextId + 1;
 
-    const UINT_PTR result = SetTimer(m_window.get(), static_cast<UINT_PTR>(id),
-                                     static_cast<UINT>(interval), nullptr);
+    const UINT_PTR result = SetTimer(m_window.get(), static_cast<UINT_PTR>(id), static_cast<UINT>(interval),
+                                     nullptr);
     if (result == 0) {
         KmDebugMessage(0) << "KmTimerService: SetTimer failed, error"
                           << static_cast<unsigned long>(GetLastError());
@@ -82,8 +82,10 @@ int KmTimerService::setTimer(KmTimer* timer, int interval)
             m_window.reset();
         return -1;
     }
-    m_timers[static_cast<int>(result)] = timer;
-    return static_cast<int>(result);
+    // With a window, SetTimer's result only says whether it worked (documented as "a nonzero
+    // integer", not the id); WM_TIMER carries the id we asked for, so that is the key.
+    m_timers[id] = timer;
+    return id;
 }
 
 void KmTimerService::killTimer(int id)
@@ -105,26 +107,20 @@ void KmTimerService::timerFired(int id)
     it->second->timeout().emit();
 }
 
-LRESULT CALLBACK KmTimerService::windowProc(HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam)
+LRESULT CALLBACK KmTimerService::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
     switch (message) {
     case WM_NCCREATE: {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         return DefWindowProcW(window, message, wParam, lParam);
     }
     case WM_TIMER:
         if (auto* service = reinterpret_cast<KmTimerService*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
             service->timerFired(static_cast<int>(wParam));
         return 0;
-    case WM_DESTROY:
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        return 1;
-    case WM_NCDESTROY:
-        return 0;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_DESTROY: SetWindowLongPtrW(window, GWLP_USERDATA, 0); return 1;
+    case WM_NCDESTROY: return 0;
+    default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gui/app/KmWindowHandle.h"
 #include "gui/core/KmPoolAllocated.h"
 #include "gui/core/KmPoolAllocator.h"
+#include "gui/core/KmScopedHandle.h"
 
 #include <windows.h>
 
@@ -15,8 +15,7 @@ class KmTimer;
 // that is never shown) exists exactly while at least one timer runs.
 //
 // One process-wide instance, created on first use; GUI thread only.
-class KmTimerService : public KmPoolAllocated
-{
+class KmTimerService : public KmPoolAllocated {
 public:
     static KmTimerService* instance();
     // The service if it exists; never creates it (for destructors at exit).
@@ -25,7 +24,8 @@ public:
     KmTimerService();
     ~KmTimerService();
 
-    // Starts a Win32 timer for `timer` and returns its id, or -1 when Windows refused it.
+    // Starts a Win32 timer for `timer` and returns its id (the one WM_TIMER carries), or -1
+    // when Windows refused it.
     // Ids count up from 1 and skip those in use, so an id is only reused after its timer has
     // stopped and the counter has come round.
     int setTimer(KmTimer* timer, int interval);
@@ -42,10 +42,9 @@ private:
 
     bool createWindow();
     void timerFired(int id);
-    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
-    KmWindowHandle m_window;
-    std::map<int, KmTimer*, std::less<int>, KmPoolAllocator<std::pair<const int, KmTimer*>>>
-        m_timers;
+    KmScopedWindow m_window;
+    std::map<int, KmTimer*, std::less<int>, KmPoolAllocator<std::pair<const int, KmTimer*>>> m_timers;
     int m_nextId = 1;
 };

@@ -21,19 +21,27 @@ constexpr double kMinimumW = 1e-6;
 } // namespace
 
 KmTransform::KmTransform()
-    : m_type(TypeIdentity), m_dirty(TypeIdentity)
+    : m_type(TypeIdentity)
+    , m_dirty(TypeIdentity)
 {
 }
 
 KmTransform::KmTransform(double m11, double m12, double m21, double m22, double dx, double dy)
-    : m_m11(m11), m_m12(m12), m_m21(m21), m_m22(m22), m_dx(dx), m_dy(dy),
-      m_type(TypeIdentity), m_dirty(TypeShear)
+    : m_m11(m11)
+    , m_m12(m12)
+    , m_m21(m21)
+    , m_m22(m22)
+    , m_dx(dx)
+    , m_dy(dy)
+    , m_type(TypeIdentity)
+    , m_dirty(TypeShear)
 {
 }
 
-KmTransform::KmTransform(double m11, double m12, double m13, double m21, double m22, double m23,
-    double dx, double dy, double m33)
-    : m_type(TypeIdentity), m_dirty(TypeIdentity)
+KmTransform::KmTransform(double m11, double m12, double m13, double m21, double m22, double m23, double dx,
+                         double dy, double m33)
+    : m_type(TypeIdentity)
+    , m_dirty(TypeIdentity)
 {
     setMatrix(m11, m12, m13, m21, m22, m23, dx, dy, m33);
 }
@@ -53,8 +61,8 @@ void KmTransform::reset()
     *this = KmTransform();
 }
 
-void KmTransform::setMatrix(double m11, double m12, double m13, double m21, double m22,
-    double m23, double dx, double dy, double m33)
+void KmTransform::setMatrix(double m11, double m12, double m13, double m21, double m22, double m23, double dx,
+                            double dy, double m33)
 {
     m_m11 = m11;
     m_m12 = m12;
@@ -102,16 +110,14 @@ KmTransform::Type KmTransform::type() const
             break;
         }
         [[fallthrough]];
-    default:
-        result = TypeIdentity;
-        break;
+    default: result = TypeIdentity; break;
     }
     m_type = result;
     m_dirty = TypeIdentity;
     return result;
 }
 
-KmTransform &KmTransform::translate(double tx, double ty)
+KmTransform& KmTransform::translate(double tx, double ty)
 {
     if (tx == 0.0 && ty == 0.0)
         return *this;
@@ -129,9 +135,7 @@ KmTransform &KmTransform::translate(double tx, double ty)
         m_dx += tx * m_m11;
         m_dy += ty * m_m22;
         break;
-    case TypeProject:
-        m_m33 += tx * m_m13 + ty * m_m23;
-        [[fallthrough]];
+    case TypeProject: m_m33 += tx * m_m13 + ty * m_m23; [[fallthrough]];
     case TypeShear:
     case TypeRotate:
         m_dx += tx * m_m11 + ty * m_m21;
@@ -143,7 +147,7 @@ KmTransform &KmTransform::translate(double tx, double ty)
     return *this;
 }
 
-KmTransform &KmTransform::scale(double sx, double sy)
+KmTransform& KmTransform::scale(double sx, double sy)
 {
     if (sx == 1.0 && sy == 1.0)
         return *this;
@@ -173,7 +177,7 @@ KmTransform &KmTransform::scale(double sx, double sy)
     return *this;
 }
 
-KmTransform &KmTransform::operator*=(double factor)
+KmTransform& KmTransform::operator*=(double factor)
 {
     if (factor == 1.0)
         return *this;
@@ -191,7 +195,7 @@ KmTransform &KmTransform::operator*=(double factor)
     return *this;
 }
 
-KmTransform &KmTransform::operator/=(double divisor)
+KmTransform& KmTransform::operator/=(double divisor)
 {
     if (divisor == 0.0)
         return *this;
@@ -218,14 +222,13 @@ KmTransform KmTransform::adjoint() const
     return KmTransform(h11, h12, h13, h21, h22, h23, h31, h32, h33);
 }
 
-KmTransform KmTransform::inverted(bool *invertible) const
+KmTransform KmTransform::inverted(bool* invertible) const
 {
     KmTransform result;
     bool ok = true;
     const Type kind = type();
     switch (kind) {
-    case TypeIdentity:
-        break;
+    case TypeIdentity: break;
     case TypeTranslate:
         result.m_dx = -m_dx;
         result.m_dy = -m_dy;
@@ -279,7 +282,7 @@ KmTransform KmTransform::inverted(bool *invertible) const
     return result;
 }
 
-KmTransform KmTransform::operator*(const KmTransform &other) const
+KmTransform KmTransform::operator*(const KmTransform& other) const
 {
     const Type mine = type();
     const Type theirs = other.type();
@@ -291,8 +294,7 @@ KmTransform KmTransform::operator*(const KmTransform &other) const
     const Type kind = std::max(mine, theirs);
     KmTransform result;
     switch (kind) {
-    case TypeIdentity:
-        break;
+    case TypeIdentity: break;
     case TypeTranslate:
         result.m_dx = m_dx + other.m_dx;
         result.m_dy = m_dy + other.m_dy;
@@ -329,36 +331,33 @@ KmTransform KmTransform::operator*(const KmTransform &other) const
     return result;
 }
 
-KmTransform &KmTransform::operator*=(const KmTransform &other)
+KmTransform& KmTransform::operator*=(const KmTransform& other)
 {
     *this = *this * other;
     return *this;
 }
 
-bool KmTransform::operator==(const KmTransform &other) const
+bool KmTransform::operator==(const KmTransform& other) const
 {
-    return m_m11 == other.m_m11 && m_m12 == other.m_m12 && m_m13 == other.m_m13
-        && m_m21 == other.m_m21 && m_m22 == other.m_m22 && m_m23 == other.m_m23
-        && m_dx == other.m_dx && m_dy == other.m_dy && m_m33 == other.m_m33;
+    return m_m11 == other.m_m11 && m_m12 == other.m_m12 && m_m13 == other.m_m13 && m_m21 == other.m_m21
+        && m_m22 == other.m_m22 && m_m23 == other.m_m23 && m_dx == other.m_dx && m_dy == other.m_dy
+        && m_m33 == other.m_m33;
 }
 
-void KmTransform::mapAffine(double x, double y, double *outX, double *outY) const
+void KmTransform::mapAffine(double x, double y, double* outX, double* outY) const
 {
     *outX = m_m11 * x + m_m21 * y + m_dx;
     *outY = m_m12 * x + m_m22 * y + m_dy;
 }
 
-KmPointF KmTransform::map(const KmPointF &point) const
+KmPointF KmTransform::map(const KmPointF& point) const
 {
     const double x = point.x();
     const double y = point.y();
     switch (type()) {
-    case TypeIdentity:
-        return point;
-    case TypeTranslate:
-        return KmPointF(x + m_dx, y + m_dy);
-    case TypeScale:
-        return KmPointF(m_m11 * x + m_dx, m_m22 * y + m_dy);
+    case TypeIdentity: return point;
+    case TypeTranslate: return KmPointF(x + m_dx, y + m_dy);
+    case TypeScale: return KmPointF(m_m11 * x + m_dx, m_m22 * y + m_dy);
     case TypeRotate:
     case TypeShear: {
         double outX = 0.0;
@@ -366,8 +365,7 @@ KmPointF KmTransform::map(const KmPointF &point) const
         mapAffine(x, y, &outX, &outY);
         return KmPointF(outX, outY);
     }
-    case TypeProject:
-        break;
+    case TypeProject: break;
     }
     double outX = 0.0;
     double outY = 0.0;
@@ -376,7 +374,7 @@ KmPointF KmTransform::map(const KmPointF &point) const
     return KmPointF(outX / w, outY / w);
 }
 
-KmPoint KmTransform::map(const KmPoint &point) const
+KmPoint KmTransform::map(const KmPoint& point) const
 {
     if (type() == TypeIdentity)
         return point;
@@ -384,7 +382,7 @@ KmPoint KmTransform::map(const KmPoint &point) const
     return KmPoint(kmRound(mapped.x()), kmRound(mapped.y()));
 }
 
-KmRectF KmTransform::map(const KmRectF &rect) const
+KmRectF KmTransform::map(const KmRectF& rect) const
 {
     const Type kind = type();
     if (kind == TypeIdentity)

@@ -14,8 +14,7 @@
 // because mapping, inverting and multiplying pick the cheapest formula for it and items map
 // many points through the same transform. Changes do not reclassify at once: they record the
 // lowest kind that has to be examined again, and `type` does the work on its next call.
-class KmTransform
-{
+class KmTransform {
 public:
     enum Type : uint32_t {
         TypeIdentity = 0,
@@ -30,15 +29,15 @@ public:
     // The six affine values in the order GDI+ uses for its matrices.
     KmTransform(double m11, double m12, double m21, double m22, double dx, double dy);
     // All nine values, row by row: (m11 m12 m13), (m21 m22 m23), (dx dy m33).
-    KmTransform(double m11, double m12, double m13, double m21, double m22, double m23,
-        double dx, double dy, double m33);
+    KmTransform(double m11, double m12, double m13, double m21, double m22, double m23, double dx, double dy,
+                double m33);
 
     static KmTransform fromTranslate(double dx, double dy);
 
     void reset();
     // Sets all nine values, row by row as in the nine-value constructor.
-    void setMatrix(double m11, double m12, double m13, double m21, double m22, double m23,
-        double dx, double dy, double m33);
+    void setMatrix(double m11, double m12, double m13, double m21, double m22, double m23, double dx,
+                   double dy, double m33);
 
     double m11() const { return m_m11; }
     double m12() const { return m_m12; }
@@ -56,33 +55,33 @@ public:
 
     // Both operate in the transform's own coordinates: the translation or scaling is applied to
     // a point before the transform's existing effect.
-    KmTransform &translate(double tx, double ty);
-    KmTransform &scale(double sx, double sy);
+    KmTransform& translate(double tx, double ty);
+    KmTransform& scale(double sx, double sy);
 
-    KmTransform &operator*=(double factor);
+    KmTransform& operator*=(double factor);
     // Division by 0 is ignored and leaves the transform unchanged.
-    KmTransform &operator/=(double divisor);
+    KmTransform& operator/=(double divisor);
 
     double determinant() const;
     KmTransform adjoint() const;
     // The inverse; a singular transform gives the identity and sets *invertible to false.
-    KmTransform inverted(bool *invertible = nullptr) const;
+    KmTransform inverted(bool* invertible = nullptr) const;
 
     // The product of this transform and `other`: this one applied first, then `other`.
-    KmTransform operator*(const KmTransform &other) const;
-    KmTransform &operator*=(const KmTransform &other);
+    KmTransform operator*(const KmTransform& other) const;
+    KmTransform& operator*=(const KmTransform& other);
 
-    bool operator==(const KmTransform &other) const;
-    bool operator!=(const KmTransform &other) const { return !(*this == other); }
+    bool operator==(const KmTransform& other) const;
+    bool operator!=(const KmTransform& other) const { return !(*this == other); }
 
-    KmPointF map(const KmPointF &point) const;
+    KmPointF map(const KmPointF& point) const;
     // Maps in double precision and rounds each coordinate to the nearest integer, halves up.
-    KmPoint map(const KmPoint &point) const;
+    KmPoint map(const KmPoint& point) const;
     // The bounding rectangle of the mapped rectangle.
-    KmRectF map(const KmRectF &rect) const;
+    KmRectF map(const KmRectF& rect) const;
 
 private:
-    void mapAffine(double x, double y, double *outX, double *outY) const;
+    void mapAffine(double x, double y, double* outX, double* outY) const;
 
     double m_m11 = 1.0;
     double m_m12 = 0.0;

@@ -52,8 +52,8 @@ bool KmUrl::parse(const KmString& source)
     const KmString text = KmAssignLib::instance()->expand(source);
 
     const int colon = text.indexOf(L':', 0);
-    const bool slashesFollow =
-        text.length() >= colon + 3 && text.at(colon + 1) == L'/' && text.at(colon + 2) == L'/';
+    const bool slashesFollow = text.length() >= colon + 3 && text.at(colon + 1) == L'/'
+        && text.at(colon + 2) == L'/';
     // No scheme, or a drive letter: a path on disk. A one-letter scheme followed by "//"
     // ("s://host/path") is a scheme all the same; a drive path never has two slashes there.
     if (colon < 0 || (colon == 1 && isAsciiLetter(text.at(0)) && !slashesFollow)) {

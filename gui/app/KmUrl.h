@@ -6,8 +6,7 @@
 // Texts are first passed through the resource aliases (KmAssignLib::expand), so a key such as
 // "uninstall:background.png" parses as the location its alias names. A bare drive path
 // ("C:/x/y.png") is a "file" location with the whole text as path.
-class KmUrl
-{
+class KmUrl {
 public:
     KmUrl();
     explicit KmUrl(const KmString& text);

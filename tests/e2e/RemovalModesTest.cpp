@@ -3,7 +3,7 @@
 #include "tests/e2e/StandinFixture.h"
 #include "tests/e2e/UninstallerWindows.h"
 #include "tests/support/TestRegistry.h"
-#include "tests/uninstall/LogWatch.h"
+#include "tests/support/LogWatch.h"
 
 namespace {
 
@@ -52,6 +52,11 @@ int runAndClose(const std::wstring& exe, const std::wstring& arguments, ShownWin
     DWORD code = 0;
     GetExitCodeProcess(process.get(), &code);
     return static_cast<int>(code);
+}
+
+void PrintTo(const ModeRow& c, std::ostream* os)
+{
+    *os << c.name << ": " << ::testing::PrintToString(c.arguments);
 }
 
 class RemovalModesTest : public StandinFixture, public ::testing::WithParamInterface<ModeRow> {

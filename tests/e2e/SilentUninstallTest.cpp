@@ -1,6 +1,6 @@
 #include "tests/e2e/StandinFixture.h"
 #include "tests/support/TestRegistry.h"
-#include "tests/uninstall/LogWatch.h"
+#include "tests/support/LogWatch.h"
 #include "uninstall/QXProductConfig.h"
 
 #include <shlobj.h>

@@ -12,6 +12,11 @@ struct ShellFolder {
     const char* name;
 };
 
+void PrintTo(const ShellFolder& c, std::ostream* os)
+{
+    *os << c.name << " (CSIDL " << c.csidl << ")";
+}
+
 class WinePrefixTest : public ::testing::TestWithParam<ShellFolder> {};
 
 TEST_P(WinePrefixTest, ShellFolderIsPlainFolderOnDriveC)

@@ -3,6 +3,8 @@
 // with intact chunks), that nothing else lies beside them, that each has its SVG source, and
 // the drawing rules the widgets rely on (flat stretched parts, clear corners, opaque window
 // faces, readable button text, states that look different, a seamless shadow).
+#include "tests/support/TestText.h"
+
 #include <windows.h>
 #include <objidl.h>
 
@@ -124,24 +126,14 @@ constexpr int kUninstallerCount = 31;
 constexpr int kThemeCount = 48;
 static_assert(std::size(kImages) == kUninstallerCount + kThemeCount);
 
-std::wstring widen(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
 std::filesystem::path skinFolder(const std::string& folder)
 {
-    return std::filesystem::path(widen(QX_SKIN_DIR)) / widen(folder);
+    return std::filesystem::path(testtext::fromUtf8(QX_SKIN_DIR)) / testtext::fromUtf8(folder);
 }
 
 std::filesystem::path skinPath(const std::string& folder, const std::string& name)
 {
-    return skinFolder(folder) / widen(name);
+    return skinFolder(folder) / testtext::fromUtf8(name);
 }
 
 // "res/button_normal.png" and the like, as the tests below name their images.
@@ -344,6 +336,11 @@ struct SkinFolder {
     int count;
 };
 
+void PrintTo(const SkinFolder& c, std::ostream* os)
+{
+    *os << c.folder << " (" << c.count << " images)";
+}
+
 class SkinFolderTest : public ::testing::TestWithParam<SkinFolder> {};
 
 TEST_P(SkinFolderTest, HoldsOnlyTheTablesPngFiles)
@@ -351,7 +348,7 @@ TEST_P(SkinFolderTest, HoldsOnlyTheTablesPngFiles)
     std::set<std::wstring> expected;
     for (const SkinImage& image : kImages)
         if (std::string(image.folder) == GetParam().folder)
-            expected.insert(widen(image.name));
+            expected.insert(testtext::fromUtf8(image.name));
     ASSERT_EQ(static_cast<size_t>(GetParam().count), expected.size());
 
     std::error_code error;

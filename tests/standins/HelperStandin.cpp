@@ -4,6 +4,8 @@
 // environment variable QX_STANDIN_RECORD, so that a test can see precisely what it was
 // started with. When QX_STANDIN_HANG names it (a list such as "installstat,qxrun"), it then
 // sleeps 15 s, longer than the uninstaller waits for it.
+#include "tests/support/TestText.h"
+
 #include <windows.h>
 
 #include <string>
@@ -19,18 +21,6 @@ std::wstring variable(const wchar_t* name)
     return std::wstring(value, length);
 }
 
-std::string toUtf8(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string result(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &result[0], size,
-                        nullptr, nullptr);
-    return result;
-}
-
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
@@ -40,7 +30,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         HANDLE file = CreateFileW(record.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            const std::string line = toUtf8(std::wstring(QX_HELPER_NAME) + L"\t" + GetCommandLineW()) + "\n";
+            const std::string line = testtext::toUtf8(std::wstring(QX_HELPER_NAME) + L"\t" + GetCommandLineW()) + "\n";
             DWORD written = 0;
             WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
             CloseHandle(file);

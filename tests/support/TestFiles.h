@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestText.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,9 +24,10 @@ std::map<std::wstring, std::string> snapshotTree(const std::wstring& folder);
 std::wstring programFolder();
 // The process-wide uninstaller log of this user ("unistV2.log").
 std::wstring uninstallLogPath();
-// UTF-16LE bytes (after a byte-order mark, if any) to a wide string.
-std::wstring fromUtf16(const std::string& bytes);
-std::string toUtf8(const std::wstring& text);
-std::wstring fromUtf8(const std::string& text);
+// The text conversions live with the other text helpers; the file helpers' callers read
+// and write text with them, so they answer to these names as well.
+using testtext::fromUtf16;
+using testtext::fromUtf8;
+using testtext::toUtf8;
 
 } // namespace testfiles

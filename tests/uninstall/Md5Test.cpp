@@ -11,6 +11,11 @@ struct Vector {
     const wchar_t* digest;
 };
 
+void PrintTo(const Vector& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.message) << " digests to " << ::testing::PrintToString(c.digest);
+}
+
 class Md5Test : public ::testing::TestWithParam<Vector> {};
 
 // The test suite of RFC 1321, appendix A.5.

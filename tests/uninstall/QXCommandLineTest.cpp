@@ -12,6 +12,11 @@ struct TokenCase {
     std::vector<std::wstring> tokens;
 };
 
+void PrintTo(const TokenCase& c, std::ostream* os)
+{
+    *os << c.name << ": " << ::testing::PrintToString(c.text);
+}
+
 class TokenizeTest : public ::testing::TestWithParam<TokenCase> {};
 
 TEST_P(TokenizeTest, SplitsAsTheUninstallerReadsIt)

@@ -4,7 +4,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestLinks.h"
 #include "tests/support/TestProcesses.h"
-#include "tests/uninstall/LogWatch.h"
+#include "tests/support/LogWatch.h"
 #include "tests/uninstall/RecordingObserver.h"
 #include "uninstall/QXPaths.h"
 #include "uninstall/QXProductConfig.h"
@@ -120,6 +120,11 @@ struct InfoCase {
     const char* contents; // nullptr: no file
     int number;
 };
+
+void PrintTo(const InfoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ProductInfoTest : public QXFileCleanerTest, public ::testing::WithParamInterface<InfoCase> {};
 

@@ -21,6 +21,11 @@ struct FolderCase {
     std::wstring (*folder)();
 };
 
+void PrintTo(const FolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RefusedFolderTest : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(RefusedFolderTest, IsNeverAProductFolder)

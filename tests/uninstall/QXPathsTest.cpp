@@ -15,6 +15,11 @@ struct NormalCase {
     const wchar_t* normal;
 };
 
+void PrintTo(const NormalCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.input) << " to " << ::testing::PrintToString(c.normal);
+}
+
 class NormalizePathTest : public ::testing::TestWithParam<NormalCase> {};
 
 TEST_P(NormalizePathTest, GivesThePlainUpperCaseForm)

@@ -26,6 +26,11 @@ struct ModeCase {
     bool hasFolder; // the removal modes hand the folder on
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os)
+{
+    *os << c.name << ": " << ::testing::PrintToString(c.arguments);
+}
+
 class RunModeTest : public ::testing::TestWithParam<ModeCase> {
 protected:
     static void SetUpTestSuite()

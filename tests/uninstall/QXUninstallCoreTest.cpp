@@ -4,7 +4,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/TestRegistry.h"
-#include "tests/uninstall/LogWatch.h"
+#include "tests/support/LogWatch.h"
 #include "tests/uninstall/RecordingObserver.h"
 #include "uninstall/SetupLog.h"
 

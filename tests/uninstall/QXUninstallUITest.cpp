@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -119,6 +120,11 @@ struct ForgedCase {
     UINT message;
     enum Param { Zero, StackDouble, Garbage, Replayed } param;
 };
+
+void PrintTo(const ForgedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ForgedMessageTest : public ::testing::TestWithParam<ForgedCase> {};
 

@@ -2,7 +2,7 @@
 
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcesses.h"
-#include "tests/uninstall/LogWatch.h"
+#include "tests/support/LogWatch.h"
 #include "uninstall/SetupLog.h"
 
 #include <gtest/gtest.h>

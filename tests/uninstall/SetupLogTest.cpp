@@ -2,7 +2,7 @@
 
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcesses.h"
-#include "tests/uninstall/LogWatch.h"
+#include "tests/support/LogWatch.h"
 #include "uninstall/QXPaths.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +98,11 @@ struct SizeCase {
     size_t size;       // bytes of the existing file
     bool keepsContent; // appended to, rather than emptied
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.size << " bytes)";
+}
 
 class SetupLogSizeTest : public SetupLogTest, public ::testing::WithParamInterface<SizeCase> {};
 

@@ -4,10 +4,10 @@
 // Exit code 0 when every image decoded, 1 when some did not (they are listed), 2 when the
 // sheet could not be made or saved.
 
+#include "gui/app/KmApplication.h"
 #include "gui/app/KmFont.h"
 #include "gui/app/KmGdiplus.h"
 #include "gui/app/KmImage.h"
-#include "gui/app/KmImageCache.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmPainter.h"
 #include "gui/app/KmResourceLib.h"
@@ -194,9 +194,8 @@ int wmain(int argc, wchar_t **argv)
         return 2;
     }
     const int result = run(argc > 1 ? argv[1] : L"contact-sheet.png");
-    // Cached bitmaps go while GDI+ still runs.
-    if (KmImageCache *cache = KmImageCache::instance())
-        cache->flush();
+    // Cached bitmaps and fonts go while GDI+ still runs.
+    KmApplication::runTeardownHooks();
     Gdiplus::GdiplusShutdown(token);
     return result;
 }

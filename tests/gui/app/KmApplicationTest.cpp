@@ -6,11 +6,17 @@
 #include "gui/app/KmImageCache.h"
 #include "gui/core/KmWeakPtr.h"
 #include "KmTestMessageLoop.h"
+#include "ProbeProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <objidl.h>
 #include <gdiplus.h>
+
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -210,6 +216,121 @@ TEST_F(KmApplicationTest, DestructionReleasesCachedImagesBeforeGdiplusGoes)
     EXPECT_EQ(KmImageCache::instance()->count(), 0);
     // An image still in use keeps its own reference on its data.
     EXPECT_EQ(held.data()->refCount(), 1);
+}
+
+TEST_F(KmApplicationTest, QuitFromAnotherThreadEndsTheGuiThreadsLoop)
+{
+    KmApplication app;
+    const HWND window = makeTestWindow();
+    ASSERT_NE(window, nullptr);
+    // Should the quit go astray, the window closes itself after 10 s and ends the loop that
+    // way, which the test tells apart by the window being gone.
+    SetTimer(window, 1, 10000, nullptr);
+    std::thread worker([] { KmApplication::quit(); });
+    const int code = app.exec();
+    worker.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(IsWindow(window)) << "the loop ended only when the window went";
+    EXPECT_FALSE(takeQuitMessage()) << "nothing is left for a later loop";
+}
+
+// Teardown hooks stay registered for the rest of the process, so the ones below record only
+// while a test listens.
+std::vector<std::string>* g_hookLog = nullptr;
+
+void logHook(const char* name)
+{
+    if (!g_hookLog)
+        return;
+    KmApplication* app = KmApplication::instance();
+    g_hookLog->push_back(std::string(name) + (app && app->hasGdiplus() ? " with GDI+" : " without GDI+"));
+}
+
+void firstHook() { logHook("first"); }
+void secondHook() { logHook("second"); }
+void lateHook() { logHook("late"); }
+void addingHook()
+{
+    logHook("adding");
+    KmApplication::addTeardownHook(&lateHook);
+}
+
+TEST_F(KmApplicationTest, TeardownHooksRunOnceEachLatestFirstWhileGdiplusRuns)
+{
+    std::vector<std::string> log;
+    {
+        KmApplication app;
+        EXPECT_TRUE(KmApplication::addTeardownHook(&firstHook));
+        EXPECT_TRUE(KmApplication::addTeardownHook(&secondHook));
+        EXPECT_TRUE(KmApplication::addTeardownHook(&firstHook)) << "already there";
+        EXPECT_FALSE(KmApplication::addTeardownHook(nullptr));
+        g_hookLog = &log;
+    }
+    g_hookLog = nullptr;
+    EXPECT_EQ(log, (std::vector<std::string>{"second with GDI+", "first with GDI+"}));
+
+    // They stay registered: the next application runs them again.
+    {
+        KmApplication app;
+        g_hookLog = &log;
+    }
+    g_hookLog = nullptr;
+    EXPECT_EQ(log.size(), 4u);
+}
+
+TEST_F(KmApplicationTest, AHookAddedDuringTheTeardownRunsBeforeGdiplusGoesToo)
+{
+    std::vector<std::string> log;
+    {
+        KmApplication app;
+        KmApplication::addTeardownHook(&addingHook);
+        g_hookLog = &log;
+    }
+    g_hookLog = nullptr;
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "adding with GDI+");
+    EXPECT_EQ(log.back(), "late with GDI+");
+}
+
+// The "name=value" lines of a probe's output.
+std::map<std::string, std::string> probeValues(const std::string& output)
+{
+    std::map<std::string, std::string> values;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+        start = end + 1;
+    }
+    return values;
+}
+
+TEST_F(KmApplicationTest, InAProcessOfItsOwnSingletonsReleaseGdiplusObjectsBeforeItShutsDown)
+{
+    std::string output;
+    DWORD exitCode = 0;
+    ASSERT_TRUE(runAndCapture(QX_TEARDOWN_PROBE, output, &exitCode)) << GetLastError();
+    EXPECT_EQ(exitCode, 0u) << output;
+    std::map<std::string, std::string> values = probeValues(output);
+    EXPECT_EQ(values["gdiplus"], "1") << output;
+    // The caches held something to release...
+    EXPECT_NE(values["images"], "0") << output;
+    EXPECT_NE(values["fonts"], "0") << output;
+    // ...and had released it when the probe's hook, added first and so run last, came, while
+    // the application still had GDI+ running.
+    EXPECT_EQ(values["hook.application"], "1") << output;
+    EXPECT_EQ(values["hook.gdiplus"], "1") << output;
+    EXPECT_EQ(values["hook.images"], "0") << output;
+    EXPECT_EQ(values["hook.fonts"], "0") << output;
+    EXPECT_EQ(values["hook.bitmapStatus"], "0") << output;
+    EXPECT_EQ(values["done"], "1") << output;
 }
 
 } // namespace

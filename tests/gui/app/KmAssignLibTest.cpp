@@ -1,5 +1,8 @@
 #include "gui/app/KmAssignLib.h"
 
+#include "ProbeProcess.h"
+#include "tests/support/TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -31,17 +34,6 @@ struct ExpandCase
 
 void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.input; }
 
-// A test name made of the case's number and the letters and digits of its text.
-std::string testName(size_t index, const char* input)
-{
-    std::string name = "Case" + std::to_string(index) + "_";
-    for (const char* p = input; *p; ++p) {
-        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
-            name += *p;
-    }
-    return name;
-}
-
 class KmAssignLibExpand : public KmAssignLibTest, public ::testing::WithParamInterface<ExpandCase>
 {
 };
@@ -72,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"none:a.png", L""},
         ExpandCase{"uninstall:sub\\a.png", L"dll:///res/sub/a.png"}),
     [](const ::testing::TestParamInfo<ExpandCase>& info) {
-        return testName(info.index, info.param.input);
+        return testtext::testName(info.index, info.param.input);
     });
 
 TEST_F(KmAssignLibTest, AssignOfAnExistingAliasReplacesItsText)
@@ -126,40 +118,6 @@ TEST_F(KmAssignLibTest, AnAliasLoopEndsInsteadOfHanging)
 } // namespace
 
 namespace {
-
-// Runs a program and returns what it wrote to its standard output.
-bool runAndCapture(const std::wstring& program, std::string& output)
-{
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
-        return false;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + program + L"\"";
-    const bool started = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)
-                         != 0;
-    CloseHandle(writeEnd);
-    if (started) {
-        char buffer[512];
-        DWORD got = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            output.append(buffer, got);
-        WaitForSingleObject(process.hProcess, 30000);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(readEnd);
-    return started;
-}
 
 std::string aliasLine(const std::string& output, const std::string& name)
 {
@@ -221,10 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Too short to be a build folder, even though "De" begins "Debug".
         FolderCase{L"e\\De", "file:///C:/qxtest/assign/e/De", "file:///C:/qxtest/assign/e/De"}),
     [](const ::testing::TestParamInfo<FolderCase>& info) {
-        std::string folder;
-        for (const wchar_t* p = info.param.folder; *p; ++p)
-            folder += static_cast<char>(*p);
-        return testName(info.index, folder.c_str());
+        return testtext::testName(info.index, info.param.folder);
     });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "PaintTestSupport.h"
 #include "gui/app/KmFont.h"
 #include "gui/app/KmPainter.h"
+#include "gui/app/KmTransform.h"
 
 #include <gtest/gtest.h>
 
@@ -141,4 +142,87 @@ TEST_F(KmDibSurfaceTest, OpaqueTextReachesTheBufferWithAlpha)
     }
     EXPECT_GT(inked, 100);
     EXPECT_EQ(maxAlpha, 254u);
+}
+
+TEST_F(KmDibSurfaceTest, SectionStaysSelectedFromResizeToTheNextResize)
+{
+    // The device context is what gets presented; with the section deselected it would show
+    // the device context's empty default bitmap.
+    KmDibSurface surface;
+    surface.resize(8, 8);
+    EXPECT_EQ(GetCurrentObject(surface.dc(), OBJ_BITMAP), surface.dib());
+    surface.begin();
+    surface.end();
+    EXPECT_EQ(GetCurrentObject(surface.dc(), OBJ_BITMAP), surface.dib());
+    surface.resize(9, 9);
+    EXPECT_EQ(GetCurrentObject(surface.dc(), OBJ_BITMAP), surface.dib());
+    surface.resize(0, 0);
+    EXPECT_EQ(surface.dib(), nullptr);
+    EXPECT_NE(GetCurrentObject(surface.dc(), OBJ_BITMAP), nullptr);
+}
+
+TEST_F(KmDibSurfaceTest, DrawingBetweenEndAndTheNextBeginLands)
+{
+    KmDibSurface surface;
+    surface.resize(12, 12);
+    surface.begin();
+    KmPainter painter(&surface);
+    painter.fillRect(KmRectF(0, 0, 12, 12), KmColor(255, 0, 0, 255));
+    surface.end();
+
+    // Between frames, as the host window does when a rectangle becomes dirty.
+    ASSERT_NE(surface.graphics(), nullptr);
+    painter.clearDeviceRect(KmRect::fromEdges(1, 1, 3, 3));
+    painter.clearRect(KmRect::fromEdges(8, 8, 10, 10));
+    painter.fillRect(KmRectF(5, 0, 1, 1), KmColor(0, 0, 255, 255));
+    surface.begin();
+    surface.end();
+    EXPECT_EQ(pixelAt(surface, 2, 2), KmColor(0, 0, 0, 0));
+    EXPECT_EQ(pixelAt(surface, 9, 9), KmColor(0, 0, 0, 0));
+    EXPECT_EQ(pixelAt(surface, 5, 0), KmColor(0, 0, 255, 255));
+    EXPECT_EQ(pixelAt(surface, 6, 6), KmColor(255, 0, 0, 255));
+
+    // And presenting the device context after `end` shows them.
+    KmDibSurface screen;
+    screen.resize(12, 12);
+    ASSERT_TRUE(BitBlt(screen.dc(), 0, 0, 12, 12, surface.dc(), 0, 0, SRCCOPY));
+    EXPECT_EQ(pixelAt(screen, 2, 2), KmColor(0, 0, 0, 0));
+    EXPECT_EQ(pixelAt(screen, 5, 0), KmColor(0, 0, 255, 255));
+    EXPECT_EQ(pixelAt(screen, 6, 6), KmColor(255, 0, 0, 255));
+}
+
+TEST_F(KmDibSurfaceTest, AHostWindowRepaintLeavesNoGhostAndNoMisplacedPixels)
+{
+    // The host window's cycle: the dirty rectangle is cleared outside the frame, then the view
+    // paints it inside one frame, setting an item's transform and never restoring it.
+    KmDibSurface surface;
+    surface.resize(16, 16);
+    surface.begin();
+    KmPainter(&surface).fillRect(KmRectF(0, 0, 16, 16), KmColor(255, 0, 0, 255));
+    surface.end();
+
+    const KmColor halfBlue(0, 0, 255, 128);
+    for (int frame = 0; frame < 2; ++frame) {
+        KmPainter painter(&surface);
+        painter.clearDeviceRect(KmRect::fromEdges(4, 4, 7, 7));
+        surface.begin();
+        painter.setTransform(KmTransform::fromTranslate(4, 4));
+        painter.setClipRect(KmRectF(0, 0, 4, 4));
+        painter.fillRect(KmRectF(0, 0, 4, 4), halfBlue);
+        surface.end();
+    }
+    // Translucent paint over a cleared area keeps its own alpha: no red from before shows
+    // through, and the second frame's item went where the first one's did.
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool dirty = x >= 4 && x <= 7 && y >= 4 && y <= 7;
+            const KmColor pixel = pixelAt(surface, x, y);
+            if (dirty) {
+                EXPECT_EQ(pixel.alpha(), 128) << x << ", " << y;
+                EXPECT_EQ(pixel.red(), 0) << x << ", " << y;
+            } else {
+                EXPECT_EQ(pixel, KmColor(255, 0, 0, 255)) << x << ", " << y;
+            }
+        }
+    }
 }

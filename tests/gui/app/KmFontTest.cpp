@@ -55,6 +55,11 @@ struct FamilyCase {
     bool creatable;
 };
 
+void PrintTo(const FamilyCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.family) << (c.creatable ? ", creatable" : ", not creatable");
+}
+
 class KmFontFamilyTest : public KmFontTest, public ::testing::WithParamInterface<FamilyCase>
 {
 };

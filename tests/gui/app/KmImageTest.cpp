@@ -66,6 +66,11 @@ struct BadBytes {
     KmByteArray (*make)();
 };
 
+void PrintTo(const BadBytes& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class KmImageBadBytesTest : public KmImageTest, public ::testing::WithParamInterface<BadBytes>
 {
 };

@@ -6,6 +6,7 @@
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmRegion.h"
 #include "gui/app/KmTransform.h"
+#include "tests/support/KmTestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,12 @@ struct BorderCase {
     KmRect target;
 };
 
+void PrintTo(const BorderCase& c, std::ostream* os)
+{
+    *os << c.name << ": image " << c.imageWidth << " x " << c.imageHeight << ", margins " << c.left << "/" << c.top << "/"
+        << c.right << "/" << c.bottom << ", target " << ::testing::PrintToString(c.target);
+}
+
 class KmPainterBorderTest : public KmPainterTest, public ::testing::WithParamInterface<BorderCase>
 {
 };
@@ -63,15 +70,19 @@ struct SourceIndex {
     bool inCentre = false;
 };
 
+// Where a target smaller than its margins makes the two margins overlap, the far one wins: it
+// is drawn after the near one. A centre of size 0 has nothing to repeat.
 static SourceIndex sourceIndex(int t, int first, int last, int before, int after, int imageSize)
 {
     const int centre = imageSize - before - after;
     if (t < first || t > last)
         return {};
-    if (t < first + before)
-        return {t - first, false};
     if (t > last - after)
         return {before + centre + (t - (last - after + 1)), false};
+    if (t < first + before)
+        return {t - first, false};
+    if (centre == 0)
+        return {-1, true};
     return {before + (t - first - before) % centre, true};
 }
 
@@ -108,7 +119,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, KmPainterBorderTest,
         BorderCase{"strip10centre25", 30, 30, 10, 10, 10, 10, KmRect::fromEdges(3, 4, 3 + 45 - 1, 4 + 45 - 1)},
         BorderCase{"unevenMargins", 20, 16, 4, 6, 8, 2, KmRect::fromEdges(2, 1, 2 + 33 - 1, 1 + 27 - 1)},
         BorderCase{"exactFit", 12, 12, 3, 3, 3, 3, KmRect::fromEdges(0, 0, 11, 11)},
-        BorderCase{"noLeftOrTop", 14, 14, 0, 0, 5, 5, KmRect::fromEdges(1, 1, 30, 20)}),
+        BorderCase{"noLeftOrTop", 14, 14, 0, 0, 5, 5, KmRect::fromEdges(1, 1, 30, 20)},
+        // The product's own shapes: a 130 x 41 button skin with margins 15, 0, 15, 0 on a
+        // narrower button; a skin that is all margins (a centre 0 wide) on a wider one; targets
+        // smaller than their margins, whose far margins overlap the near ones.
+        BorderCase{"buttonNarrowerThanSkin", 130, 41, 15, 0, 15, 0, KmRect::fromEdges(2, 3, 2 + 100 - 1, 3 + 41 - 1)},
+        BorderCase{"centreZeroWide", 30, 20, 15, 0, 15, 0, KmRect::fromEdges(1, 1, 1 + 50 - 1, 1 + 20 - 1)},
+        BorderCase{"buttonSmallerThanMargins", 130, 41, 15, 0, 15, 0, KmRect::fromEdges(0, 0, 19, 40)},
+        BorderCase{"targetSmallerThanMargins", 30, 30, 10, 10, 10, 10, KmRect::fromEdges(2, 2, 2 + 15 - 1, 2 + 15 - 1)},
+        // The progress track: 3, 3, 3, 3 into 601 x 13 from a 600 x 12 image.
+        BorderCase{"progressTrack", 600, 12, 3, 3, 3, 3, KmRect::fromEdges(0, 0, 600, 12)}),
     [](const ::testing::TestParamInfo<BorderCase> &info) { return std::string(info.param.name); });
 
 TEST_F(KmPainterTest, BorderImageOfNullImageDrawsNothing)
@@ -183,6 +203,11 @@ struct AlignmentCase {
     int alignment;
     double expectedCentreFraction; // where the ink's centre lies across the rectangle
 };
+
+void PrintTo(const AlignmentCase& c, std::ostream* os)
+{
+    *os << "alignment 0x" << std::hex << c.alignment << std::dec << ", ink centre at " << c.expectedCentreFraction;
+}
 
 class KmPainterAlignmentTest : public KmPainterTest, public ::testing::WithParamInterface<AlignmentCase>
 {
@@ -278,6 +303,11 @@ struct ClipCase {
     bool inFirstOnly, inSecondOnly, inBoth;
 };
 
+void PrintTo(const ClipCase& c, std::ostream* os)
+{
+    *os << c.name << " (mode " << c.mode << ")";
+}
+
 class KmPainterClipTest : public KmPainterTest, public ::testing::WithParamInterface<ClipCase>
 {
 };
@@ -362,6 +392,209 @@ TEST_F(KmPainterTest, ClipFollowsTheTransform)
     EXPECT_EQ(countPixels(surface, 0, 0, 30, 30, [](const KmColor &c) { return c == kRed; }), 25);
 }
 
+TEST_F(KmPainterTest, ClearDeviceRectIgnoresTransformAndClipAndKeepsThem)
+{
+    KmImageSurface surface(20, 20);
+    KmPainter painter(&surface);
+    painter.fillRect(KmRectF(0, 0, 20, 20), kRed);
+    KmTransform transform = KmTransform::fromTranslate(3, 3);
+    transform.scale(2, 2);
+    painter.setTransform(transform);
+    painter.setClipRect(KmRectF(0, 0, 2, 2)); // device (3, 3) - (6, 6)
+    painter.clearDeviceRect(KmRect::fromEdges(10, 11, 13, 17));
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const bool cleared = x >= 10 && x <= 13 && y >= 11 && y <= 17;
+            ASSERT_EQ(pixelAt(surface, x, y), cleared ? kTransparent : kRed) << x << ", " << y;
+        }
+    }
+    // Transform, clip and blending are as they were.
+    painter.fillRect(KmRectF(0, 0, 20, 20), KmColor(0, 0, 255, 128));
+    EXPECT_EQ(countPixels(surface, 0, 0, 20, 20, [](const KmColor &c) { return c.blue() > 100; }), 16);
+    EXPECT_TRUE(isNear(pixelAt(surface, 4, 4), KmColor(127, 0, 128, 255), 2))
+        << ::testing::PrintToString(pixelAt(surface, 4, 4));
+    EXPECT_TRUE(surface.savedStates().empty());
+}
+
+TEST_F(KmPainterTest, DeviceRectOutsideTheDeviceOrEmptyClearsNothingThere)
+{
+    KmImageSurface surface(8, 8);
+    KmPainter painter(&surface);
+    painter.fillRect(KmRectF(0, 0, 8, 8), kRed);
+    painter.clearDeviceRect(KmRect::fromEdges(5, 5, 4, 4));
+    painter.clearDeviceRect(KmRect::fromEdges(2, 3, 6, 2));
+    EXPECT_EQ(countPixels(surface, 0, 0, 8, 8, [](const KmColor &c) { return c == kRed; }), 64);
+    // A rectangle reaching beyond the device clears the part that lies on it.
+    painter.clearDeviceRect(KmRect::fromEdges(-100, 4, 100000, 100000));
+    EXPECT_EQ(countPixels(surface, 0, 0, 8, 8, [](const KmColor &c) { return c == kRed; }), 32);
+    EXPECT_EQ(pixelAt(surface, 7, 7), kTransparent);
+    EXPECT_EQ(pixelAt(surface, 0, 3), kRed);
+}
+
+TEST_F(KmPainterTest, ResetTransformAndResetClipReturnToDeviceSpace)
+{
+    KmImageSurface surface(20, 20);
+    KmPainter painter(&surface);
+    KmTransform transform = KmTransform::fromTranslate(10, 10);
+    transform.scale(3, 3);
+    painter.setTransform(transform);
+    painter.setClipRect(KmRectF(0, 0, 1, 1)); // device (10, 10) - (12, 12)
+
+    painter.resetTransform();
+    painter.fillRect(KmRectF(0, 0, 20, 20), kRed);
+    EXPECT_EQ(countPixels(surface, 0, 0, 20, 20, [](const KmColor &c) { return c == kRed; }), 9)
+        << "the clip stays where the old transform put it";
+    EXPECT_EQ(pixelAt(surface, 10, 10), kRed);
+
+    painter.resetClip();
+    painter.fillRect(KmRectF(0, 0, 2, 2), kBlue);
+    EXPECT_EQ(pixelAt(surface, 0, 0), kBlue);
+    EXPECT_EQ(pixelAt(surface, 1, 1), kBlue);
+    EXPECT_EQ(pixelAt(surface, 2, 2), kTransparent);
+}
+
+TEST_F(KmPainterTest, RotationMapsRowVectorsThroughM12AndM21)
+{
+    // A quarter turn: x' = -y + 10, y' = x + 10. The rectangle 10 wide and 4 high becomes one
+    // 4 wide and 10 high, left of x = 10 and below y = 10.
+    KmTransform rotation;
+    rotation.setMatrix(0, 1, 0, -1, 0, 0, 10, 10, 1);
+    ASSERT_EQ(rotation.type(), KmTransform::TypeRotate);
+    KmImageSurface surface(30, 30);
+    KmPainter painter(&surface);
+    painter.setTransform(rotation);
+    painter.fillRect(KmRectF(0, 0, 10, 4), kRed);
+    int mismatches = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            if ((pixelAt(surface, x, y) == kRed) != (x >= 6 && x <= 9 && y >= 10 && y <= 19) && ++mismatches <= 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y;
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(KmPainterTest, ShearSlantsRowsSideways)
+{
+    // x' = x + 0.5 y, y' = y: each row of the 4 x 8 rectangle moves right by half its y.
+    KmTransform shear;
+    shear.setMatrix(1, 0, 0, 0.5, 1, 0, 0, 0, 1);
+    ASSERT_EQ(shear.type(), KmTransform::TypeShear);
+    KmImageSurface surface(20, 20);
+    KmPainter painter(&surface);
+    painter.setTransform(shear);
+    painter.fillRect(KmRectF(0, 0, 4, 8), kRed);
+    // Pixel centres at least half a pixel inside or outside the slanted sides.
+    EXPECT_EQ(pixelAt(surface, 1, 0), kRed);
+    EXPECT_EQ(pixelAt(surface, 5, 0), kTransparent);
+    EXPECT_EQ(pixelAt(surface, 0, 7), kTransparent);
+    EXPECT_EQ(pixelAt(surface, 5, 7), kRed);
+    EXPECT_EQ(pixelAt(surface, 8, 7), kTransparent);
+    EXPECT_EQ(pixelAt(surface, 4, 8), kTransparent);
+}
+
+// The box of the pixels that are not transparent; right < left when there are none.
+static KmRect inkedBox(const KmImageSurface &surface)
+{
+    int left = surface.width(), right = -1, top = surface.height(), bottom = -1;
+    for (int y = 0; y < surface.height(); ++y) {
+        for (int x = 0; x < surface.width(); ++x) {
+            if (pixelAt(surface, x, y).alpha() == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return KmRect::fromEdges(left, top, right, bottom);
+}
+
+// A quarter turn, x' = -y + 10 and y' = x + 8, of a 4 x 3 image drawn at its natural size.
+static KmRect drawTurnedImage(KmImageSurface &surface)
+{
+    const KmImage image = KmImage::fromData(makePng(4, 3, sourceColor));
+    KmTransform rotation;
+    rotation.setMatrix(0, 1, 0, -1, 0, 0, 10, 8, 1);
+    KmPainter painter(&surface);
+    painter.setTransform(rotation);
+    painter.drawImage(0, 0, 4, 3, image);
+    return inkedBox(surface);
+}
+
+TEST_F(KmPainterTest, ImageUnderRotationTurnsWithIt)
+{
+    // The picture stands upright: its columns, right to left, are the image's rows from the
+    // top, each read downwards. A transform with m12 and m21 swapped mirrors it instead.
+    KmImageSurface surface(20, 20);
+    const KmRect box = drawTurnedImage(surface);
+    ASSERT_EQ(box.bottom() - box.top() + 1, 4) << "one device row per image column";
+    ASSERT_GE(box.right() - box.left() + 1, 2);
+    EXPECT_NEAR(box.top(), 8, 1);
+    EXPECT_NEAR(box.right(), 9, 1);
+    int firstRow = -1;
+    for (int row = 0; row < 3; ++row)
+        if (isNear(pixelAt(surface, box.right(), box.top()), sourceColor(0, row), 2))
+            firstRow = row;
+    ASSERT_GE(firstRow, 0) << "the right column is no row of the image";
+    for (int column = 0; column <= box.right() - box.left(); ++column) {
+        for (int x = 0; x < 4; ++x) {
+            const KmColor actual = pixelAt(surface, box.right() - column, box.top() + x);
+            EXPECT_TRUE(isNear(actual, sourceColor(x, firstRow + column), 2))
+                << "source " << x << ", " << firstRow + column << " got " << ::testing::PrintToString(actual);
+        }
+    }
+}
+
+TEST_F(KmPainterTest, ImageUnderRotationCoversItsWholeTurnedRectangle)
+{
+    if (isWine())
+        GTEST_SKIP() << "Wine's GDI+ leaves out the outermost destination column of an image turned a "
+                        "quarter turn (measured: a 4 x 3 image covers 2 x 4 pixels); Windows covers 3 x 4";
+    KmImageSurface surface(20, 20);
+    const KmRect box = drawTurnedImage(surface);
+    EXPECT_EQ(box.right() - box.left() + 1, 3);
+    EXPECT_EQ(box.bottom() - box.top() + 1, 4);
+    EXPECT_TRUE(isNear(pixelAt(surface, box.right(), box.top()), sourceColor(0, 0), 2));
+}
+
+TEST_F(KmPainterTest, ImageEnlargedByTheWorldTransformKeepsOpaqueEdges)
+{
+    // An 8 x 8 image drawn at 8 x 8 under a threefold zoom is enlarged all the same: its far
+    // rows and columns must not fade against the transparent pixels beyond its border.
+    const KmImage image = KmImage::fromData(makePng(8, 8, [](int, int) { return kRed; }));
+    ASSERT_FALSE(image.isNull());
+    KmImageSurface surface(30, 30);
+    KmPainter painter(&surface);
+    KmTransform zoom;
+    zoom.scale(3, 3);
+    painter.setTransform(zoom);
+    painter.drawImage(0, 0, 8, 8, image);
+    for (int i = 0; i < 24; ++i) {
+        EXPECT_EQ(pixelAt(surface, 23, i).alpha(), 255) << "far column, row " << i;
+        EXPECT_EQ(pixelAt(surface, i, 23).alpha(), 255) << "far row, column " << i;
+        EXPECT_EQ(pixelAt(surface, 0, i).alpha(), 255) << "near column, row " << i;
+    }
+    EXPECT_EQ(pixelAt(surface, 24, 10), kTransparent);
+}
+
+TEST_F(KmPainterTest, ImageShrunkByTheRectangleAndEnlargedByTheTransformIsACopy)
+{
+    // 16 x 16 drawn at 8 x 8 under a twofold zoom covers exactly 16 x 16 device pixels: every
+    // source pixel lands on its own device pixel.
+    const KmImage image = KmImage::fromData(makePng(16, 16, sourceColor));
+    KmImageSurface surface(20, 20);
+    KmPainter painter(&surface);
+    KmTransform zoom;
+    zoom.scale(2, 2);
+    painter.setTransform(zoom);
+    painter.drawImage(0, 0, 8, 8, image);
+    int mismatches = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (pixelAt(surface, x, y) != sourceColor(x, y) && ++mismatches <= 5)
+                ADD_FAILURE() << x << ", " << y << ": " << ::testing::PrintToString(pixelAt(surface, x, y));
+    EXPECT_EQ(mismatches, 0);
+}
+
 // ---- Rectangles, lines, images -----------------------------------------------------------
 
 TEST_F(KmPainterTest, DrawRectOutlinesAndDrawLineDraws)
@@ -401,6 +634,11 @@ struct StretchCase {
     KmRectF target;
     bool wineLeavesEdgesOut;
 };
+
+void PrintTo(const StretchCase& c, std::ostream* os)
+{
+    *os << c.name << ": target " << ::testing::PrintToString(c.target);
+}
 
 class KmPainterStretchTest : public KmPainterTest, public ::testing::WithParamInterface<StretchCase>
 {
@@ -454,6 +692,11 @@ struct OpacityCase {
     double opacity;
     int expectedAlpha;
 };
+
+void PrintTo(const OpacityCase& c, std::ostream* os)
+{
+    *os << "opacity " << c.opacity << " gives alpha " << c.expectedAlpha;
+}
 
 class KmPainterOpacityTest : public KmPainterTest, public ::testing::WithParamInterface<OpacityCase>
 {

@@ -7,36 +7,61 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <vector>
 
 namespace {
 
-// Counts the ticks of the timers connected to it and remembers when they came.
+// Counts the ticks of the timers connected to it. Counters that share a `log` append their
+// name to it on every tick, so that a test can read the order in which timers fired.
 class TickCounter : public KmSlotReceiver
 {
 public:
+    TickCounter() = default;
+    TickCounter(std::vector<const char*>* sharedLog, const char* counterName)
+        : log(sharedLog), name(counterName)
+    {
+    }
+
     void onTimeout()
     {
         ++ticks;
-        times.push_back(GetTickCount());
+        if (log)
+            log->push_back(name);
     }
 
     int ticks = 0;
-    std::vector<DWORD> times;
+    std::vector<const char*>* log = nullptr;
+    const char* name = "";
 };
 
-// This process's timer window: test programs running beside this one have their own, of the
-// same class, on the same desktop.
+BOOL CALLBACK collectTimerWindow(HWND window, LPARAM list)
+{
+    wchar_t name[64] = {};
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && GetClassNameW(window, name, 64) > 0
+        && wcscmp(name, L"KmTimerServiceWindow") == 0)
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+// The timer windows of this process's GUI thread (the test's). Other test programs run at the
+// same time and have timer windows of the same class on the same desktop, so a desktop-wide
+// search would find theirs.
+std::vector<HWND> timerWindowsOfThisThread()
+{
+    std::vector<HWND> found;
+    EnumThreadWindows(GetCurrentThreadId(), &collectTimerWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The one timer window of this thread, or null when there is none.
 HWND findTimerWindow()
 {
-    HWND window = nullptr;
-    while ((window = FindWindowExW(nullptr, window, L"KmTimerServiceWindow", nullptr)) != nullptr) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == GetCurrentProcessId())
-            return window;
-    }
-    return nullptr;
+    const std::vector<HWND> windows = timerWindowsOfThisThread();
+    EXPECT_LE(windows.size(), 1u) << "the service keeps one window";
+    return windows.empty() ? nullptr : windows.front();
 }
 
 // The timer service is process-wide; every test starts with no timer running.
@@ -74,22 +99,37 @@ TEST_F(KmTimerTest, TicksRepeatedlyUnderTheMessageLoopUntilStopped)
 
 TEST_F(KmTimerTest, StartingWithTheSameIntervalKeepsTheRunningCountdown)
 {
-    KmTimer timer;
-    TickCounter counter;
-    timer.timeout().connect(&counter, &TickCounter::onTimeout);
-    const DWORD started = GetTickCount();
-    timer.start(400);
-    const int id = timer.timerId();
+    // Measured against other timers rather than the clock: `kept` starts together with a
+    // reference of 400 ms; when that fires, `kept` is started again with its own interval
+    // and a second reference of 800 ms begins. Left alone, `kept` fires 600 ms later, before
+    // the second reference; restarted, it would fire 1000 ms later, after it.
+    std::vector<const char*> order;
+    TickCounter keptCounter(&order, "kept");
+    TickCounter firstReference(&order, "first reference");
+    TickCounter secondReference(&order, "second reference");
+    KmTimer kept;
+    KmTimer first;
+    KmTimer second;
+    kept.timeout().connect(&keptCounter, &TickCounter::onTimeout);
+    first.timeout().connect(&firstReference, &TickCounter::onTimeout);
+    second.timeout().connect(&secondReference, &TickCounter::onTimeout);
 
-    runMessageLoopFor(250);
-    ASSERT_EQ(counter.ticks, 0);
-    timer.start(400);
-    EXPECT_EQ(timer.timerId(), id) << "the Win32 timer was not replaced";
+    kept.start(1000);
+    first.start(400);
+    const int id = kept.timerId();
+    ASSERT_TRUE(runMessageLoopUntil([&] { return firstReference.ticks >= 1; }, 10000));
+    first.stop();
+    ASSERT_EQ(keptCounter.ticks, 0) << "the reference is the shorter timer";
 
-    ASSERT_TRUE(runMessageLoopUntil([&] { return counter.ticks >= 1; }, 5000));
-    // A restart at 250 ms would have put the tick at 650 ms or later.
-    EXPECT_LT(counter.times[0] - started, 600u);
-    timer.stop();
+    kept.start(1000);
+    second.start(800);
+    EXPECT_EQ(kept.timerId(), id) << "the Win32 timer was not replaced";
+    ASSERT_TRUE(runMessageLoopUntil(
+        [&] { return keptCounter.ticks >= 1 && secondReference.ticks >= 1; }, 10000));
+    kept.stop();
+    second.stop();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_STREQ(order[1], "kept") << "the countdown was restarted: " << order[1] << " came first";
 }
 
 TEST_F(KmTimerTest, StartingWithAnotherIntervalRestartsUnderANewId)
@@ -130,6 +170,27 @@ TEST_F(KmTimerTest, IdsSkipThoseInUseAndContinueFromTheCounter)
     KmTimer d;
     d.start(1000);
     EXPECT_EQ(d.timerId(), first + 3);
+}
+
+TEST_F(KmTimerTest, TimersRunningTogetherTickUnderTheirOwnIds)
+{
+    // Each Win32 timer of the window is told apart by the id WM_TIMER carries: timers keyed by
+    // anything else would share or lose their ticks.
+    KmTimer timers[3];
+    TickCounter counters[3];
+    for (int i = 0; i < 3; ++i) {
+        timers[i].timeout().connect(&counters[i], &TickCounter::onTimeout);
+        timers[i].start(15 + 10 * i);
+    }
+    EXPECT_NE(timers[0].timerId(), timers[1].timerId());
+    EXPECT_NE(timers[1].timerId(), timers[2].timerId());
+    EXPECT_EQ(KmTimerService::instance()->timerCount(), 3);
+    ASSERT_TRUE(runMessageLoopUntil(
+        [&] { return counters[0].ticks >= 2 && counters[1].ticks >= 2 && counters[2].ticks >= 2; },
+        10000));
+
+    for (KmTimer& timer : timers)
+        timer.stop();
 }
 
 TEST_F(KmTimerTest, TheHiddenWindowLivesExactlyWhileATimerRuns)

@@ -86,6 +86,14 @@ struct TypeCase {
     KmTransform::Type expected;
 };
 
+void PrintTo(const TypeCase& c, std::ostream* os)
+{
+    *os << c.name << " [";
+    for (int i = 0; i < 9; ++i)
+        *os << (i ? " " : "") << c.v[i];
+    *os << "] type " << c.expected;
+}
+
 class KmTransformTypeTest : public ::testing::TestWithParam<TypeCase> {};
 
 TEST_P(KmTransformTypeTest, ClassifiesAfterSettingAllValues)
@@ -255,6 +263,11 @@ struct SingularCase {
     KmTransform transform;
 };
 
+void PrintTo(const SingularCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class KmTransformSingularTest : public ::testing::TestWithParam<SingularCase> {};
 
 TEST_P(KmTransformSingularTest, GivesIdentityAndClearsTheFlag)
@@ -329,6 +342,12 @@ struct PointCase {
     int x, y;
     int expectedX, expectedY;
 };
+
+void PrintTo(const PointCase& c, std::ostream* os)
+{
+    *os << "translate (" << c.dx << ", " << c.dy << "), point (" << c.x << ", " << c.y << ") to (" << c.expectedX << ", "
+        << c.expectedY << ")";
+}
 
 class KmTransformRoundingTest : public ::testing::TestWithParam<PointCase> {};
 

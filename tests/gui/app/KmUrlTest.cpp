@@ -1,6 +1,7 @@
 #include "gui/app/KmUrl.h"
 
 #include "gui/app/KmAssignLib.h"
+#include "tests/support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +29,6 @@ struct ParseCase
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.input; }
-
-// A test name made of the case's number and the letters and digits of its text.
-std::string testName(size_t index, const char* input)
-{
-    std::string name = "Case" + std::to_string(index) + "_";
-    for (const char* p = input; *p; ++p) {
-        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
-            name += *p;
-    }
-    return name;
-}
 
 class KmUrlParse : public ::testing::TestWithParam<ParseCase>
 {
@@ -84,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"file:///C:/x/y.png", true, L"file", L"", L"", L"", L"C:/x/y.png", L"", L"",
                   L"file:///C:/x/y.png"}),
     [](const ::testing::TestParamInfo<ParseCase>& info) {
-        return testName(info.index, info.param.input);
+        return testtext::testName(info.index, info.param.input);
     });
 
 TEST(KmUrl, ParsesAnAliasKeyAsTheLocationItStandsFor)

@@ -1,7 +1,8 @@
 #include "PaintTestSupport.h"
 
+#include "gui/app/KmApplication.h"
+#include "gui/app/KmDibSurface.h"
 #include "gui/app/KmGdiplus.h"
-#include "gui/app/KmImageCache.h"
 #include "gui/app/KmImageSurface.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,8 @@ public:
     }
     void TearDown() override
     {
-        // Cached bitmaps must be disposed while GDI+ still runs, as the application does.
-        if (KmImageCache *cache = KmImageCache::instance())
-            cache->flush();
+        // Cached GDI+ objects must be disposed while GDI+ still runs, as the application does.
+        KmApplication::runTeardownHooks();
         Gdiplus::GdiplusShutdown(m_token);
     }
 
@@ -57,6 +57,16 @@ KmColor pixelAt(const KmImageSurface &surface, int x, int y)
     if (surface.graphics())
         surface.graphics()->Flush(Gdiplus::FlushIntentionSync);
     return pixelAt(surface.bitmap(), x, y);
+}
+
+KmColor pixelAt(const KmDibSurface &surface, int x, int y)
+{
+    if (!surface.bits() || x < 0 || y < 0 || x >= surface.width() || y >= surface.height())
+        return KmColor(0, 0, 0, 0);
+    if (surface.graphics())
+        surface.graphics()->Flush(Gdiplus::FlushIntentionSync);
+    GdiFlush();
+    return KmColor::fromArgb(surface.bits()[(surface.height() - 1 - y) * surface.width() + x]);
 }
 
 KmByteArray makePng(int width, int height, const std::function<KmColor(int x, int y)> &colorAt)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 
+class KmDibSurface;
 class KmImageSurface;
 
 // Helpers for the painting tests: pixels are read back from real GDI+ bitmaps, and test
@@ -16,6 +17,9 @@ class KmImageSurface;
 void ensureGdiplusForTests();
 
 KmColor pixelAt(const KmImageSurface &surface, int x, int y);
+// Pixel (x, y) counted from the top of the bottom-up section, after flushing what GDI+ and GDI
+// still hold back.
+KmColor pixelAt(const KmDibSurface &surface, int x, int y);
 KmColor pixelAt(Gdiplus::Bitmap *bitmap, int x, int y);
 
 // A PNG file of the given size whose pixels come from `colorAt`; null bytes on failure.

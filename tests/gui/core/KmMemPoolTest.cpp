@@ -96,6 +96,11 @@ struct SizeCase {
     std::size_t payload;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << "request " << c.request << " to class " << c.classIndex << " (payload " << c.payload << ")";
+}
+
 class MemPoolSizeClassTest : public MemPoolTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(MemPoolSizeClassTest, RequestIsServedBySmallestClassThatHoldsIt)
@@ -516,6 +521,11 @@ struct CommandLineCase {
     const wchar_t* arguments;
     DWORD expected; // 10 pooled, 11 general heap
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.arguments) << " gives " << c.expected;
+}
 
 class MemPoolCommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
 

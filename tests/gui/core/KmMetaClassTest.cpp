@@ -181,6 +181,11 @@ struct IsACase {
     bool expected;
 };
 
+void PrintTo(const IsACase& c, std::ostream* os)
+{
+    *os << c.object << (c.expected ? " is a " : " is not a ") << c.against;
+}
+
 class KmMetaClassIsATest : public ::testing::TestWithParam<IsACase> {
 };
 

@@ -20,6 +20,11 @@ struct FolderCase {
     const wchar_t* folder;
 };
 
+void PrintTo(const FolderCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.path) << " in " << ::testing::PrintToString(c.folder);
+}
+
 class KmPathFolderTest : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(KmPathFolderTest, CutBeforeLastSeparator)

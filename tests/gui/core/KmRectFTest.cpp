@@ -1,5 +1,7 @@
 #include "gui/core/KmRectF.h"
 
+#include "tests/support/KmTestPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,6 +25,12 @@ struct RectFPair {
     KmRectF united;
     KmRectF intersected;
 };
+
+void PrintTo(const RectFPair& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.a) << " and " << ::testing::PrintToString(c.b) << ": united " << ::testing::PrintToString(c.united) << ", intersected "
+        << ::testing::PrintToString(c.intersected);
+}
 
 class KmRectFPairTest : public ::testing::TestWithParam<RectFPair> {};
 
@@ -62,6 +70,11 @@ struct RoundCase {
     KmRectF rect;
     KmRect expected;
 };
+
+void PrintTo(const RoundCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.rect) << " to " << ::testing::PrintToString(c.expected);
+}
 
 class KmRectFRoundTest : public ::testing::TestWithParam<RoundCase> {};
 

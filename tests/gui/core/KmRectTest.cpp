@@ -1,5 +1,7 @@
 #include "gui/core/KmRect.h"
 
+#include "tests/support/KmTestPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,6 +28,12 @@ struct RectPair {
     KmRect united;
     KmRect intersected;
 };
+
+void PrintTo(const RectPair& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.a) << " and " << ::testing::PrintToString(c.b) << ": united " << ::testing::PrintToString(c.united) << ", intersected "
+        << ::testing::PrintToString(c.intersected);
+}
 
 class KmRectPairTest : public ::testing::TestWithParam<RectPair> {};
 

@@ -87,6 +87,11 @@ struct SplitCase {
     std::vector<std::wstring> expected;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.text) << " splits into " << ::testing::PrintToString(c.expected);
+}
+
 class KmStringListSplitTest : public ::testing::TestWithParam<SplitCase> {};
 
 // The command line's grammar: separators blank, tab, newline and "=", quote character ".

@@ -127,6 +127,11 @@ struct MidCase {
     const wchar_t* expected; // null: the null string
 };
 
+void PrintTo(const MidCase& c, std::ostream* os)
+{
+    *os << "mid(" << c.position << ", " << c.n << ") is " << (c.expected ? ::testing::PrintToString(c.expected) : std::string("the null string"));
+}
+
 class KmStringMidTest : public ::testing::TestWithParam<MidCase> {};
 
 TEST_P(KmStringMidTest, RangeIsClippedAsDocumented)
@@ -209,6 +214,11 @@ struct OrderCase {
     int order;
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.a) << " against " << ::testing::PrintToString(c.b) << ": " << c.order;
+}
+
 class KmStringOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(KmStringOrderTest, CodeUnitsDecideThenLength)
@@ -267,6 +277,12 @@ struct ReplaceCase {
     const wchar_t* expected;
 };
 
+void PrintTo(const ReplaceCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.source) << " with " << ::testing::PrintToString(c.before) << " replaced by " << ::testing::PrintToString(c.after) << " is "
+        << ::testing::PrintToString(c.expected);
+}
+
 class KmStringReplaceTest : public ::testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(KmStringReplaceTest, NonOverlappingLeftToRight)
@@ -299,6 +315,11 @@ struct NumberCase {
     int radix;
     const wchar_t* expected;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << c.value << " in radix " << c.radix << " is " << ::testing::PrintToString(c.expected);
+}
 
 class KmStringNumberTest : public ::testing::TestWithParam<NumberCase> {};
 

@@ -1,4 +1,4 @@
-#include "tests/uninstall/LogWatch.h"
+#include "tests/support/LogWatch.h"
 
 #include "tests/support/TestFiles.h"
 
