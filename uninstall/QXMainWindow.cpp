@@ -66,6 +66,9 @@ QXMainWindow::~QXMainWindow()
 
 void QXMainWindow::buildItems()
 {
+    // Each item's anchor margins are set before its lines: a margin changed under two lines
+    // of one axis lays the item out again from inside its own layout, which the anchors
+    // report as a possible loop.
     // Everything below is a child of the background, which fills the window: anchors may
     // only name a parent or a sibling, so lines of "the window" are taken from the
     // background, which has the same edges.
@@ -86,18 +89,18 @@ void QXMainWindow::buildItems()
 
     KmGraphicsPixmapItem* picture = new KmGraphicsPixmapItem(background);
     picture->setPixmap("uninstall:uninstalling.png");
+    picture->anchors()->setTopMargin(88);
     picture->anchors()->setHorizontalCenter(line(background, KmAnchorLine::HCenter));
     picture->anchors()->setTop(line(background, KmAnchorLine::Top));
-    picture->anchors()->setTopMargin(88);
     m_picture = picture;
 
     KmGraphicsSimpleTextItem* message = new KmGraphicsSimpleTextItem(background);
     message->setText(KmString(L"QX正在离你远去..."));
     message->setColor(KmColor(189, 189, 189, 255));
     message->setPixelSize(18);
+    message->anchors()->setTopMargin(17);
     message->anchors()->setHorizontalCenter(line(background, KmAnchorLine::HCenter));
     message->anchors()->setTop(line(picture, KmAnchorLine::Bottom));
-    message->anchors()->setTopMargin(17);
     m_message = message;
 
     KmProgressBar* bar = new KmProgressBar(background);
@@ -114,12 +117,12 @@ void QXMainWindow::buildItems()
     bar->setAcceptedMouseButtons(bar->acceptedMouseButtons() & ~1u);
     bar->setWindowDrag(DragsWindow);
     KmAnchors* barAnchors = bar->anchors();
-    barAnchors->setLeft(line(background, KmAnchorLine::Left));
-    barAnchors->setRight(line(background, KmAnchorLine::Right));
-    barAnchors->setBottom(line(background, KmAnchorLine::Bottom));
     barAnchors->setLeftMargin(49);
     barAnchors->setRightMargin(50);
     barAnchors->setBottomMargin(62);
+    barAnchors->setLeft(line(background, KmAnchorLine::Left));
+    barAnchors->setRight(line(background, KmAnchorLine::Right));
+    barAnchors->setBottom(line(background, KmAnchorLine::Bottom));
     m_progressBar = bar;
 
     KmPushButton* sureButton = new KmPushButton(background);
@@ -140,9 +143,9 @@ void QXMainWindow::buildItems()
     sureButton->resize(128, 41);
     sureButton->setEnabled(false);
     sureButton->setVisible(false);
+    sureButton->anchors()->setBottomMargin(94);
     sureButton->anchors()->setHorizontalCenter(line(background, KmAnchorLine::HCenter));
     sureButton->anchors()->setBottom(line(background, KmAnchorLine::Bottom));
-    sureButton->anchors()->setBottomMargin(94);
     m_sureButton = sureButton;
 
     const KmMetaClass* clicked = KmMouseClickedEvent::staticMetaObject();

@@ -89,6 +89,9 @@ QXPromptWindow::~QXPromptWindow()
 
 void QXPromptWindow::buildItems()
 {
+    // Each item's anchor margins are set before its lines: a margin changed under two lines
+    // of one axis lays the item out again from inside its own layout, which the anchors
+    // report as a possible loop.
     KmGraphicsPixmapItem* background = new KmGraphicsPixmapItem(this);
     background->setObjectName(KmString("background"));
     background->setPixmap("uninstall:prompt_bk.png");
@@ -96,10 +99,10 @@ void QXPromptWindow::buildItems()
 
     KmGraphicsPixmapItem* title = new KmGraphicsPixmapItem(this);
     title->setPixmap("uninstall:title.png");
-    title->anchors()->setLeft(line(this, KmAnchorLine::Left));
-    title->anchors()->setTop(line(this, KmAnchorLine::Top));
     title->anchors()->setLeftMargin(10);
     title->anchors()->setTopMargin(10);
+    title->anchors()->setLeft(line(this, KmAnchorLine::Left));
+    title->anchors()->setTop(line(this, KmAnchorLine::Top));
 
     KmPushButton* closeButton = new KmPushButton(this);
     closeButton->setObjectName(KmString("closeButton"));
@@ -120,11 +123,11 @@ void QXPromptWindow::buildItems()
     KmGraphicsItem* labels = new KmGraphicsItem(this);
     m_labels = labels;
     KmAnchors* labelsAnchors = labels->anchors();
+    labelsAnchors->setTopMargin(24);
     labelsAnchors->setLeft(line(this, KmAnchorLine::Left));
     labelsAnchors->setTop(line(this, KmAnchorLine::Top));
     labelsAnchors->setRight(line(this, KmAnchorLine::Right));
     labelsAnchors->setBottom(line(this, KmAnchorLine::Bottom));
-    labelsAnchors->setTopMargin(24);
 
     // The two panels are the first and second child of labels; the state shows one.
     KmGraphicsPixmapItem* confirmPanel = new KmGraphicsPixmapItem(labels);
@@ -135,10 +138,10 @@ void QXPromptWindow::buildItems()
     confirmText->setText(KmString(L"确定卸载QX吗？"));
     confirmText->setColor(kTextColor);
     confirmText->setPixelSize(14);
-    confirmText->anchors()->setLeft(line(confirmPanel, KmAnchorLine::Left));
-    confirmText->anchors()->setTop(line(confirmPanel, KmAnchorLine::Top));
     confirmText->anchors()->setLeftMargin(94);
     confirmText->anchors()->setTopMargin(40);
+    confirmText->anchors()->setLeft(line(confirmPanel, KmAnchorLine::Left));
+    confirmText->anchors()->setTop(line(confirmPanel, KmAnchorLine::Top));
 
     KmGraphicsPixmapItem* retryPanel = new KmGraphicsPixmapItem(labels);
     retryPanel->anchors()->setFill(labels);
@@ -149,26 +152,26 @@ void QXPromptWindow::buildItems()
     retryText->setColor(kTextColor);
     retryText->setPixelSize(14);
     KmAnchors* retryAnchors = retryText->anchors();
-    retryAnchors->setLeft(line(retryPanel, KmAnchorLine::Left));
-    retryAnchors->setRight(line(retryPanel, KmAnchorLine::Right));
-    retryAnchors->setTop(line(retryPanel, KmAnchorLine::Top));
-    retryAnchors->setBottom(line(retryPanel, KmAnchorLine::Bottom));
     retryAnchors->setLeftMargin(33);
     retryAnchors->setRightMargin(34);
     retryAnchors->setTopMargin(16);
     retryAnchors->setBottomMargin(77);
+    retryAnchors->setLeft(line(retryPanel, KmAnchorLine::Left));
+    retryAnchors->setRight(line(retryPanel, KmAnchorLine::Right));
+    retryAnchors->setTop(line(retryPanel, KmAnchorLine::Top));
+    retryAnchors->setBottom(line(retryPanel, KmAnchorLine::Bottom));
 
     KmPushButton* cancelButton = makeTextButton(this, "cancelButton", L"取消", "uninstall:cancel_normal.png",
                                                 "uninstall:cancel_hover.png", "uninstall:cancel_down.png", 67, 29);
-    cancelButton->anchors()->setRight(line(this, KmAnchorLine::Right));
-    cancelButton->anchors()->setBottom(line(this, KmAnchorLine::Bottom));
     cancelButton->anchors()->setRightMargin(54);
     cancelButton->anchors()->setBottomMargin(33);
+    cancelButton->anchors()->setRight(line(this, KmAnchorLine::Right));
+    cancelButton->anchors()->setBottom(line(this, KmAnchorLine::Bottom));
 
     KmPushButton* okButton = makeTextButton(this, "okButton", L"确定", "uninstall:button_normal.png",
                                             "uninstall:button_hover.png", "uninstall:button_click.png", 67, 30);
-    okButton->anchors()->setRight(line(cancelButton, KmAnchorLine::Left));
     okButton->anchors()->setRightMargin(39);
+    okButton->anchors()->setRight(line(cancelButton, KmAnchorLine::Left));
     okButton->anchors()->setVerticalCenter(line(cancelButton, KmAnchorLine::VCenter));
     m_okButton = okButton;
 
