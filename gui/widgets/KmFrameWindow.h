@@ -9,6 +9,8 @@
 #include "gui/core/KmSlotReceiver.h"
 #include "gui/core/KmString.h"
 #include "gui/core/KmWeakPtr.h"
+// KmWidgetItem reads its background inline.
+#include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmWidgetItem.h"
 
 class KmColor;

@@ -34,6 +34,7 @@ private:
 };
 
 ATOM g_classAtom = 0;
+volatile long g_instances = 0;
 
 // Hosts whose CreateWindowExW runs on some thread and whose window has not had its first
 // message yet. Each thread creates one window at a time.
@@ -79,16 +80,41 @@ bool isLifecycleMessage(UINT message)
     return message == WM_NCCREATE || message == WM_CREATE || message == WM_DESTROY || message == WM_NCDESTROY;
 }
 
-// Neutralises lifecycle messages and accessibility requests posted to a host window: the
-// real ones are sent, never posted, so a posted one is forged. Installed once per GUI thread
-// and kept for the thread's life.
+// Messages the system only ever sends to a window of ours, never posts: one that comes
+// through the queue was posted by someone pretending. (No timer is ever set on a host window,
+// and drops are not accepted, so those never come through the queue legitimately either; a
+// forged WM_TIMER would even have DispatchMessage call its lParam.)
+bool isOnlyEverSent(UINT message)
+{
+    switch (message) {
+    case WM_NCCREATE:
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+    case WM_GETOBJECT:
+    case WM_SIZE:
+    case WM_MOVE:
+    case WM_CAPTURECHANGED:
+    case WM_TIMER:
+    case WM_DROPFILES:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Neutralises those messages when they are posted to a host window, before the message loop
+// dispatches them. Installed once per GUI thread and kept for the thread's life.
 LRESULT CALLBACK getMessageHook(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION && lParam) {
         MSG* message = reinterpret_cast<MSG*>(lParam);
-        if ((isLifecycleMessage(message->message) || message->message == WM_GETOBJECT) && message->hwnd
-            && g_classAtom && GetClassLongPtrW(message->hwnd, GCW_ATOM) == g_classAtom)
+        if (isOnlyEverSent(message->message) && message->hwnd && g_classAtom
+            && GetClassLongPtrW(message->hwnd, GCW_ATOM) == g_classAtom) {
             message->message = WM_NULL;
+            message->wParam = 0;
+            message->lParam = 0;
+        }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -113,9 +139,18 @@ const wchar_t* KmHostWindow::className()
 KmHostWindow::KmHostWindow(KmWindow* window)
     : m_window(window)
 {
+    InterlockedIncrement(&g_instances);
 }
 
-KmHostWindow::~KmHostWindow() = default;
+KmHostWindow::~KmHostWindow()
+{
+    InterlockedDecrement(&g_instances);
+}
+
+int KmHostWindow::instanceCount()
+{
+    return static_cast<int>(InterlockedCompareExchange(&g_instances, 0, 0));
+}
 
 void KmHostWindow::detachWindow()
 {

@@ -24,7 +24,8 @@ class KmWindow;
 // would make the host drop its window while the window lives on. The real ones are always
 // sent by DestroyWindow on the window's own thread, never posted and never sent from another
 // thread: the host ignores lifecycle messages sent from another thread, and a message hook
-// on each GUI thread neutralises posted ones before they are dispatched.
+// on each GUI thread neutralises posted ones (and posted copies of the other messages the
+// system only ever sends, such as WM_SIZE and WM_CAPTURECHANGED) before they are dispatched.
 //
 // Signals (argument: the host): created (WM_CREATE), destroyed (WM_DESTROY), finalDestroyed
 // (WM_NCDESTROY, before the host is marked dead for good). The KmWindow connects to them.
@@ -60,6 +61,10 @@ public:
 
     // The host of one of our windows, or null (another class, or a dead host).
     static KmHostWindow* fromHandle(HWND hwnd);
+
+    // How many hosts exist in the process (a host outlives its native window until the last
+    // of the window's messages has returned).
+    static int instanceCount();
 
     // Deletes a host that never received a message (its creation failed before any, or it
     // was never created). Any other host deletes itself; this does nothing for one.

@@ -1,0 +1,237 @@
+#include "RealInput.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace realinput {
+
+namespace {
+
+using UnixFileName = char*(CDECL*)(const WCHAR*);
+
+// Wine's own export: the Unix path of a Windows one (allocated on the process heap).
+UnixFileName unixFileNameFunction()
+{
+    static const UnixFileName function = reinterpret_cast<UnixFileName>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    return function;
+}
+
+std::string unixPath(const std::wstring& path)
+{
+    const UnixFileName convert = unixFileNameFunction();
+    if (!convert)
+        return std::string();
+    char* unix = convert(path.c_str());
+    if (!unix)
+        return std::string();
+    std::string result(unix);
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+std::wstring tempFile(const wchar_t* suffix)
+{
+    static unsigned counter = 0;
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    wchar_t name[64];
+    swprintf(name, 64, L"kminput-%lu-%u%ls", GetCurrentProcessId(), ++counter, suffix);
+    return std::wstring(folder) + name;
+}
+
+std::string readWhole(const std::wstring& path)
+{
+    std::string text;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
+bool writeWhole(const std::wstring& path, const std::string& text)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+    CloseHandle(file);
+    return ok;
+}
+
+bool fileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Single quotes for the shell: everything literal.
+std::string quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+} // namespace
+
+unsigned long tickCount()
+{
+    return GetTickCount();
+}
+
+namespace {
+bool g_quitSeen = false;
+}
+
+bool takeQuitSeen()
+{
+    const bool seen = g_quitSeen;
+    g_quitSeen = false;
+    return seen;
+}
+
+void pumpOnce(unsigned ms)
+{
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Kept as a fact instead of posted again: a quit message put back would be the
+            // next one retrieved every time, and timers would never come.
+            g_quitSeen = true;
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void settle(unsigned ms)
+{
+    const unsigned long start = tickCount();
+    while (tickCount() - start < ms)
+        pumpOnce(ms - (tickCount() - start));
+}
+
+Result runUnix(const std::string& command, unsigned timeoutMs)
+{
+    Result result;
+    const std::wstring script = tempFile(L".sh");
+    const std::wstring output = tempFile(L".out");
+    const std::wstring done = tempFile(L".done");
+    const std::string unixScript = unixPath(script);
+    const std::string unixOutput = unixPath(output);
+    const std::string unixDone = unixPath(done);
+    if (unixScript.empty() || unixOutput.empty() || unixDone.empty())
+        return result;
+    // The exit code lands in a file of its own, renamed into place so that the reader never
+    // sees it half written.
+    if (!writeWhole(script, "(" + command + ") >" + quoted(unixOutput) + " 2>&1\n" + "echo $? >"
+                                + quoted(unixDone + ".tmp") + "\n" + "mv " + quoted(unixDone + ".tmp") + " "
+                                + quoted(unixDone) + "\n"))
+        return result;
+    std::wstring commandLine = L"/bin/sh ";
+    for (char c : unixScript)
+        commandLine += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        // Wine hands back no usable handles for a Unix program; closing them is harmless.
+        if (process.hProcess)
+            CloseHandle(process.hProcess);
+        if (process.hThread)
+            CloseHandle(process.hThread);
+        result.finished = waitFor([&] { return fileExists(done); }, timeoutMs);
+    }
+    if (result.finished) {
+        result.exitCode = std::atoi(readWhole(done).c_str());
+        result.output = readWhole(output);
+    }
+    DeleteFileW(script.c_str());
+    DeleteFileW(output.c_str());
+    DeleteFileW(done.c_str());
+    return result;
+}
+
+std::string unavailableReason()
+{
+    static const std::string reason = [] {
+        if (!unixFileNameFunction())
+            return std::string("real input is made with xdotool under Wine; this is not Wine");
+        const Result probe = runUnix("command -v xdotool && test -n \"$DISPLAY\"", 10000);
+        if (!probe.finished)
+            return std::string("Unix programs do not start from here");
+        if (probe.exitCode != 0)
+            return std::string("xdotool or the X display is missing");
+        return std::string();
+    }();
+    return reason;
+}
+
+bool xdotool(const std::string& arguments)
+{
+    const Result result = runUnix("xdotool " + arguments);
+    return result.finished && result.exitCode == 0;
+}
+
+bool moveTo(int x, int y)
+{
+    return xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+}
+
+bool press(int button)
+{
+    return xdotool("mousedown " + std::to_string(button));
+}
+
+bool release(int button)
+{
+    return xdotool("mouseup " + std::to_string(button));
+}
+
+bool click(int x, int y, int button)
+{
+    return xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click " + std::to_string(button));
+}
+
+bool key(const std::string& keys)
+{
+    return xdotool("key " + keys);
+}
+
+bool drag(int fromX, int fromY, int toX, int toY, int steps, int button)
+{
+    if (steps < 1)
+        steps = 1;
+    std::string arguments = "mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " sleep 0.1 mousedown "
+        + std::to_string(button) + " sleep 0.2";
+    for (int i = 1; i <= steps; ++i) {
+        const int x = fromX + (toX - fromX) * i / steps;
+        const int y = fromY + (toY - fromY) * i / steps;
+        arguments += " mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1";
+    }
+    arguments += " mouseup " + std::to_string(button);
+    return xdotool(arguments);
+}
+
+bool releaseAll()
+{
+    return xdotool("mouseup 1 mouseup 2 mouseup 3");
+}
+
+} // namespace realinput
