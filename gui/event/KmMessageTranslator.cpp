@@ -356,9 +356,6 @@ bool KmMessageTranslator::dispatchStep(const Step& step, UINT message, WPARAM wP
         return true;
     }
     case Kind::NcHitTest: {
-        // By default every point of the window drags it; only handlers make parts of it
-        // client area.
-        outcome->result = HTCAPTION;
         KmPoint client = pointFromLParam(lParam);
         const KmPoint screen = client;
         if (!view() || !screenToClient(&client))
@@ -404,6 +401,10 @@ bool KmMessageTranslator::dispatchStep(const Step& step, UINT message, WPARAM wP
 KmMessageTranslator::Outcome KmMessageTranslator::translate(UINT message, WPARAM wParam, LPARAM lParam)
 {
     Outcome outcome;
+    // By default every point of the window drags it, also without a view; only handlers
+    // make parts of it client area.
+    if (message == WM_NCHITTEST)
+        outcome.result = HTCAPTION;
     const Route steps = route(message, m_state);
     m_state = advance(message, m_state);
     for (int i = 0; i < steps.count; ++i) {

@@ -43,6 +43,9 @@ KmGraphicsFrameItem::KmGraphicsFrameItem(KmGraphicsItem* parent)
 
 KmGraphicsFrameItem::~KmGraphicsFrameItem()
 {
+    // The item's destruction calls out (listeners, the scene, the fades of its children):
+    // weak pointers to it read null from the start.
+    markDying();
     if (KmFrameTicker* ticker = KmFrameTicker::existing())
         ticker->unschedule(this);
 }

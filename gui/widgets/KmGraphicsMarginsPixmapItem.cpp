@@ -13,7 +13,12 @@ KmGraphicsMarginsPixmapItem::KmGraphicsMarginsPixmapItem(KmGraphicsItem* parent,
 {
 }
 
-KmGraphicsMarginsPixmapItem::~KmGraphicsMarginsPixmapItem() = default;
+KmGraphicsMarginsPixmapItem::~KmGraphicsMarginsPixmapItem()
+{
+    // The item's destruction calls out (listeners, the scene, animations): weak pointers to
+    // it read null from the start.
+    markDying();
+}
 
 void KmGraphicsMarginsPixmapItem::setPixmap(const KmImage& image)
 {

@@ -10,7 +10,12 @@ KmGraphicsPixmapItem::KmGraphicsPixmapItem(KmGraphicsItem* parent, KmGraphicsSce
 {
 }
 
-KmGraphicsPixmapItem::~KmGraphicsPixmapItem() = default;
+KmGraphicsPixmapItem::~KmGraphicsPixmapItem()
+{
+    // The item's destruction calls out (listeners, the scene, animations): weak pointers to
+    // it read null from the start.
+    markDying();
+}
 
 void KmGraphicsPixmapItem::setPixmap(const KmImage& image)
 {

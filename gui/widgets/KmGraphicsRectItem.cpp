@@ -10,7 +10,12 @@ KmGraphicsRectItem::KmGraphicsRectItem(KmGraphicsItem* parent, KmGraphicsScene* 
 {
 }
 
-KmGraphicsRectItem::~KmGraphicsRectItem() = default;
+KmGraphicsRectItem::~KmGraphicsRectItem()
+{
+    // The item's destruction calls out (listeners, the scene, animations): weak pointers to
+    // it read null from the start.
+    markDying();
+}
 
 void KmGraphicsRectItem::setColor(const KmColor& color)
 {

@@ -17,7 +17,12 @@ KmGraphicsSimpleTextItem::KmGraphicsSimpleTextItem(KmGraphicsItem* parent, KmGra
 {
 }
 
-KmGraphicsSimpleTextItem::~KmGraphicsSimpleTextItem() = default;
+KmGraphicsSimpleTextItem::~KmGraphicsSimpleTextItem()
+{
+    // The item's destruction calls out (listeners, the scene, animations): weak pointers to
+    // it read null from the start.
+    markDying();
+}
 
 void KmGraphicsSimpleTextItem::setText(const KmString& text)
 {

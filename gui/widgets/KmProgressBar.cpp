@@ -27,7 +27,12 @@ KmProgressBar::KmProgressBar(KmGraphicsItem* parent)
     }
 }
 
-KmProgressBar::~KmProgressBar() = default;
+KmProgressBar::~KmProgressBar()
+{
+    // The item's destruction calls out (listeners, the scene, animations): weak pointers to
+    // it read null from the start.
+    markDying();
+}
 
 void KmProgressBar::setValue(double value)
 {

@@ -34,7 +34,12 @@ KmPushButton::KmPushButton(KmGraphicsItem* parent)
     }
 }
 
-KmPushButton::~KmPushButton() = default;
+KmPushButton::~KmPushButton()
+{
+    // The item's destruction calls out (listeners, the scene, animations): weak pointers to
+    // it read null from the start.
+    markDying();
+}
 
 void KmPushButton::setImage(const KmString& key)
 {

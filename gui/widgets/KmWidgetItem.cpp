@@ -28,7 +28,12 @@ KmWidgetItem::KmWidgetItem(KmGraphicsItem* parent)
     }
 }
 
-KmWidgetItem::~KmWidgetItem() = default;
+KmWidgetItem::~KmWidgetItem()
+{
+    // The item's destruction calls out (listeners, the scene, animations): weak pointers to
+    // it read null from the start.
+    markDying();
+}
 
 bool KmWidgetItem::dragsWindow(const KmGraphicsItem* item)
 {
