@@ -2,7 +2,6 @@
 
 #include "gui/app/KmDeferredDelete.h"
 #include "gui/core/KmDebugMessage.h"
-#include "gui/core/KmTrackedPtr.h"
 #include "gui/event/KmAnimationTimer.h"
 #include "gui/scene/KmGraphicsItem.h"
 
@@ -17,6 +16,9 @@ KmAbstractAnimation::~KmAbstractAnimation()
 {
     // The clock's teardown holds weak pointers to animations it may delete.
     markDying();
+    for (DeathWatch* watch = m_deathWatch; watch; watch = watch->m_outer)
+        watch->m_died = true;
+    m_deathWatch = nullptr;
     if (m_state == Running) {
         // At process exit the clock may already be gone, with every registration.
         if (KmAnimationTimer* timer = KmAnimationTimer::existing())
@@ -105,15 +107,15 @@ void KmAbstractAnimation::setState(int newState)
     m_state = newState;
 
     // Everything from here may delete the animation.
-    KmTrackedPtr<KmAbstractAnimation> self(this);
+    DeathWatch self(this);
     const bool topLevel = isTopLevel();
 
     if (oldState == Running) {
-        KmAnimationTimer* timer = KmAnimationTimer::instance();
-        if (timer) {
+        // Leaving the clock never makes one: at exit it may already be gone.
+        if (KmAnimationTimer* timer = KmAnimationTimer::existing()) {
             if (newState == Paused && m_hasRegisteredTimer)
                 timer->ensureTimerUpdate();
-            if (!self)
+            if (self.died())
                 return;
             timer->unregisterAnimation(this);
         }
@@ -123,7 +125,7 @@ void KmAbstractAnimation::setState(int newState)
     }
 
     updateState(newState, oldState);
-    if (!self || m_state != newState)
+    if (self.died() || m_state != newState)
         return;
 
     if (newState == Stopped) {
@@ -134,7 +136,7 @@ void KmAbstractAnimation::setState(int newState)
     } else if (newState == Running && oldState == Stopped && topLevel) {
         if (KmAnimationTimer* timer = KmAnimationTimer::instance())
             timer->ensureTimerUpdate();
-        if (!self)
+        if (self.died())
             return;
         setCurrentTime(m_totalCurrentTime);
     }
@@ -149,7 +151,10 @@ void KmAbstractAnimation::setCurrentTime(int msecs)
         msecs = total;
     m_totalCurrentTime = msecs;
 
-    m_currentLoop = m_duration > 0 ? msecs / m_duration : 0;
+    // One division gives both the loop and the time within it.
+    const int loop = m_duration > 0 ? msecs / m_duration : 0;
+    const int withinLoop = msecs - loop * m_duration;
+    m_currentLoop = loop;
     if (m_currentLoop == m_loopCount) {
         m_currentTime = m_duration > 0 ? m_duration : 0;
         m_currentLoop = m_loopCount > 1 ? m_loopCount - 1 : 0;
@@ -160,13 +165,13 @@ void KmAbstractAnimation::setCurrentTime(int msecs)
                 --m_currentLoop;
         }
     } else if (m_duration > 0) {
-        m_currentTime = msecs % m_duration;
+        m_currentTime = withinLoop;
     }
 
-    KmTrackedPtr<KmAbstractAnimation> self(this);
+    DeathWatch self(this);
     updateCurrentTime(m_currentTime);
     // The update may have deleted the animation, or changed its duration or direction.
-    if (!self)
+    if (self.died())
         return;
     if ((m_direction == Forward && m_totalCurrentTime == totalDuration())
         || (m_direction == Backward && m_totalCurrentTime == 0))

@@ -93,6 +93,35 @@ protected:
 private:
     friend class KmAnimationTimer;
 
+    // Tells a call on the stack that the animation was destroyed under it. Each call that
+    // calls out keeps one; they chain, and the destructor marks every one of the chain. It
+    // costs two stores, where a tracked pointer costs a lookup in a process-wide table: the
+    // clock calls out of every running animation on every tick.
+    class DeathWatch {
+    public:
+        explicit DeathWatch(KmAbstractAnimation* animation)
+            : m_animation(animation)
+            , m_outer(animation->m_deathWatch)
+        {
+            animation->m_deathWatch = this;
+        }
+        ~DeathWatch()
+        {
+            if (!m_died)
+                m_animation->m_deathWatch = m_outer;
+        }
+        bool died() const { return m_died; }
+
+    private:
+        friend class KmAbstractAnimation;
+        DeathWatch(const DeathWatch&) = delete;
+        DeathWatch& operator=(const DeathWatch&) = delete;
+
+        KmAbstractAnimation* m_animation;
+        DeathWatch* m_outer;
+        bool m_died = false;
+    };
+
     bool isTopLevel() const;
 
     int m_state = Stopped;
@@ -108,4 +137,6 @@ private:
     bool m_isGroup = false;
     KmAbstractAnimation* m_group = nullptr;
     KmGraphicsItem* m_targetItem = nullptr;
+    // The innermost call on the stack that watches for the animation's destruction.
+    DeathWatch* m_deathWatch = nullptr;
 };

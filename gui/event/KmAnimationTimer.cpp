@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "gui/app/KmApplication.h"
 #include "gui/core/KmMath.h"
 #include "gui/core/KmSingleton.h"
 #include "gui/core/KmWeakPtr.h"
@@ -35,6 +36,10 @@ KmAnimationTimer::KmAnimationTimer()
     // again when nothing runs by then.
     m_driver.start(0);
     m_startStopTimer.start(0);
+    // Animations write into items that paint with GDI+, and self-deleting ones would wait for
+    // a deferred deletion that never comes once the application has flushed its last: every
+    // application's teardown stops them all first.
+    KmApplication::addTeardownHook(&KmAnimationTimer::teardown);
 }
 
 KmAnimationTimer::~KmAnimationTimer()

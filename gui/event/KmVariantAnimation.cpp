@@ -238,6 +238,11 @@ void KmVariantAnimation::chooseInterpolator()
             m_interpolator = interpolatorFor(common);
         }
     }
+    m_doubleInterval = m_intervalType == KmVariant::Double;
+    if (m_doubleInterval) {
+        m_intervalFrom = m_intervalStart.value.asDouble();
+        m_intervalTo = m_intervalEnd.value.asDouble();
+    }
 }
 
 KmVariant KmVariantAnimation::interpolated(const KmVariant& from, const KmVariant& to, double progress) const
@@ -246,6 +251,8 @@ KmVariant KmVariantAnimation::interpolated(const KmVariant& from, const KmVarian
         // Values that cannot be mixed hold the start value until the interval ends.
         return progress < 1 ? from : to;
     }
+    if (m_doubleInterval && &from == &m_intervalStart.value && &to == &m_intervalEnd.value)
+        return KmVariant(mix(m_intervalFrom, m_intervalTo, progress));
     if (from.type() == m_intervalType && to.type() == m_intervalType)
         return m_interpolator(from, to, progress);
     return m_interpolator(convertNumber(from, m_intervalType), convertNumber(to, m_intervalType), progress);

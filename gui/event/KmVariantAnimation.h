@@ -81,4 +81,9 @@ private:
     Interpolator m_interpolator = nullptr;
     // The type both interval values are brought to before interpolating (Invalid: none).
     KmVariant::Type m_intervalType = KmVariant::Invalid;
+    // For an interval mixed as doubles, its two ends as numbers: the clock asks every running
+    // animation for a value every tick, and most animate a double.
+    bool m_doubleInterval = false;
+    double m_intervalFrom = 0;
+    double m_intervalTo = 0;
 };

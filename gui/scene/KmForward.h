@@ -19,6 +19,7 @@ class KmGraphicsView;
 class KmItemAnimation;
 class KmItemChangeListener;
 class KmItemEventHandler;
+class KmPaintWalk;
 class KmRowPositioner;
 class KmSceneEvent;
 class KmSceneEventHandler;

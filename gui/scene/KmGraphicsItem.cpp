@@ -94,6 +94,12 @@ KmGraphicsItem::~KmGraphicsItem()
 
     notifyListeners(KmItemChangeListener::Destroyed, KmVariant(), KmVariant());
 
+    // What the item and its descendants showed goes from the screen: one request for the
+    // whole subtree, made here while the descendants are still there to measure. Items
+    // deleted with an ancestor leave that to the ancestor.
+    if (m_scene && !(m_parent && m_parent->isBeingDestroyed()) && isVisibleTo(nullptr))
+        m_scene->update(sceneUpdateArea());
+
     deleteChildren();
 
     if (m_scene)
@@ -104,7 +110,9 @@ KmGraphicsItem::~KmGraphicsItem()
 
     delete m_shape;
     m_shape = nullptr;
-    delete m_eventHandler;
+    if (m_eventHandler)
+        m_eventHandler->setItem(nullptr);
+    KmEventHandler::dispose(m_eventHandler);
     m_eventHandler = nullptr;
 
     // Each listener unwatches the item (and sees `detached`), the item's own anchors too.
@@ -142,7 +150,16 @@ void KmGraphicsItem::deleteChildren()
         return;
     }
     // Deep below the limit: delete leaves first, last child first, with an explicit path
-    // from this item down to the leaf being deleted.
+    // from this item down to the leaf being deleted. The whole subtree is marked as being
+    // destroyed first, as it would be by the nested destructors: nothing below then walks
+    // up the chain again (for its repaint or its parents' cached rectangles) per item.
+    ItemList marking(m_children.begin(), m_children.end());
+    while (!marking.empty()) {
+        KmGraphicsItem* item = marking.back();
+        marking.pop_back();
+        item->m_state |= BeingDestroyed;
+        marking.insert(marking.end(), item->m_children.begin(), item->m_children.end());
+    }
     ItemList path;
     path.push_back(this);
     while (!path.empty()) {
@@ -423,12 +440,18 @@ void KmGraphicsItem::setParentItem(KmGraphicsItem* parent)
 {
     if (parent == m_parent || parent == this)
         return;
-    if (parent && isAncestorOf(parent)) {
+    // Only an item with children can have a descendant; the test walks up from the new
+    // parent, which a new item (the common case) never needs.
+    if (parent && !m_children.empty() && isAncestorOf(parent)) {
         KmDebugMessage() << "KmGraphicsItem::setParentItem: cannot make a descendant of" << m_name
                          << "its parent";
         return;
     }
     prepareGeometryChange();
+    // The parents' change hooks run subclass code (a positioner lays its children out),
+    // which may delete this item.
+    KmWeakPtr<KmRttiObject> self(isBeingDestroyed() ? nullptr : this);
+    const bool guarded = !isBeingDestroyed();
     KmGraphicsItem* const oldParent = m_parent;
     if (m_scene && !isBeingDestroyed()) {
         if (!parent)
@@ -448,6 +471,8 @@ void KmGraphicsItem::setParentItem(KmGraphicsItem* parent)
         }
         parent->appendChild(this);
     }
+    if (guarded && !self)
+        return;
     resetSubtreeDepth();
     // Every parent change moves the subtree in the scene, losing a parent included.
     markSubtreeSceneTransformDirty();
@@ -767,7 +792,10 @@ void KmGraphicsItem::setEventHandler(KmItemEventHandler* handler)
 {
     if (handler == m_eventHandler)
         return;
-    delete m_eventHandler;
+    // A handler that replaces itself from inside its own handling is deleted after it.
+    if (m_eventHandler)
+        m_eventHandler->setItem(nullptr);
+    KmEventHandler::dispose(m_eventHandler);
     m_eventHandler = handler;
     if (handler) {
         handler->setItem(this);

@@ -316,20 +316,26 @@ private:
     // Deletes the children last to first; see the destructor.
     void deleteChildren();
 
-    // What the hit-test and paint walks read of every item comes first, so that it shares
-    // as few cache lines as possible: flags, state, children, rectangle, scene origin.
+    // The fields follow the design's list, except that what the hot paths read of every item
+    // comes first, so that it shares as few cache lines as possible: the hit-test and paint
+    // walks (flags, state, children, rectangle, scene origin, opacity), then what a move or
+    // resize touches (tree links, position, transforms, listeners).
     std::uint32_t m_flags = 0;
     std::uint32_t m_state = Visible | Enabled | SceneTransformIsTranslation;
     ItemList m_children;
     KmRectF m_rect;
     mutable KmPointF m_sceneOrigin;
-    int m_serial = 0;
-    mutable KmRectF m_childrenRectCache;
-    KmRectF m_boundingRectOverride;
-    KmRegion* m_shape = nullptr;
+    double m_opacity = 1.0;
+    KmGraphicsScene* m_scene = nullptr;
+    KmGraphicsItem* m_parent = nullptr;
+    ListenerList m_changeListeners;
     KmPointF m_pos;
     KmTransform m_transform;
     mutable KmTransform m_sceneTransformCache;
+    mutable KmRectF m_childrenRectCache;
+    KmRectF m_boundingRectOverride;
+    int m_serial = 0;
+    KmRegion* m_shape = nullptr;
     mutable int m_depth = -1;
     int m_siblingIndex = -1;
     // Larger than every sibling index handed out among the children, so that a child added
@@ -338,7 +344,6 @@ private:
     double m_zValue = 0;
     KmString m_name;
     KmItemEventHandler* m_eventHandler = nullptr;
-    ListenerList m_changeListeners;
     // While listeners are being notified, removed ones leave a null slot behind.
     int m_notifyDepth = 0;
     bool m_listenersHaveGaps = false;
@@ -347,11 +352,8 @@ private:
     std::uint32_t m_focusPolicy = 0;
     KmGraphicsItem* m_focusProxy = nullptr;
     ItemList m_focusProxyUsers;
-    double m_opacity = 1.0;
     KmString m_objectName;
     KmString m_extraText[3];
     std::vector<KmItemAnimation*, KmPoolAllocator<KmItemAnimation*>> m_animations;
-    KmGraphicsScene* m_scene = nullptr;
-    KmGraphicsItem* m_parent = nullptr;
     KmDynamicProperties m_dynamicProperties;
 };

@@ -7,20 +7,18 @@
 //   [grabs]    mouse grabs and roles
 //   [events]   handler, observers, sending events
 //   [updates]  dirty rectangles and the update pass
-//   [paint]    the item paint walk
+//   [paint]    drawItems (the walk itself is KmPaintWalk)
 
 #include <algorithm>
 #include <cmath>
 
-#include "gui/app/KmImageSurface.h"
-#include "gui/app/KmPainter.h"
-#include "gui/app/KmRegion.h"
 #include "gui/app/KmTimer.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/scene/KmEventRouter.h"
 #include "gui/scene/KmFocusEvent.h"
 #include "gui/scene/KmGraphicsSceneLinearIndex.h"
 #include "gui/scene/KmGraphicsView.h"
+#include "gui/scene/KmPaintWalk.h"
 #include "gui/scene/KmSceneEventHandler.h"
 #include "gui/scene/KmSceneObserver.h"
 
@@ -41,37 +39,8 @@ bool eraseOne(List& list, const T& value)
     return false;
 }
 
-// Whether two rectangles share area; rectangles that only touch do not.
-bool overlaps(const KmRectF& a, const KmRectF& b)
-{
-    const KmRectF x = a.normalized();
-    const KmRectF y = b.normalized();
-    return x.left() < y.right() && y.left() < x.right() && x.top() < y.bottom() && y.top() < x.bottom();
-}
 
 } // namespace
-
-// One run of drawItems: the items still to paint, each with the opacity and enabled state
-// it inherits, and markers that restore the painter state an item saved for its children.
-// The entries are a snapshot taken as the walk goes down, so items that paint may change
-// the tree freely; an item that leaves the scene (deleted or removed) is blanked out of
-// every running walk, and a scene destroyed from a paint abandons its walks.
-struct KmGraphicsScene::PaintWalk {
-    struct Entry {
-        KmGraphicsItem* item;
-        double opacity;
-        bool enabled;
-        int restores;
-    };
-    std::vector<Entry, KmPoolAllocator<Entry>> stack;
-    KmPainter* painter = nullptr;
-    KmTransform viewTransform;
-    KmRectF exposed;
-    PaintWalk* outer = nullptr;
-    KmGraphicsItem* current = nullptr;
-    bool currentGone = false;
-    bool abandoned = false;
-};
 
 // ---- [life] ----------------------------------------------------------------------------
 
@@ -91,8 +60,8 @@ KmGraphicsScene::~KmGraphicsScene()
     markDying();
     markReceiverDying();
     m_destroying = true;
-    for (PaintWalk* walk = m_paintWalk; walk; walk = walk->outer)
-        walk->abandoned = true;
+    for (KmPaintWalk* walk = m_paintWalk; walk; walk = walk->outer())
+        walk->abandon();
     m_paintWalk = nullptr;
     if (m_updateTimer)
         m_updateTimer->stop();
@@ -123,7 +92,9 @@ KmGraphicsScene::~KmGraphicsScene()
     m_views.clear();
     for (KmGraphicsView* view : views)
         view->sceneDestroyed();
-    delete m_eventHandler;
+    if (m_eventHandler)
+        m_eventHandler->setScene(nullptr);
+    KmEventHandler::dispose(m_eventHandler);
     m_eventHandler = nullptr;
     const auto observers = m_observers;
     m_observers.clear();
@@ -135,21 +106,69 @@ KmGraphicsScene::~KmGraphicsScene()
 
 // ---- [items] ---------------------------------------------------------------------------
 
+namespace {
+
+// A work list of items for walks that notify observers. Observers are code of other layers
+// and may delete items; with observers present each entry holds a weak pointer, checked when
+// it is taken, so a deleted item is skipped instead of used.
+class GuardedWork {
+public:
+    explicit GuardedWork(bool guarded) : m_guarded(guarded) {}
+    void push(KmGraphicsItem* item)
+    {
+        m_items.push_back(item);
+        if (m_guarded)
+            m_guards.emplace_back(item);
+    }
+    void pushChildren(KmGraphicsItem* item)
+    {
+        const KmGraphicsItem::ItemList& children = item->childItems();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            push(*it);
+    }
+    bool empty() const { return m_items.empty(); }
+    // The next item, or null when it was deleted since it was pushed.
+    KmGraphicsItem* pop()
+    {
+        KmGraphicsItem* item = m_items.back();
+        m_items.pop_back();
+        if (!m_guarded)
+            return item;
+        const bool alive = !m_guards.back().isNull();
+        m_guards.pop_back();
+        return alive ? item : nullptr;
+    }
+
+private:
+    bool m_guarded;
+    KmGraphicsItem::ItemList m_items;
+    std::vector<KmWeakPtr<KmRttiObject>, KmPoolAllocator<KmWeakPtr<KmRttiObject>>> m_guards;
+};
+
+} // namespace
+
 void KmGraphicsScene::addItem(KmGraphicsItem* item)
 {
     if (!item || item->m_scene == this || m_destroying)
         return;
+    // Observers of this scene and of the scene the items come from are called out to.
+    const bool guarded = !m_observers.empty() || (item->m_scene && !item->m_scene->m_observers.empty());
+    KmWeakPtr<KmRttiObject> root(guarded ? item : nullptr);
     // Pre-order over the subtree, with an explicit work list.
-    ItemList work;
-    work.push_back(item);
+    GuardedWork work(guarded);
+    work.push(item);
     while (!work.empty()) {
-        KmGraphicsItem* next = work.back();
-        work.pop_back();
-        if (next->m_scene == this)
+        KmGraphicsItem* next = work.pop();
+        if (!next || next->m_scene == this)
             continue;
-        notifyObservers(KmSceneObserver::ItemAboutToBeAdded, next);
-        if (next->m_scene)
-            next->m_scene->removeItem(next);
+        if (!notifyObserversGuarded(KmSceneObserver::ItemAboutToBeAdded, next))
+            continue; // an observer deleted it
+        if (KmGraphicsScene* previous = next->m_scene) {
+            KmWeakPtr<KmRttiObject> guard(guarded ? next : nullptr);
+            previous->removeItem(next);
+            if (guarded && guard.isNull())
+                continue;
+        }
         if (next->m_parent && next->m_parent->m_scene != this) {
             KmGraphicsItem* parent = next->m_parent;
             parent->removeChild(next);
@@ -163,13 +182,15 @@ void KmGraphicsScene::addItem(KmGraphicsItem* item)
         ++m_itemCount;
         if (m_index)
             m_index->addItem(next);
-        notifyObservers(KmSceneObserver::ItemAdded, next);
+        if (!notifyObserversGuarded(KmSceneObserver::ItemAdded, next))
+            continue;
         if (!m_roles[TabChainStartRole] && next->testFlag(KmGraphicsItem::Focusable))
             m_roles[TabChainStartRole] = next;
-        for (auto it = next->m_children.rbegin(); it != next->m_children.rend(); ++it)
-            work.push_back(*it);
+        work.pushChildren(next);
     }
     invalidateItemsAtCache();
+    if (guarded && root.isNull())
+        return;
     if (item->m_scene == this && item->isVisibleTo(nullptr))
         item->update();
 }
@@ -179,21 +200,24 @@ void KmGraphicsScene::removeItem(KmGraphicsItem* item)
     if (!item || item->m_scene != this)
         return;
     // What the item showed must go from the screen; the whole scene is repainted anyway (or
-    // not at all) when the scene itself goes away.
-    if (!m_destroying && item->isVisibleTo(nullptr))
+    // not at all) when the scene itself goes away, and an item being destroyed asked for its
+    // area itself before its children went.
+    if (!m_destroying && !item->isBeingDestroyed() && item->isVisibleTo(nullptr))
         update(item->sceneUpdateArea());
+    // The cached answer is dropped whole rather than searched once per item that leaves.
+    invalidateItemsAtCache();
 
-    removeOne(item);
+    if (!removeOne(item))
+        return; // an observer deleted the item, whose destruction finished the removal
     if (!item->isBeingDestroyed()) {
-        ItemList work(item->m_children.rbegin(), item->m_children.rend());
+        GuardedWork work(!m_observers.empty());
+        work.pushChildren(item);
         while (!work.empty()) {
-            KmGraphicsItem* next = work.back();
-            work.pop_back();
-            if (next->m_scene != this)
+            KmGraphicsItem* next = work.pop();
+            if (!next || next->m_scene != this)
                 continue;
-            removeOne(next);
-            for (auto it = next->m_children.rbegin(); it != next->m_children.rend(); ++it)
-                work.push_back(*it);
+            if (removeOne(next))
+                work.pushChildren(next);
         }
     }
     if (!item->m_parent) {
@@ -207,7 +231,7 @@ void KmGraphicsScene::removeItem(KmGraphicsItem* item)
     invalidateItemsAtCache();
 }
 
-void KmGraphicsScene::removeOne(KmGraphicsItem* item)
+bool KmGraphicsScene::removeOne(KmGraphicsItem* item)
 {
     forgetInPaintWalks(item);
     eraseOne(m_cachedItemsAtPoint, item);
@@ -220,10 +244,11 @@ void KmGraphicsScene::removeOne(KmGraphicsItem* item)
     if (m_lastMouseGrabber == item)
         m_lastMouseGrabber = nullptr;
     if (item->m_state & KmGraphicsItem::DirtyRegistered)
-        eraseOne(m_dirtyItems, item);
+        m_dirtyItems.remove(item);
     item->m_state &= ~std::uint32_t(KmGraphicsItem::UpdateBits);
     clearRoles(item);
-    notifyObservers(KmSceneObserver::ItemAboutToBeRemoved, item);
+    if (!notifyObserversGuarded(KmSceneObserver::ItemAboutToBeRemoved, item))
+        return false;
     if (m_index) {
         if (item->isBeingDestroyed())
             m_index->prepareForRemoval(item);
@@ -232,7 +257,7 @@ void KmGraphicsScene::removeOne(KmGraphicsItem* item)
     }
     item->m_scene = nullptr;
     --m_itemCount;
-    notifyObservers(KmSceneObserver::ItemRemoved, item);
+    return notifyObserversGuarded(KmSceneObserver::ItemRemoved, item);
 }
 
 void KmGraphicsScene::addTopLevel(KmGraphicsItem* item)
@@ -483,7 +508,9 @@ void KmGraphicsScene::setEventHandler(KmSceneEventHandler* handler)
 {
     if (handler == m_eventHandler)
         return;
-    delete m_eventHandler;
+    if (m_eventHandler)
+        m_eventHandler->setScene(nullptr);
+    KmEventHandler::dispose(m_eventHandler);
     m_eventHandler = handler;
     if (handler)
         handler->setScene(this);
@@ -524,6 +551,21 @@ void KmGraphicsScene::removeObserver(KmSceneObserver* observer)
     eraseOne(m_observers, observer);
     observer->m_scene = nullptr;
     observer->sceneDetached(this);
+}
+
+bool KmGraphicsScene::notifyObserversGuarded(int code, KmGraphicsItem* item)
+{
+    if (m_observers.empty())
+        return true;
+    // An item already being destroyed cannot be deleted again, and weak pointers to it read
+    // null anyway: it needs no guard.
+    if (item->isBeingDestroyed()) {
+        notifyObservers(code, item);
+        return true;
+    }
+    KmWeakPtr<KmRttiObject> guard(item);
+    notifyObservers(code, item);
+    return !guard.isNull();
 }
 
 void KmGraphicsScene::notifyObservers(int code, KmGraphicsItem* item)
@@ -573,7 +615,7 @@ void KmGraphicsScene::markItemDirty(KmGraphicsItem* item, const KmRectF&)
 {
     if (!item || m_destroying)
         return;
-    m_dirtyItems.push_back(item);
+    m_dirtyItems.insert(item, 0);
     startUpdateTimer();
 }
 
@@ -585,7 +627,7 @@ void KmGraphicsScene::startUpdateTimer()
 
 bool KmGraphicsScene::isUpdatePending() const
 {
-    return !m_dirtyRects.empty() || !m_dirtyItems.empty() || (m_flags & FullRepaintPending);
+    return !m_dirtyRects.empty() || !m_dirtyItems.isEmpty() || (m_flags & FullRepaintPending);
 }
 
 void KmGraphicsScene::runUpdatePass()
@@ -596,8 +638,8 @@ void KmGraphicsScene::runUpdatePass()
     }
     if (m_updateTimer)
         m_updateTimer->stop();
-    for (KmGraphicsItem* item : m_dirtyItems)
-        item->m_state &= ~std::uint32_t(KmGraphicsItem::UpdateBits);
+    for (auto it = m_dirtyItems.begin(); it != m_dirtyItems.end(); ++it)
+        it.key()->m_state &= ~std::uint32_t(KmGraphicsItem::UpdateBits);
     m_dirtyItems.clear();
     if (m_dirtyRects.empty())
         return;
@@ -645,14 +687,8 @@ void KmGraphicsScene::collapseIntoSceneRect(RectList& rects) const
 
 void KmGraphicsScene::forgetInPaintWalks(KmGraphicsItem* item)
 {
-    for (PaintWalk* walk = m_paintWalk; walk; walk = walk->outer) {
-        if (walk->current == item)
-            walk->currentGone = true;
-        for (PaintWalk::Entry& entry : walk->stack) {
-            if (entry.item == item)
-                entry.item = nullptr;
-        }
-    }
+    for (KmPaintWalk* walk = m_paintWalk; walk; walk = walk->outer())
+        walk->forget(item);
 }
 
 void KmGraphicsScene::drawItems(KmPainter* painter, const KmTransform& transform, const KmRectF& exposed)
@@ -662,136 +698,9 @@ void KmGraphicsScene::drawItems(KmPainter* painter, const KmTransform& transform
     const ItemList tops = m_index->estimateTopLevelItems(exposed, KmGraphicsSceneIndex::AscendingOrder);
     if (tops.empty())
         return;
-    PaintWalk walk;
-    walk.painter = painter;
-    walk.viewTransform = transform;
-    walk.exposed = exposed;
-    walk.outer = m_paintWalk;
+    KmPaintWalk walk(painter, transform, exposed, m_paintWalk);
     m_paintWalk = &walk;
-    walk.stack.reserve(tops.size() + 16);
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-        walk.stack.push_back({*it, (*it)->isEnabled() ? 1.0 : 0.0, true, 0});
-
-    painter->save();
-    while (!walk.stack.empty()) {
-        const PaintWalk::Entry entry = walk.stack.back();
-        walk.stack.pop_back();
-        for (int i = 0; i < entry.restores; ++i)
-            painter->restore();
-        if (entry.item)
-            paintItem(walk, entry.item, entry.opacity, entry.enabled);
-        if (walk.abandoned)
-            break;
-    }
-    if (walk.abandoned) {
-        // The scene was destroyed by a paint: touch nothing of it, only balance the painter.
-        for (const PaintWalk::Entry& entry : walk.stack) {
-            for (int i = 0; i < entry.restores; ++i)
-                painter->restore();
-        }
-        painter->restore();
-        return;
-    }
-    m_paintWalk = walk.outer;
-    painter->restore();
-}
-
-void KmGraphicsScene::paintItem(PaintWalk& walk, KmGraphicsItem* item, double inheritedOpacity, bool inheritedEnabled)
-{
-    if (!item->isVisible())
-        return;
-    KmPainter* painter = walk.painter;
-    const std::uint32_t flags = item->flags();
-    const bool hasChildren = !item->m_children.empty();
-    const KmRectF sceneRect = item->sceneBoundingRect();
-    const bool exposed = overlaps(sceneRect, walk.exposed);
-    const bool paintsSelf = !(flags & KmGraphicsItem::HasNoContents) && exposed;
-    if (!paintsSelf && !hasChildren)
-        return;
-    const double opacity = inheritedOpacity * item->opacity();
-    if (std::fabs(opacity) <= 1e-12)
-        return;
-    const bool enabled = inheritedEnabled && item->isEnabled();
-    const KmTransform world = item->sceneTransform() * walk.viewTransform;
-
-    const auto clipToItem = [&]() {
-        painter->setTransform(world);
-        if (const KmRegion* shape = item->shape())
-            painter->setClipRegion(*shape, KmPainter::IntersectClip);
-        else
-            painter->setClipRect(KmRectF(item->boundingRect().toRect()), KmPainter::IntersectClip);
-    };
-
-    bool saved = false;
-    if (paintsSelf) {
-        painter->setTransform(world);
-        if (flags & KmGraphicsItem::ClipsSelf) {
-            painter->save();
-            saved = true;
-            clipToItem();
-        }
-        walk.current = item;
-        walk.currentGone = false;
-        if (std::fabs(opacity - 1.0) <= 1e-12 && enabled) {
-            item->paint(painter, nullptr);
-        } else {
-            const KmRectF local = item->rect();
-            const int width = kmRound(local.width());
-            const int height = kmRound(local.height());
-            if (width > 0 && height > 0) {
-                KmImageSurface layer(width, height);
-                {
-                    KmPainter layerPainter(&layer);
-                    layerPainter.setTransform(KmTransform::fromTranslate(-local.x(), -local.y()));
-                    KmItemPaintOption option;
-                    option.opacity = opacity;
-                    option.enabled = enabled;
-                    option.exposedRect = item->sceneTransform().inverted().map(walk.exposed).intersected(local);
-                    item->paint(&layerPainter, &option);
-                }
-                layer.end();
-                if (!walk.abandoned && !walk.currentGone) {
-                    layer.setOpacity(opacity);
-                    painter->setTransform(KmTransform::fromTranslate(local.x(), local.y()) * world);
-                    painter->drawSurface(layer);
-                }
-            }
-        }
-        walk.current = nullptr;
-        if (walk.abandoned)
-            return;
-        if (walk.currentGone) {
-            // The item left the scene from inside its own paint; so did its children.
-            if (saved)
-                painter->restore();
-            return;
-        }
-    }
-
-    const KmRectF sceneBounds = item->sceneTransform().map(item->boundingRect());
-    const bool childrenShown = hasChildren
-        && (!(flags & KmGraphicsItem::ChildrenInsideBounds) || exposed)
-        && (!(flags & (KmGraphicsItem::ClipsChildren | KmGraphicsItem::ChildrenInsideBounds))
-            || overlaps(sceneBounds, walk.exposed));
-    if (!childrenShown) {
-        if (saved)
-            painter->restore();
-        return;
-    }
-    item->ensureChildrenSorted();
-    if (flags & KmGraphicsItem::ClipsChildren) {
-        if (!saved) {
-            painter->save();
-            saved = true;
-            clipToItem();
-        }
-    } else if (saved) {
-        painter->restore();
-        saved = false;
-    }
-    // The marker below the children restores what this item saved once they are painted.
-    if (saved)
-        walk.stack.push_back({nullptr, 0.0, false, 1});
-    for (auto it = item->m_children.rbegin(); it != item->m_children.rend(); ++it)
-        walk.stack.push_back({*it, opacity, enabled, 0});
+    if (!walk.run(tops))
+        return; // the scene was destroyed by a paint: touch nothing of it
+    m_paintWalk = walk.outer();
 }

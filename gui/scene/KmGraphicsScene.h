@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui/app/KmTransform.h"
+#include "gui/core/KmMap.h"
 #include "gui/core/KmObject.h"
 #include "gui/core/KmPointF.h"
 #include "gui/core/KmPoolAllocator.h"
@@ -14,6 +15,7 @@
 
 class KmGraphicsSceneIndex;
 class KmGraphicsView;
+class KmPaintWalk;
 class KmPainter;
 class KmSceneEvent;
 class KmSceneEventHandler;
@@ -83,7 +85,11 @@ public:
     // invalidates.
     ItemList itemsAt(const KmPointF& point);
     ItemList itemsAt(const KmPoint& point) { return itemsAt(KmPointF(point)); }
-    void invalidateItemsAtCache() { m_flags &= ~std::uint32_t(ItemsAtPointCacheValid); }
+    void invalidateItemsAtCache()
+    {
+        m_flags &= ~std::uint32_t(ItemsAtPointCacheValid);
+        m_cachedItemsAtPoint.clear();
+    }
     // Topmost first.
     const ItemList& topLevelItems();
     KmRectF sceneRect() const;
@@ -159,7 +165,6 @@ public:
 
 private:
     friend class KmGraphicsItem;
-    struct PaintWalk;
 
     KmGraphicsScene(const KmGraphicsScene&) = delete;
     KmGraphicsScene& operator=(const KmGraphicsScene&) = delete;
@@ -168,13 +173,16 @@ private:
     void addTopLevel(KmGraphicsItem* item);
     void removeTopLevel(KmGraphicsItem* item);
     void notifyObservers(int code, KmGraphicsItem* item);
-    // Removal of one item without its subtree; see removeItem.
-    void removeOne(KmGraphicsItem* item);
+    // The same, for a notification after which the item is used: false when an observer
+    // deleted it.
+    bool notifyObserversGuarded(int code, KmGraphicsItem* item);
+    // Removal of one item without its subtree; see removeItem. False when an observer
+    // deleted the item.
+    bool removeOne(KmGraphicsItem* item);
     void startUpdateTimer();
     void collapseIntoSceneRect(RectList& rects) const;
     // The item left the scene while a paint walk is running: the walk forgets it.
     void forgetInPaintWalks(KmGraphicsItem* item);
-    void paintItem(PaintWalk& walk, KmGraphicsItem* item, double opacity, bool enabled);
 
     KmGraphicsSceneIndex* m_index = nullptr;
     ItemList m_topLevelItems;
@@ -191,10 +199,11 @@ private:
     ItemList m_mouseGrabbers;
     KmGraphicsItem* m_lastMouseGrabber = nullptr;
     RectList m_dirtyRects;
-    ItemList m_dirtyItems;
+    // A set, so that an item leaving the scene leaves it in logarithmic time.
+    KmMap<KmGraphicsItem*, char> m_dirtyItems;
     // The innermost paint walk running over this scene, or null (walks nest when a paint
     // paints the scene again).
-    PaintWalk* m_paintWalk = nullptr;
+    KmPaintWalk* m_paintWalk = nullptr;
     int m_itemCount = 0;
     bool m_destroying = false;
 };

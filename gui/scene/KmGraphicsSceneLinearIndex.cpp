@@ -19,7 +19,7 @@ KmGraphicsSceneLinearIndex::ItemList KmGraphicsSceneLinearIndex::items(int order
     // sorted, bottom first: the same order stackingLess defines, without handing a
     // comparison to a sort.
     ItemList result;
-    result.reserve(m_allItems.size());
+    result.reserve(std::size_t(m_allItems.count()));
     const ItemList tops = estimateTopLevelItems(KmRectF(), AscendingOrder);
     ItemList work(tops.rbegin(), tops.rend());
     while (!work.empty()) {
@@ -49,17 +49,10 @@ void KmGraphicsSceneLinearIndex::clear()
 void KmGraphicsSceneLinearIndex::addItem(KmGraphicsItem* item)
 {
     if (item)
-        m_allItems.push_back(item);
+        m_allItems.insert(item, 0);
 }
 
 void KmGraphicsSceneLinearIndex::removeItem(KmGraphicsItem* item)
 {
-    // Items mostly leave in the reverse order they came, so search from the end.
-    for (auto it = m_allItems.end(); it != m_allItems.begin();) {
-        --it;
-        if (*it == item) {
-            m_allItems.erase(it);
-            return;
-        }
-    }
+    m_allItems.remove(item);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/core/KmMap.h"
 #include "gui/scene/KmGraphicsSceneIndex.h"
 
 // The index without a spatial structure: it keeps the list of the scene's items and every
@@ -18,8 +19,10 @@ public:
     void addItem(KmGraphicsItem* item) override;
     void removeItem(KmGraphicsItem* item) override;
 
-    int count() const { return int(m_allItems.size()); }
+    int count() const { return m_allItems.count(); }
 
 private:
-    ItemList m_allItems;
+    // The items as a set: queries walk the trees in stacking order, and removal stays
+    // logarithmic however the items leave.
+    KmMap<KmGraphicsItem*, char> m_allItems;
 };

@@ -48,7 +48,9 @@ KmGraphicsView::~KmGraphicsView()
 {
     // Releasing the window tells it about the view going; it must not find the view alive.
     markDying();
-    delete m_eventHandler;
+    if (m_eventHandler)
+        m_eventHandler->setView(nullptr);
+    KmEventHandler::dispose(m_eventHandler);
     m_eventHandler = nullptr;
     if (m_scene)
         m_scene->detachView(this);
@@ -164,7 +166,9 @@ void KmGraphicsView::setEventHandler(KmViewEventHandler* handler)
 {
     if (handler == m_eventHandler)
         return;
-    delete m_eventHandler;
+    if (m_eventHandler)
+        m_eventHandler->setView(nullptr);
+    KmEventHandler::dispose(m_eventHandler);
     m_eventHandler = handler;
     if (handler)
         handler->setView(this);
@@ -345,7 +349,7 @@ void KmGraphicsView::drawViewPort(KmPainter* painter, const KmRectF& rect)
     // Every frame starts from the device's own coordinates and a clip of exactly what it
     // repaints, whatever the previous frame or an earlier user of the device left behind.
     painter->save();
-    painter->setTransform(KmTransform());
+    painter->resetTransform();
     const KmRect clip = exposedWindow == m_geometry ? coveringRect(m_geometry) : pixels;
     painter->setClipRect(KmRectF(clip), KmPainter::ReplaceClip);
     if (m_backgroundColor.alpha() != 0)

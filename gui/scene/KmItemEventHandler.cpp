@@ -39,18 +39,18 @@ void KmItemEventHandler::deliver(KmSceneEvent* event)
 {
     if (!event || !isEnabled())
         return;
+    // Callbacks and handleEvent may replace the handler or delete its item: the scope keeps
+    // such a replacement from deleting the handler under its own feet, and tells when it was
+    // deleted anyway.
+    DeliveryScope scope(this);
     if (!m_callbacks.isEmpty()) {
-        // A copy, because callbacks may connect and disconnect; the weak pointer, because
-        // they may delete the handler (with its item).
+        // A copy, because callbacks may connect and disconnect.
         const CallbackList list = callbacks(event->eventType());
-        if (!list.empty()) {
-            KmWeakPtr<KmRttiObject> self(this);
-            KmGraphicsItem* const owner = m_item;
-            for (Callback callback : list) {
-                callback(owner, event);
-                if (event->isAccepted() || !self)
-                    return;
-            }
+        KmGraphicsItem* const owner = m_item;
+        for (Callback callback : list) {
+            callback(owner, event);
+            if (event->isAccepted() || !scope.alive())
+                return;
         }
     }
     handleEvent(event);

@@ -32,11 +32,11 @@ void KmSceneEventHandler::deliver(KmSceneEvent* event)
 {
     if (!event)
         return;
+    DeliveryScope scope(this);
     if (Callback run = m_callbacks.isEmpty() ? nullptr : callback(event->eventType())) {
         // The callback may delete the handler together with its scene.
-        KmWeakPtr<KmRttiObject> self(this);
         run(m_scene, event);
-        if (event->isAccepted() || !self)
+        if (event->isAccepted() || !scope.alive())
             return;
     }
     handleEvent(event);

@@ -32,11 +32,11 @@ void KmViewEventHandler::deliver(KmSceneEvent* event)
 {
     if (!event)
         return;
+    DeliveryScope scope(this);
     if (Callback run = m_callbacks.isEmpty() ? nullptr : callback(event->eventType())) {
         // The callback may delete the handler together with its view.
-        KmWeakPtr<KmRttiObject> self(this);
         run(m_view, event);
-        if (event->isAccepted() || !self)
+        if (event->isAccepted() || !scope.alive())
             return;
     }
     handleEvent(event);

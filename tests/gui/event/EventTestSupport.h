@@ -75,6 +75,9 @@ public:
     LoggingItemHandler(KmGraphicsItem* item, const std::string& name);
     ~LoggingItemHandler() override;
     void handleEvent(KmSceneEvent* event) override;
+    // Poisoned when freed, as the test items are.
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* memory) noexcept;
 };
 
 // A widget handler: presses, hovers and drags are taken; its look goes to `states`.
@@ -93,6 +96,8 @@ public:
     LoggingWidgetHandler(KmGraphicsItem* item, const std::string& name);
     ~LoggingWidgetHandler() override;
     void handleEvent(KmSceneEvent* event) override;
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* memory) noexcept;
     FakeFrame frame;
 };
 

@@ -155,6 +155,45 @@ TEST_F(DispatcherTest, AClickSlotDeletingItsButton)
     EXPECT_EQ(log(), Lines({"child:MouseMove"}));
 }
 
+TEST_F(DispatcherTest, AWidgetSlotDeletingItsWidgetSkipsTheDefaultHandling)
+{
+    // The press slot deletes the widget, its handler and the signals with it; the handler
+    // must not go on to show the pressed look.
+    KmGraphicsItem* button = widget("button", nullptr, 200, 0, 50, 20);
+    SlotReceiver receiver;
+    receiver.onEvent = [&](KmGraphicsItem*, KmEvent*) { delete button; };
+    static_cast<KmWidgetEventHandler*>(button->eventHandler())
+        ->signalDispatch()
+        ->connect(KmMouseDownEvent::staticMetaObject(), &receiver, &SlotReceiver::slot);
+    EventLog::instance().filter = {KmMouseEvent::staticMetaObject()};
+    move(210, 10);
+    press(210, 10);
+    release(210, 10);
+    EXPECT_EQ(log(), Lines({"button:MouseMove", "button:MouseDown"}));
+    EXPECT_EQ(scene->mouseGrabberItem(), nullptr);
+}
+
+TEST_F(DispatcherTest, AWidgetSlotReplacingItsHandler)
+{
+    KmGraphicsItem* button = widget("button", nullptr, 200, 0, 50, 20);
+    SlotReceiver receiver;
+    LoggingWidgetHandler* replacement = nullptr;
+    receiver.onEvent = [&](KmGraphicsItem* sender, KmEvent*) {
+        replacement = new LoggingWidgetHandler(sender, "replacement");
+        sender->setEventHandler(replacement);
+    };
+    static_cast<KmWidgetEventHandler*>(button->eventHandler())
+        ->signalDispatch()
+        ->connect(KmMouseDownEvent::staticMetaObject(), &receiver, &SlotReceiver::slot);
+    EventLog::instance().filter = {KmMouseEvent::staticMetaObject()};
+    move(210, 10);
+    press(210, 10);
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_FALSE(replacement->frame.pressed) << "nobody showed the press on the new handler's behalf";
+    release(210, 10);
+    EXPECT_EQ(log(), Lines({"button:MouseMove", "button:MouseDown", "replacement:MouseClicked", "replacement:MouseUp"}));
+}
+
 TEST_F(DispatcherTest, AClickSlotDeletingTheOwnerOfItsScene)
 {
     KmGraphicsItem* button = widget("button", nullptr, 200, 0, 50, 20);

@@ -337,4 +337,36 @@ TEST_F(TranslatorTest, HandlersDecideTheResultOfUserMessagesAndHitTests)
     EXPECT_FALSE(alone.translate(WM_LBUTTONDOWN, 0, 0).dispatched);
 }
 
+TEST_F(DispatchTest, ForgedMessagesAreOnlyNumbers)
+{
+    // Parameters from another process (or from nowhere) are never taken for pointers; a long
+    // run of random messages over a small tree of widgets leaves the scene consistent.
+    KmGraphicsItem* panel = widget("panel", nullptr, 0, 0, 200, 200, KmGraphicsItem::TabMovesFocus);
+    widget("button", panel, 10, 10, 50, 20);
+    widget("handle", panel, 100, 100, 50, 50, KmGraphicsItem::Movable);
+    const UINT messages[] = {WM_MOUSEMOVE,   WM_LBUTTONDOWN, WM_LBUTTONUP,     WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+                             WM_RBUTTONUP,   WM_MOUSEWHEEL,  WM_NCLBUTTONDOWN, WM_NCMOUSEMOVE,   WM_NCHITTEST,
+                             WM_KEYDOWN,     WM_CHAR,        WM_SIZE,          WM_MOVE,          WM_COMMAND,
+                             WM_SYSCOMMAND,  WM_USER + 200,  WM_ERASEBKGND,    WM_NCRBUTTONDOWN, WM_MBUTTONDBLCLK};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (int i = 0; i < 5000; ++i) {
+        const UINT message = messages[next() % (sizeof messages / sizeof messages[0])];
+        // Mostly points near the items, sometimes anything at all.
+        const std::uint32_t raw = next();
+        const LPARAM lParam = (raw & 1) ? LPARAM(raw) : MAKELPARAM(next() % 260, next() % 260);
+        send(message, WPARAM(next()), lParam);
+    }
+    for (int role = 0; role < KmGraphicsScene::RoleCount; ++role) {
+        KmGraphicsItem* holder = scene->role(role);
+        if (holder) {
+            EXPECT_EQ(holder->scene(), scene) << role;
+        }
+    }
+    EXPECT_LE(scene->mouseGrabbers().size(), 1u);
+}
+
 } // namespace

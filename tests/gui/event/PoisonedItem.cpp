@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-// In a unit of their own: the compiler must not pair these operators up with the pool's
-// across a call it can see into.
+// Test items and handlers overwrite their memory when they are freed, so that a read of a
+// deleted one finds garbage (and usually crashes) instead of its last values. In a unit of
+// their own: the compiler must not pair these operators up with the pool's across a call it
+// can see into.
 
 void* PoisonedItem::operator new(std::size_t size) noexcept
 {
@@ -14,5 +16,29 @@ void PoisonedItem::operator delete(void* memory) noexcept
 {
     if (memory)
         memset(memory, 0xDD, sizeof(KmGraphicsItem));
+    KmPoolAllocated::operator delete(memory);
+}
+
+void* LoggingItemHandler::operator new(std::size_t size) noexcept
+{
+    return KmPoolAllocated::operator new(size);
+}
+
+void LoggingItemHandler::operator delete(void* memory) noexcept
+{
+    if (memory)
+        memset(memory, 0xDD, sizeof(KmDefaultItemEventHandler));
+    KmPoolAllocated::operator delete(memory);
+}
+
+void* LoggingWidgetHandler::operator new(std::size_t size) noexcept
+{
+    return KmPoolAllocated::operator new(size);
+}
+
+void LoggingWidgetHandler::operator delete(void* memory) noexcept
+{
+    if (memory)
+        memset(memory, 0xDD, sizeof(KmWidgetEventHandler));
     KmPoolAllocated::operator delete(memory);
 }

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "SceneTestSupport.h"
+#include "gui/app/KmDeferredDelete.h"
 #include "gui/core/KmWeakPtr.h"
+#include "gui/scene/KmFocusEvent.h"
 #include "gui/scene/KmAnchors.h"
 #include "gui/scene/KmGraphicsScene.h"
 #include "gui/scene/KmItemAnimation.h"
@@ -578,6 +580,65 @@ TEST(KmGraphicsItemTest, HandlerLearnsTheEnabledState)
     EXPECT_FALSE(handler->isEnabled());
     item.setEnabled(true);
     EXPECT_TRUE(handler->isEnabled());
+}
+
+// A handler that, from inside its own handling, replaces itself or deletes its item, and
+// then still writes to its own fields, as handler code after such a call does.
+class SelfEndingHandler : public KmItemEventHandler {
+public:
+    explicit SelfEndingHandler(bool deleteItem) : m_deleteItem(deleteItem) {}
+    void handleEvent(KmSceneEvent*) override
+    {
+        KmGraphicsItem* owner = item();
+        if (m_deleteItem)
+            delete owner;
+        else
+            owner->setEventHandler(new KmItemEventHandler);
+        finished = true; // this handler must still exist here
+    }
+    bool finished = false;
+
+private:
+    bool m_deleteItem;
+};
+
+class HandlerEndingTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HandlerEndingTest, HandlerOutlivesItsOwnHandlingAndGoesAfterIt)
+{
+    const bool deleteItem = GetParam();
+    KmGraphicsItem* item = new KmGraphicsItem;
+    SelfEndingHandler* handler = new SelfEndingHandler(deleteItem);
+    item->setEventHandler(handler);
+    KmWeakPtr<KmRttiObject> held(handler);
+    KmWeakPtr<KmRttiObject> heldItem(item);
+    KmFocusInEvent event;
+    handler->deliver(&event);
+    ASSERT_FALSE(held.isNull());
+    EXPECT_TRUE(handler->finished);
+    EXPECT_EQ(handler->item(), nullptr); // it lost its owner
+    EXPECT_EQ(heldItem.isNull(), deleteItem);
+    KmDeferredDelete::instance()->process();
+    EXPECT_TRUE(held.isNull());
+    if (!deleteItem) {
+        EXPECT_NE(item->eventHandler(), nullptr);
+        delete item;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Item, HandlerEndingTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ItemDeleted" : "HandlerReplaced");
+                         });
+
+TEST(KmGraphicsItemTest, IdleHandlerIsDeletedAtOnce)
+{
+    KmGraphicsItem item;
+    KmItemEventHandler* first = new KmItemEventHandler;
+    item.setEventHandler(first);
+    KmWeakPtr<KmRttiObject> held(first);
+    item.setEventHandler(new KmItemEventHandler);
+    EXPECT_TRUE(held.isNull());
 }
 
 // A chain deeper than any stack would take recursively, worked on by a thread whose stack is

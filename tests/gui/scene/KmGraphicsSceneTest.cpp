@@ -350,6 +350,38 @@ TEST(KmGraphicsSceneTest, PaintOrderIsTheReverseOfItemsAtAndTheStackingOrder)
     }
 }
 
+// A chain far deeper than a recursion could take on the main thread's stack: adding,
+// hit testing, painting, removing and deleting it all walk work lists.
+TEST(KmGraphicsSceneTest, DeepChainIsAddedFoundPaintedAndRemoved)
+{
+    ensureGdiplusForTests();
+    const int depth = 50000;
+    KmGraphicsItem* root = new KmGraphicsItem;
+    root->setGeometry(KmRectF(0, 0, 10, 10));
+    KmGraphicsItem* leaf = root;
+    for (int i = 1; i < depth; ++i) {
+        leaf = new KmGraphicsItem(leaf);
+        leaf->setGeometry(KmRectF(0, 0, 10, 10));
+    }
+    KmGraphicsScene scene;
+    scene.addItem(root);
+    EXPECT_EQ(scene.itemCount(), depth);
+    const KmGraphicsScene::ItemList found = scene.itemsAt(KmPointF(5, 5));
+    ASSERT_EQ(found.size(), std::size_t(depth));
+    EXPECT_EQ(found.front(), leaf);
+    KmImageSurface surface(20, 20);
+    {
+        KmPainter painter(&surface);
+        scene.drawItems(&painter, KmTransform(), KmRectF(0, 0, 20, 20));
+    }
+    scene.removeItem(root);
+    EXPECT_EQ(scene.itemCount(), 0);
+    EXPECT_EQ(leaf->scene(), nullptr);
+    scene.addItem(root);
+    delete root;
+    EXPECT_EQ(scene.itemCount(), 0);
+}
+
 // ---- Mouse grabs -----------------------------------------------------------------------------
 
 TEST(KmGraphicsSceneTest, ExplicitGrabReplacesAnImplicitOne)
@@ -524,5 +556,64 @@ TEST(KmGraphicsSceneTest, ObserversSeeItemsComeAndGoInOrder)
     scene.removeObserver(&log);
     EXPECT_EQ(log.scene(), nullptr);
 }
+
+struct ObserverDeletionCase {
+    const char* name;
+    int code;       // the notification on which the observer deletes the item
+    bool byRemoval; // the walk is a removal (else an addition)
+};
+
+void PrintTo(const ObserverDeletionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ObserverDeletionTest : public ::testing::TestWithParam<ObserverDeletionCase> {};
+
+TEST_P(ObserverDeletionTest, ItemDeletedByAnObserverEndsItsPartOfTheWalk)
+{
+    const ObserverDeletionCase& c = GetParam();
+    static KmGraphicsItem* victim = nullptr;
+    static int victimCode = -1;
+    class Deleter : public KmSceneObserver {
+    public:
+        void sceneChanged(int code, KmGraphicsScene*, KmGraphicsItem* item) override
+        {
+            if (code == victimCode && item == victim) {
+                victim = nullptr;
+                delete item;
+            }
+        }
+    } deleter;
+    KmGraphicsScene scene;
+    scene.addObserver(&deleter);
+    KmGraphicsItem* top = new KmGraphicsItem;
+    KmGraphicsItem* middle = new KmGraphicsItem(top);
+    new KmGraphicsItem(middle);
+    KmGraphicsItem* last = new KmGraphicsItem(top);
+    if (c.byRemoval)
+        scene.addItem(top);
+    victim = middle;
+    victimCode = c.code;
+    if (c.byRemoval)
+        scene.removeItem(top);
+    else
+        scene.addItem(top);
+    EXPECT_EQ(victim, nullptr); // it was deleted
+    ASSERT_EQ(top->childItems().size(), 1u);
+    EXPECT_EQ(top->childItems().front(), last);
+    EXPECT_EQ(scene.itemCount(), c.byRemoval ? 0 : 2);
+    EXPECT_EQ(last->scene(), c.byRemoval ? nullptr : &scene);
+    scene.removeObserver(&deleter);
+    delete top;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scene, ObserverDeletionTest,
+    ::testing::Values(ObserverDeletionCase{"AboutToBeAdded", KmSceneObserver::ItemAboutToBeAdded, false},
+                      ObserverDeletionCase{"Added", KmSceneObserver::ItemAdded, false},
+                      ObserverDeletionCase{"AboutToBeRemoved", KmSceneObserver::ItemAboutToBeRemoved, true},
+                      ObserverDeletionCase{"Removed", KmSceneObserver::ItemRemoved, true}),
+    [](const ::testing::TestParamInfo<ObserverDeletionCase>& info) { return std::string(info.param.name); });
 
 } // namespace

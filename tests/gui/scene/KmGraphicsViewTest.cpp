@@ -104,24 +104,29 @@ TEST_F(ViewPaintTest, SecondFrameStartsWithACleanTransformAndClip)
 {
     item(KmRectF(10, 10, 40, 40), kRed);
     firstFrame();
-    // Someone else used the back buffer's drawing context, which lives across frames, and
-    // left a transform and a clip behind.
+    // A frame whose painter was used before the view got it (by the host, or an earlier
+    // user of the device) and left a transform and a clip behind.
+    window.invalidate(KmRect());
     window.buffer().begin();
     {
-        KmPainter other(&window.buffer());
+        KmPainter painter(&window.buffer());
         KmTransform shifted;
         shifted.translate(30, 30);
-        other.setTransform(shifted);
-        other.setClipRect(KmRectF(0, 0, 5, 5));
-        other.clearRect(KmRect(0, 0, 100, 100));
+        painter.setTransform(shifted);
+        painter.setClipRect(KmRectF(0, 0, 5, 5));
+        view->drawViewPort(&painter, KmRectF());
     }
     window.buffer().end();
-
-    window.paint(); // the whole window
-
     EXPECT_TRUE(sameColor(window.pixel(12, 12), kRed));
     EXPECT_TRUE(sameColor(window.pixel(48, 48), kRed));
     EXPECT_EQ(window.pixel(60, 60).alpha(), 0); // not drawn shifted
+
+    // And the next frame, from a fresh begin, paints the same.
+    window.invalidate(KmRect());
+    window.paint();
+    EXPECT_TRUE(sameColor(window.pixel(12, 12), kRed));
+    EXPECT_TRUE(sameColor(window.pixel(48, 48), kRed));
+    EXPECT_EQ(window.pixel(60, 60).alpha(), 0);
 }
 
 TEST_F(ViewPaintTest, FractionalDirtyRectangleRepaintsEveryPixelItTouches)

@@ -75,7 +75,7 @@ void RecordingWindow::invalidate(const KmRect& rect)
     m_buffer.begin();
     {
         KmPainter painter(&m_buffer);
-        painter.clearRect(rect.isEmpty() ? KmRect() : rect);
+        painter.clearDeviceRect(rect.isEmpty() ? KmRect(0, 0, m_width, m_height) : rect);
     }
     m_buffer.end();
 }
@@ -176,14 +176,3 @@ std::wstring toWide(const KmString& text)
 }
 
 } // namespace scenetest
-
-void PrintTo(const KmRect& rect, std::ostream* out)
-{
-    *out << "KmRect(l " << rect.left() << ", t " << rect.top() << ", r " << rect.right() << ", b "
-         << rect.bottom() << ")";
-}
-
-void PrintTo(const KmRectF& rect, std::ostream* out)
-{
-    *out << "KmRectF(" << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height() << ")";
-}

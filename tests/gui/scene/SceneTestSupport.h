@@ -16,6 +16,7 @@
 #include "gui/scene/KmEventRouter.h"
 #include "gui/scene/KmGraphicsItem.h"
 #include "gui/scene/KmViewWindow.h"
+#include "tests/support/KmTestPrinters.h"
 
 class KmGraphicsScene;
 class KmGraphicsView;
@@ -127,6 +128,3 @@ bool sameColor(const KmColor& a, const KmColor& b, int tolerance = 0);
 std::wstring toWide(const KmString& text);
 
 } // namespace scenetest
-
-void PrintTo(const KmRect& rect, std::ostream* out);
-void PrintTo(const KmRectF& rect, std::ostream* out);

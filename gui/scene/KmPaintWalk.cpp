@@ -1,0 +1,166 @@
+#include "gui/scene/KmPaintWalk.h"
+
+#include <cmath>
+
+#include "gui/app/KmImageSurface.h"
+#include "gui/app/KmPainter.h"
+#include "gui/app/KmRegion.h"
+#include "gui/core/KmMath.h"
+
+namespace {
+
+// Whether two rectangles share area; rectangles that only touch do not.
+bool overlaps(const KmRectF& a, const KmRectF& b)
+{
+    const KmRectF x = a.normalized();
+    const KmRectF y = b.normalized();
+    return x.left() < y.right() && y.left() < x.right() && x.top() < y.bottom() && y.top() < x.bottom();
+}
+
+} // namespace
+
+KmPaintWalk::KmPaintWalk(KmPainter* painter, const KmTransform& viewTransform, const KmRectF& exposed,
+                         KmPaintWalk* outer)
+    : m_painter(painter)
+    , m_viewTransform(viewTransform)
+    , m_exposed(exposed)
+    , m_outer(outer)
+{
+}
+
+void KmPaintWalk::forget(KmGraphicsItem* item)
+{
+    if (m_current == item)
+        m_currentGone = true;
+    for (Entry& entry : m_stack) {
+        if (entry.item == item)
+            entry.item = nullptr;
+    }
+}
+
+bool KmPaintWalk::run(const KmGraphicsItem::ItemList& bottomFirst)
+{
+    m_stack.reserve(bottomFirst.size() + 16);
+    // A disabled top-level item starts from opacity 0: neither it nor its subtree shows.
+    for (auto it = bottomFirst.rbegin(); it != bottomFirst.rend(); ++it)
+        m_stack.push_back({*it, (*it)->isEnabled() ? 1.0 : 0.0, true, 0});
+    m_painter->save();
+    while (!m_stack.empty()) {
+        const Entry entry = m_stack.back();
+        m_stack.pop_back();
+        for (int i = 0; i < entry.restores; ++i)
+            m_painter->restore();
+        if (entry.item)
+            paintItem(entry.item, entry.opacity, entry.enabled);
+        if (m_abandoned)
+            break;
+    }
+    // Whatever happened, the painter's states saved by the walk are restored.
+    for (const Entry& entry : m_stack) {
+        for (int i = 0; i < entry.restores; ++i)
+            m_painter->restore();
+    }
+    m_painter->restore();
+    return !m_abandoned;
+}
+
+void KmPaintWalk::paintItem(KmGraphicsItem* item, double inheritedOpacity, bool inheritedEnabled)
+{
+    if (!item->isVisible())
+        return;
+    KmPainter* const painter = m_painter;
+    const std::uint32_t flags = item->flags();
+    const bool hasChildren = !item->childItems().empty();
+    const KmRectF sceneRect = item->sceneBoundingRect();
+    const bool exposed = overlaps(sceneRect, m_exposed);
+    const bool paintsSelf = !(flags & KmGraphicsItem::HasNoContents) && exposed;
+    if (!paintsSelf && !hasChildren)
+        return;
+    const double opacity = inheritedOpacity * item->opacity();
+    if (std::fabs(opacity) <= 1e-12)
+        return;
+    const bool enabled = inheritedEnabled && item->isEnabled();
+    const KmTransform world = item->sceneTransform() * m_viewTransform;
+
+    const auto clipToItem = [&]() {
+        painter->setTransform(world);
+        if (const KmRegion* shape = item->shape())
+            painter->setClipRegion(*shape, KmPainter::IntersectClip);
+        else
+            painter->setClipRect(KmRectF(item->boundingRect().toRect()), KmPainter::IntersectClip);
+    };
+
+    bool saved = false;
+    if (paintsSelf) {
+        painter->setTransform(world);
+        if (flags & KmGraphicsItem::ClipsSelf) {
+            painter->save();
+            saved = true;
+            clipToItem();
+        }
+        m_current = item;
+        m_currentGone = false;
+        if (std::fabs(opacity - 1.0) <= 1e-12 && enabled) {
+            item->paint(painter, nullptr);
+        } else {
+            const KmRectF local = item->rect();
+            const int width = kmRound(local.width());
+            const int height = kmRound(local.height());
+            if (width > 0 && height > 0) {
+                KmImageSurface layer(width, height);
+                {
+                    KmPainter layerPainter(&layer);
+                    layerPainter.setTransform(KmTransform::fromTranslate(-local.x(), -local.y()));
+                    KmItemPaintOption option;
+                    option.opacity = opacity;
+                    option.enabled = enabled;
+                    option.exposedRect = item->sceneTransform().inverted().map(m_exposed).intersected(local);
+                    item->paint(&layerPainter, &option);
+                }
+                layer.end();
+                if (!m_abandoned && !m_currentGone) {
+                    layer.setOpacity(opacity);
+                    painter->setTransform(KmTransform::fromTranslate(local.x(), local.y()) * world);
+                    painter->drawSurface(layer);
+                }
+            }
+        }
+        m_current = nullptr;
+        if (m_abandoned)
+            return;
+        if (m_currentGone) {
+            // The item left the scene from inside its own paint; so did its children.
+            if (saved)
+                painter->restore();
+            return;
+        }
+    }
+
+    const KmRectF sceneBounds = item->sceneTransform().map(item->boundingRect());
+    const bool childrenShown = hasChildren
+        && (!(flags & KmGraphicsItem::ChildrenInsideBounds) || exposed)
+        && (!(flags & (KmGraphicsItem::ClipsChildren | KmGraphicsItem::ChildrenInsideBounds))
+            || overlaps(sceneBounds, m_exposed));
+    if (!childrenShown) {
+        if (saved)
+            painter->restore();
+        return;
+    }
+    item->ensureChildrenSorted();
+    const KmGraphicsItem::ItemList& children = item->childItems();
+    if (flags & KmGraphicsItem::ClipsChildren) {
+        if (!saved) {
+            painter->save();
+            saved = true;
+            clipToItem();
+        }
+    } else if (saved) {
+        painter->restore();
+        saved = false;
+    }
+    // The marker below the children restores what this item saved once they are painted.
+    if (saved)
+        m_stack.push_back({nullptr, 0.0, false, 1});
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        m_stack.push_back({*it, opacity, enabled, 0});
+}

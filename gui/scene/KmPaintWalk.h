@@ -1,0 +1,64 @@
+#pragma once
+
+#include <vector>
+
+#include "gui/app/KmTransform.h"
+#include "gui/core/KmPoolAllocator.h"
+#include "gui/core/KmRectF.h"
+#include "gui/scene/KmGraphicsItem.h"
+
+class KmPainter;
+
+// One run of the scene's drawItems: paints item trees in stacking order with their combined
+// opacity, clipping and culling.
+//
+// For an item: hidden items and their subtrees are skipped; the item paints itself unless it
+// has HasNoContents or its scene bounding rectangle misses the exposed rectangle; its opacity
+// is the product along its parents, and a subtree whose opacity is 0 is skipped; an item at
+// full opacity and enabled paints straight through the painter, any other into an off-screen
+// layer composited at its opacity; ClipsSelf and ClipsChildren clip to the item's shape or
+// bounding rectangle; ChildrenInsideBounds skips children when the item is not exposed.
+//
+// The walk is a work list, not a recursion: entries for the items still to paint, each with
+// the opacity and enabled state it inherits, and markers that restore the painter state an
+// item saved for its children. The entries are a snapshot taken on the way down, so items
+// may update, restack, add or delete items from inside paint: the scene blanks an item that
+// leaves it out of every running walk (forget), and abandons the walks when it is destroyed
+// itself. Nothing of the walk holds a weak pointer per item.
+class KmPaintWalk {
+public:
+    // `viewTransform` maps scene to device coordinates; `exposed` is in scene coordinates.
+    // `outer` is the walk this one runs inside of (a paint that paints the scene again).
+    KmPaintWalk(KmPainter* painter, const KmTransform& viewTransform, const KmRectF& exposed, KmPaintWalk* outer);
+
+    // Paints the trees of `bottomFirst`. False when the walk was abandoned; the painter's
+    // state is balanced in either case.
+    bool run(const KmGraphicsItem::ItemList& bottomFirst);
+    // `item` left the scene (removed or deleted): the walk does not touch it again.
+    void forget(KmGraphicsItem* item);
+    // The scene is being destroyed: the walk stops as soon as control comes back to it.
+    void abandon() { m_abandoned = true; }
+    KmPaintWalk* outer() const { return m_outer; }
+
+private:
+    KmPaintWalk(const KmPaintWalk&) = delete;
+    KmPaintWalk& operator=(const KmPaintWalk&) = delete;
+
+    struct Entry {
+        KmGraphicsItem* item;
+        double opacity;
+        bool enabled;
+        int restores;
+    };
+
+    void paintItem(KmGraphicsItem* item, double inheritedOpacity, bool inheritedEnabled);
+
+    KmPainter* m_painter;
+    KmTransform m_viewTransform;
+    KmRectF m_exposed;
+    KmPaintWalk* m_outer;
+    std::vector<Entry, KmPoolAllocator<Entry>> m_stack;
+    KmGraphicsItem* m_current = nullptr;
+    bool m_currentGone = false;
+    bool m_abandoned = false;
+};
