@@ -58,7 +58,9 @@ QXMainWindow::QXMainWindow()
 
 QXMainWindow::~QXMainWindow()
 {
-    markDying();
+    // No slot of this window runs from here on. (Weak pointers to the window must stay
+    // readable until the frame window has taken its item out of its scene, so the object's
+    // own dying is left to the frame window.)
     markReceiverDying();
     // The timer goes before the items its ticks would touch.
     m_timer.reset();
