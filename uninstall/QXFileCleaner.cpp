@@ -1,14 +1,12 @@
 #include "uninstall/QXFileCleaner.h"
 
+#include "gui/core/KmScopedHandle.h"
 #include "uninstall/QXFolderGuard.h"
 #include "uninstall/QXPaths.h"
 #include "uninstall/QXProductConfig.h"
 #include "uninstall/QXUninstallObserver.h"
 #include "uninstall/RunExeFile.h"
-#include "uninstall/ScopedHandles.h"
 #include "uninstall/SetupLog.h"
-
-#include <tlhelp32.h>
 
 #include <cwchar>
 #include <string>
@@ -33,13 +31,14 @@ void QXFileCleaner::execute()
     logPrint(L"QXFileCleaner::execute begin.");
     if (!m_path.empty()) {
         // Every operation below works on the absolute form, so that a relative folder cannot
-        // change its meaning when the current folder moves, and long paths can be extended.
+        // change its meaning when the current folder moves.
         m_path = withTrailingBackslash(fullPath(m_path));
-        if (QXFolderGuard::isRefused(m_path)) {
-            // `-path` comes from outside; a drive, the Windows folder or a user's shell folder
-            // is never an installation, so nothing at all is run, ended or deleted there.
-            logPrint(L"QXFileCleaner::execute, refused to remove %s: it cannot be a product folder.",
-                     m_path.c_str());
+        const QXFolderGuard::Verdict verdict = QXFolderGuard::check(m_path, &m_folders);
+        if (verdict != QXFolderGuard::Verdict::Allowed) {
+            // `-path` comes from outside; a drive, the Windows folder, a user's own folder or
+            // a link is never an installation, so nothing at all is run, ended or deleted.
+            logPrint(L"QXFileCleaner::execute, refused to remove %s: %s.", m_path.c_str(),
+                     QXFolderGuard::describe(verdict));
             return;
         }
     }
@@ -57,12 +56,7 @@ void QXFileCleaner::execute()
     }
     _deleteDirectory(m_path);
     logPrint(L"End delete files.");
-
-    // An extended-length path is passed to the file system as it is, so it carries no
-    // trailing backslash.
-    if (!RemoveDirectoryW(toExtendedPath(withoutTrailingBackslash(m_path)).c_str()))
-        logPrint(L"RemoveDirectory %s fail, last error is %d", m_path.c_str(),
-                 static_cast<int>(GetLastError()));
+    _removeProductFolder();
 
     if (m_observer)
         m_observer->onFinished();
@@ -72,12 +66,7 @@ void QXFileCleaner::_setCurrentDirectory()
 {
     // The product folder must not stay open as this process's current folder, or it could
     // not be removed.
-    std::wstring folder = moduleFileName();
-    const size_t slash = folder.find_last_of(L'\\');
-    if (slash == std::wstring::npos)
-        return;
-    folder.resize(slash);
-    SetCurrentDirectoryW(folder.c_str());
+    SetCurrentDirectoryW(withoutTrailingBackslash(moduleFolder()).c_str());
 }
 
 void QXFileCleaner::_notifyProgress(const std::wstring& file)
@@ -104,8 +93,8 @@ int QXFileCleaner::_readProductInfo()
 {
     int result = 1;
     const std::wstring file = getInstallSetupDir(m_path) + L"ProductInfo.txt";
-    ScopedHandle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    KmScopedKernelHandle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.isValid())
         return result;
 
@@ -149,42 +138,33 @@ void QXFileCleaner::_startQXRun()
 
 void QXFileCleaner::_killProductProcesses()
 {
-    ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot.isValid())
-        return;
+    // The folder as given, and the folder it really is (a process started through another
+    // spelling of it shows that spelling's final form).
+    const std::wstring finalFolder = withoutExtendedPrefix(m_folders.folder());
     const DWORD self = GetCurrentProcessId();
-    PROCESSENTRY32W process = {};
-    process.dwSize = sizeof process;
-    for (BOOL more = Process32FirstW(snapshot.get(), &process); more;
-         more = Process32NextW(snapshot.get(), &process)) {
+    forEachProcess([&](const QXProcessEntry& process) {
         // An uninstaller started by hand from the product folder must not end itself.
-        if (process.th32ProcessID == self || process.th32ProcessID == 0)
-            continue;
-        std::wstring exe;
-        ScopedHandle modules(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32,
-                                                      process.th32ProcessID));
-        if (modules.isValid()) {
-            MODULEENTRY32W module = {};
-            module.dwSize = sizeof module;
-            if (Module32FirstW(modules.get(), &module))
-                exe = module.szExePath;
-        }
+        if (process.id() == self || process.id() == 0)
+            return true;
+        const std::wstring& exe = process.exePath();
         const size_t slash = exe.find_last_of(L'\\');
         if (slash == std::wstring::npos)
-            continue;
+            return true;
         // Only programs directly in the product folder match, not those in its subfolders.
-        if (!asciiEqualNoCase(exe.substr(0, slash + 1), m_path))
-            continue;
-        ScopedHandle handle(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, process.th32ProcessID));
+        const std::wstring folder = exe.substr(0, slash + 1);
+        if (!asciiEqualNoCase(folder, m_path) && (finalFolder.empty() || !asciiEqualNoCase(folder, finalFolder)))
+            return true;
+        KmScopedKernelHandle handle(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, process.id()));
         if (!handle.isValid())
-            continue;
+            return true;
         if (WaitForSingleObject(handle.get(), 500) == WAIT_TIMEOUT) {
             TerminateProcess(handle.get(), 0);
             // TerminateProcess only starts the termination; until the process is gone its
             // executable cannot be deleted.
             WaitForSingleObject(handle.get(), 5000);
         }
-    }
+        return true;
+    });
 }
 
 void QXFileCleaner::_deleteDirectory(const std::wstring& folder)
@@ -193,32 +173,31 @@ void QXFileCleaner::_deleteDirectory(const std::wstring& folder)
         logPrint(L"QXFileCleaner::_deleteDirectory, directory is empty.");
         return;
     }
-    const std::wstring base = withTrailingBackslash(folder);
-    // The log shows the plain path; the file API gets the extended-length form, which
-    // reaches files below paths longer than MAX_PATH.
-    forEachFolderEntry(base, [&](const WIN32_FIND_DATAW& entry) {
-        const std::wstring plain = base + entry.cFileName;
-        const std::wstring extended = toExtendedPath(plain);
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                // A junction or directory link may lead anywhere, even to the user's own
-                // files: it is never entered, and only the link itself is removed.
-                if (RemoveDirectoryW(extended.c_str()))
-                    logPrint(L"remove link %s success", plain.c_str());
-                else
-                    logPrint(L"remove link %s fail, last error is %d", plain.c_str(),
-                             static_cast<int>(GetLastError()));
-                return;
-            }
-            _deleteDirectory(plain + L"\\");
-            RemoveDirectoryW(extended.c_str());
-            return;
-        }
-        if (DeleteFileW(extended.c_str()))
-            logPrint(L"delete file %s success", plain.c_str());
-        else
-            logPrint(L"delete file %s fail, last error is %d", plain.c_str(),
-                     static_cast<int>(GetLastError()));
-        _notifyProgress(plain);
-    });
+    // The log shows the folder as given; the file system is reached through the folders
+    // held since the check.
+    QXTreeRemover remover(m_folders, folder, QXTreeRemover::Reporting::Logged);
+    remover.setFileDone([this](const std::wstring& file) { _notifyProgress(file); });
+    remover.run();
+    m_counts = remover.counts();
+    m_keepsOnlyScheduled = remover.keepsOnlyScheduled();
+}
+
+void QXFileCleaner::_removeProductFolder()
+{
+    // The folder's own handle must go first: it was opened without delete sharing. The
+    // folders above it stay held until the folder is gone.
+    const std::wstring folder = withoutTrailingBackslash(m_folders.folder());
+    m_folders.pop();
+    const bool removed = RemoveDirectoryW(folder.c_str()) != FALSE;
+    if (!removed) {
+        logPrint(L"RemoveDirectory %s fail, last error is %d", m_path.c_str(), static_cast<int>(GetLastError()));
+        if (m_keepsOnlyScheduled &&
+            QXTreeRemover::scheduleFolderAtRestart(folder, withoutTrailingBackslash(m_path)))
+            ++m_counts.scheduled;
+    }
+    m_folders.release();
+    logPrint(L"Uninstall result: %d files deleted, %d files not deleted, product folder %s", m_counts.deleted,
+             m_counts.notDeleted, removed ? L"removed" : L"kept");
+    if (m_counts.scheduled > 0)
+        logPrint(L"Uninstall result: %d items scheduled for removal at restart", m_counts.scheduled);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uninstall/QXFolderChain.h"
+#include "uninstall/QXTreeRemover.h"
 #include "uninstall/WorkerThread.h"
 
 #include <string>
@@ -9,6 +11,10 @@ class QXUninstallObserver;
 // Removes the product folder: runs the product's statistics and run programs, ends what
 // still runs from the folder, then deletes every file and folder below it, reporting each
 // step. Runs at most once per process and cannot be cancelled.
+//
+// The folder is outside input and this program runs elevated: before anything runs it is
+// checked (QXFolderGuard) and then held open, with every folder above it, until the
+// removal ends, so that what is removed is what was checked.
 class QXFileCleaner : public WorkerThread {
 public:
     // The total the progress reports are measured against, whatever the number of files.
@@ -35,8 +41,14 @@ private:
     void _startQXRun();
     void _killProductProcesses();
     void _deleteDirectory(const std::wstring& folder);
+    void _removeProductFolder();
 
     std::wstring m_path;
+    // The product folder and the folders above it, held from the check to the end.
+    QXFolderChain m_folders;
+    // What the removal below the product folder did, for its result line.
+    QXTreeRemover::Counts m_counts;
+    bool m_keepsOnlyScheduled = false;
     QXUninstallObserver* m_observer = nullptr;
     // Steps reported so far; touched only by the thread that runs `execute`.
     int m_progress = 0;

@@ -1,28 +1,49 @@
 #include "uninstall/QXPaths.h"
 
+#include "gui/core/KmScopedHandle.h"
 #include "uninstall/Md5.h"
-#include "uninstall/ScopedHandles.h"
+#include "uninstall/QXFolderChain.h"
 
 #include <windows.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <cwchar>
 #include <vector>
 
-std::wstring getUserDataDir()
+std::wstring roamingAppDataDir()
 {
     wchar_t appData[MAX_PATH] = {};
     if (!SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE))
-        appData[0] = L'\0';
-    std::wstring folder = std::wstring(appData) + L"\\kelmora\\qx\\";
-    SHCreateDirectory(nullptr, folder.c_str());
+        return std::wstring();
+    return appData;
+}
+
+std::wstring userFoldersBase()
+{
+    const std::wstring appData = roamingAppDataDir();
+    return appData.empty() ? std::wstring(L"\\") : appData;
+}
+
+bool createOwnFolders(const std::wstring& base, const std::wstring& relative)
+{
+    QXFolderChain chain;
+    return chain.pinBase(base, QXFolderChain::LinkAtBase::Follow) &&
+           chain.pinChildren(relative, QXFolderChain::Creation::Yes);
+}
+
+std::wstring getUserDataDir()
+{
+    const std::wstring folder = roamingAppDataDir() + L"\\kelmora\\qx\\";
+    createOwnFolders(userFoldersBase(), L"kelmora\\qx\\");
     return folder;
 }
 
 std::wstring getInstallSetupDir(const std::wstring& installDir)
 {
-    std::wstring folder = getUserDataDir() + L"setup\\" + installationDigest(installDir) + L"\\";
-    SHCreateDirectory(nullptr, folder.c_str());
+    const std::wstring digest = installationDigest(installDir);
+    const std::wstring folder = roamingAppDataDir() + L"\\kelmora\\qx\\setup\\" + digest + L"\\";
+    createOwnFolders(userFoldersBase(), L"kelmora\\qx\\setup\\" + digest);
     return folder;
 }
 
@@ -90,11 +111,20 @@ std::wstring fullPath(const std::wstring& path)
 
 std::wstring toExtendedPath(const std::wstring& path)
 {
-    if (path.compare(0, 4, L"\\\\?\\") == 0)
+    if (path.compare(0, 4, L"\\\\?\\") == 0 || path.compare(0, 4, L"\\\\.\\") == 0)
         return path;
     if (path.compare(0, 2, L"\\\\") == 0)
         return L"\\\\?\\UNC\\" + path.substr(2);
     return L"\\\\?\\" + path;
+}
+
+std::wstring withoutExtendedPrefix(const std::wstring& path)
+{
+    if (path.size() >= 8 && CompareStringOrdinal(path.c_str(), 8, L"\\\\?\\UNC\\", 8, TRUE) == CSTR_EQUAL)
+        return L"\\\\" + path.substr(8);
+    if (path.compare(0, 4, L"\\\\?\\") == 0)
+        return path.substr(4);
+    return path;
 }
 
 std::wstring withTrailingBackslash(const std::wstring& folder)
@@ -114,31 +144,87 @@ std::wstring withoutTrailingBackslash(const std::wstring& folder)
     return result;
 }
 
-std::wstring moduleFileName()
+namespace {
+
+std::wstring readModuleFileName()
 {
-    // The path may be longer than MAX_PATH; grow the buffer until it fits.
+    // The path may be longer than MAX_PATH; grow the buffer until it fits. The system never
+    // returns more than 32,767 characters, so a buffer of that size that is still full means
+    // a failure, not a path to cut.
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
+        SetLastError(ERROR_SUCCESS);
         const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0)
             return std::wstring();
-        if (length < buffer.size())
+        if (length < buffer.size() && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
             return std::wstring(buffer.data(), length);
-        if (buffer.size() >= 32768)
-            return std::wstring(buffer.data(), length);
+        if (buffer.size() > 32768)
+            return std::wstring();
         buffer.resize(buffer.size() * 2);
     }
 }
 
-void forEachFolderEntry(const std::wstring& folder,
-                        const std::function<void(const WIN32_FIND_DATAW& entry)>& visit)
+} // namespace
+
+std::wstring moduleFileName()
+{
+    static const std::wstring path = readModuleFileName();
+    return path;
+}
+
+std::wstring moduleFolder()
+{
+    const std::wstring path = moduleFileName();
+    const size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+bool forEachFolderEntry(const std::wstring& folder,
+                        const std::function<void(const WIN32_FIND_DATAW& entry)>& visit, DWORD* error)
 {
     WIN32_FIND_DATAW entry = {};
-    ScopedFindHandle find(FindFirstFileW(toExtendedPath(folder + L"*.*").c_str(), &entry));
-    if (!find.isValid())
-        return;
+    // The basic level leaves out the short names, which the file system would otherwise
+    // make up for every entry, and the large fetch lists a big folder in fewer calls.
+    KmScopedFindHandle find(FindFirstFileExW(toExtendedPath(folder + L"*").c_str(), FindExInfoBasic, &entry,
+                                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) {
+        if (error)
+            *error = GetLastError();
+        return false;
+    }
     do {
         if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0)
             visit(entry);
     } while (FindNextFileW(find.get(), &entry));
+    if (error)
+        *error = ERROR_SUCCESS;
+    return true;
+}
+
+const std::wstring& QXProcessEntry::exePath() const
+{
+    if (!m_exePathRead) {
+        m_exePathRead = true;
+        KmScopedKernelHandle modules(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, m_id));
+        MODULEENTRY32W module = {};
+        module.dwSize = sizeof module;
+        if (modules && Module32FirstW(modules.get(), &module))
+            m_exePath = module.szExePath;
+    }
+    return m_exePath;
+}
+
+void forEachProcess(const std::function<bool(const QXProcessEntry& process)>& visit)
+{
+    KmScopedKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot)
+        return;
+    PROCESSENTRY32W process = {};
+    process.dwSize = sizeof process;
+    for (BOOL more = Process32FirstW(snapshot.get(), &process); more;
+         more = Process32NextW(snapshot.get(), &process)) {
+        if (!visit(QXProcessEntry(process.th32ProcessID, process.szExeFile)))
+            return;
+    }
 }

@@ -75,13 +75,15 @@ int QXUninstallControl::uninstall()
 
 void QXUninstallControl::checkProduct()
 {
-    m_core->checkProduct();
+    // The prompt hid itself before asking; without a check nothing would ever show it again
+    // or end the process, so it is closed as a refused relocation leaves it.
+    if (!m_core->checkProduct())
+        m_ui->promptClose();
 }
 
 void QXUninstallControl::_initPath()
 {
-    std::wstring folder = moduleFileName();
-    folder.resize(folder.find_last_of(L'\\') + 1);
+    const std::wstring folder = moduleFolder();
     logPrint(L"QXUninstallControl::_initPath, current path is : %s", folder.c_str());
     m_core->setPath(folder);
 }

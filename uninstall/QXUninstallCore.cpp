@@ -1,9 +1,12 @@
 #include "uninstall/QXUninstallCore.h"
 
+#include "gui/core/KmScopedHandle.h"
+#include "uninstall/QXFolderChain.h"
+#include "uninstall/QXFolderGuard.h"
 #include "uninstall/QXPaths.h"
 #include "uninstall/QXProductConfig.h"
+#include "uninstall/QXTreeRemover.h"
 #include "uninstall/RunExeFile.h"
-#include "uninstall/ScopedHandles.h"
 #include "uninstall/SetupLog.h"
 
 #include <objbase.h>
@@ -12,26 +15,10 @@
 
 namespace {
 
-// Empties `folder` (ending in a backslash) depth first; failures are ignored, so copies that
-// still run simply stay. Links are removed without being entered.
-void emptyFolder(const std::wstring& folder)
-{
-    forEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
-        const std::wstring child = folder + entry.cFileName;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                emptyFolder(child + L"\\");
-            RemoveDirectoryW(toExtendedPath(child).c_str());
-        } else {
-            DeleteFileW(toExtendedPath(child).c_str());
-        }
-    });
-}
-
 // The path of a shell folder of the current user, or empty when it cannot be located.
 std::wstring shellFolder(int csidl)
 {
-    ScopedPidl pidl;
+    KmScopedCoTaskMem<PIDLIST_ABSOLUTE> pidl;
     if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, pidl.receive())) || !pidl.get())
         return std::wstring();
     wchar_t path[MAX_PATH] = {};
@@ -72,19 +59,29 @@ void QXUninstallCore::setSilent()
     m_checker.setObserver(nullptr);
 }
 
-void QXUninstallCore::checkProduct()
+bool QXUninstallCore::checkProduct()
 {
-    m_checker.setPath(m_path);
-    if (m_checker.isRunning())
+    if (m_checker.isRunning()) {
+        // The check waits after reporting a running product and reads its path meanwhile;
+        // the path was given to it before it started and is not touched again.
         m_checker.requestRetry();
-    else
-        m_checker.run(WorkerThread::Background::Yes);
+        return true;
+    }
+    m_checker.setPath(m_path);
+    if (m_checker.run(WorkerThread::Background::Yes))
+        return true;
+    logPrint(L"QXUninstallCore::checkProduct, the check cannot start, last error is %d",
+             static_cast<int>(m_checker.startError()));
+    return false;
 }
 
 void QXUninstallCore::runCleaner(WorkerThread::Background background)
 {
     m_cleaner.setPath(m_path);
-    m_cleaner.run(background);
+    if (!m_cleaner.run(background))
+        // Nothing is removed and nothing reports the end: as after a refused folder.
+        logPrint(L"QXUninstallCore::runCleaner, the removal cannot start, last error is %d",
+                 static_cast<int>(m_cleaner.startError()));
 }
 
 std::wstring QXUninstallCore::relocationFolder()
@@ -94,6 +91,18 @@ std::wstring QXUninstallCore::relocationFolder()
 
 void QXUninstallCore::prepareUninstall()
 {
+    // The copy would remove this folder; the same refusals hold as for a folder named by
+    // `-path`, so that an uninstaller started from Downloads does not empty Downloads.
+    {
+        QXFolderChain product;
+        const QXFolderGuard::Verdict verdict = QXFolderGuard::check(m_path, &product);
+        if (verdict != QXFolderGuard::Verdict::Allowed) {
+            logPrint(L"QXUninstallCore::prepareUninstall, refused to remove %s: %s.", m_path.c_str(),
+                     QXFolderGuard::describe(verdict));
+            return;
+        }
+    }
+
     const std::wstring exe = moduleFileName();
 
     GUID guid = {};
@@ -101,14 +110,29 @@ void QXUninstallCore::prepareUninstall()
     wchar_t guidText[64] = {};
     StringFromGUID2(guid, guidText, 64);
 
-    const std::wstring relocation = relocationFolder();
-    SHCreateDirectory(nullptr, relocation.c_str());
-    emptyFolder(relocation);
+    // Every folder from the user data folder down to the new copy's folder is held while it
+    // is emptied and written: they are writable by the user, and a link planted at any of
+    // them must not turn this elevated process's deletions or its copy elsewhere.
+    QXFolderChain relocation;
+    if (!relocation.pinBase(userFoldersBase(), QXFolderChain::LinkAtBase::Follow) ||
+        !relocation.pinChildren(L"kelmora\\qx\\setup\\uninstall\\", QXFolderChain::Creation::Yes)) {
+        logPrint(L"QXUninstallCore::prepareUninstall, relocation stopped at %s: %s, last error is %d",
+                 withoutExtendedPrefix(relocation.failedPath()).c_str(), QXFolderChain::describe(relocation.status()),
+                 static_cast<int>(relocation.error()));
+        return;
+    }
+    QXTreeRemover(relocation, withoutExtendedPrefix(relocation.folder()), QXTreeRemover::Reporting::Quiet).run();
 
-    const std::wstring folder = relocation + guidText;
-    SHCreateDirectory(nullptr, folder.c_str());
-    const std::wstring copy = folder + L"\\uninstall.exe";
-    if (!CopyFileW(exe.c_str(), copy.c_str(), FALSE))
+    if (!relocation.pinChild(guidText, QXFolderChain::Creation::Yes)) {
+        logPrint(L"QXUninstallCore::prepareUninstall, relocation stopped at %s: %s, last error is %d",
+                 withoutExtendedPrefix(relocation.failedPath()).c_str(), QXFolderChain::describe(relocation.status()),
+                 static_cast<int>(relocation.error()));
+        return;
+    }
+    // The folder is new, so nothing may be at the copy's name yet: whatever is there was
+    // planted, and is not written through.
+    const std::wstring copy = withoutExtendedPrefix(relocation.folder()) + L"uninstall.exe";
+    if (!CopyFileW(exe.c_str(), (relocation.folder() + L"uninstall.exe").c_str(), TRUE))
         logPrint(L"QXUninstallCore::prepareUninstall, copy file fail dest file is %s, last error is %d",
                  copy.c_str(), static_cast<int>(GetLastError()));
 
@@ -124,7 +148,7 @@ void QXUninstallCore::prepareUninstall()
 void QXUninstallCore::removeRegistry()
 {
     {
-        ScopedRegKey run;
+        KmScopedRegKey run;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
                           KEY_ALL_ACCESS, run.receive()) == ERROR_SUCCESS)
             RegDeleteValueW(run.get(), L"QX");

@@ -24,8 +24,8 @@ public:
     // The silent modes report nothing: both workers lose their observer.
     void setSilent();
     // Starts the product check in the background, or wakes a check that waits after
-    // reporting a running product.
-    void checkProduct();
+    // reporting a running product. False (and logged) when the check's thread cannot start.
+    bool checkProduct();
     void runCleaner(WorkerThread::Background background);
     // Copies the running executable to a new GUID-named folder under the user's relocation
     // folder and starts the copy with the removal options and the product folder.
@@ -37,6 +37,7 @@ public:
 
     bool isSilent() const { return m_silent; }
     const std::wstring& path() const { return m_path; }
+    const QXProcessChecker& checker() const { return m_checker; }
     // "<user data folder>setup\uninstall\": one subfolder per relocation.
     static std::wstring relocationFolder();
 

@@ -1,6 +1,6 @@
 #include "uninstall/RunExeFile.h"
 
-#include "uninstall/ScopedHandles.h"
+#include "gui/core/KmScopedHandle.h"
 #include "uninstall/SetupLog.h"
 
 #include <cwchar>
@@ -26,8 +26,8 @@ void runExeFile(const std::wstring& exePath, const std::wstring& parameters, Wai
                  static_cast<int>(GetLastError()));
         return;
     }
-    ScopedHandle processHandle(process.hProcess);
-    ScopedHandle threadHandle(process.hThread);
+    KmScopedKernelHandle processHandle(process.hProcess);
+    KmScopedKernelHandle threadHandle(process.hThread);
     if (wait == WaitForExit::Yes && WaitForSingleObject(processHandle.get(), 10000) == WAIT_TIMEOUT)
         logPrint(L"runExeFile, WaitForSingleObject timeout.");
 }

@@ -23,7 +23,7 @@ bool SharedSpinLock::open(const std::wstring& name)
     return true;
 }
 
-bool SharedSpinLock::lock()
+bool SharedSpinLock::lock(DWORD timeoutMs)
 {
     if (!m_owner)
         return false;
@@ -40,6 +40,8 @@ bool SharedSpinLock::lock()
             YieldProcessor();
             continue;
         }
+        if (timeoutMs == 0)
+            return false;
         const ULONGLONG now = GetTickCount64();
         if (waitingSince == 0)
             waitingSince = lastOwnerCheck = now;
@@ -51,7 +53,7 @@ bool SharedSpinLock::lock()
                 InterlockedCompareExchange(m_owner, self, owner) == owner)
                 return true;
         }
-        if (now - waitingSince >= 2000)
+        if (now - waitingSince >= timeoutMs)
             return false;
         Sleep(attempt < 256 ? 0 : 1);
     }
@@ -65,7 +67,7 @@ void SharedSpinLock::unlock()
 
 bool SharedSpinLock::_isThreadAlive(DWORD threadId)
 {
-    ScopedHandle thread(OpenThread(SYNCHRONIZE, FALSE, threadId));
+    KmScopedKernelHandle thread(OpenThread(SYNCHRONIZE, FALSE, threadId));
     if (!thread.isValid())
         return GetLastError() == ERROR_ACCESS_DENIED; // exists, but not ours to open
     return WaitForSingleObject(thread.get(), 0) == WAIT_TIMEOUT;

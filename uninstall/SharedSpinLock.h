@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uninstall/ScopedHandles.h"
+#include "gui/core/KmScopedHandle.h"
 
 #include <windows.h>
 
@@ -12,7 +12,8 @@
 // (a named mutex costs two kernel calls per use, which the log would pay on every line).
 //
 // A holder that dies while holding it is detected by its thread identifier, and a waiter
-// gives up after two seconds, so a dead or stuck holder can never block the others for good.
+// gives up after a time-out (two seconds unless told), so a dead or stuck holder can never
+// block the others for good.
 class SharedSpinLock {
 public:
     SharedSpinLock() = default;
@@ -25,14 +26,20 @@ public:
     bool open(const std::wstring& name);
     bool isOpen() const { return m_owner != nullptr; }
 
-    // True when taken; false after the time-out, or when the lock is not open.
-    bool lock();
+    static constexpr DWORD kDefaultTimeoutMs = 2000;
+
+    // True when taken; false after `timeoutMs` (0: a few quick attempts, no waiting), or
+    // when the lock is not open.
+    bool lock(DWORD timeoutMs = kDefaultTimeoutMs);
     void unlock();
 
-    // Holds the lock for one scope, when it can be had.
+    // Holds the lock for one scope, when it can be had within the time-out.
     class Guard {
     public:
-        explicit Guard(SharedSpinLock& lock) : m_lock(lock), m_locked(lock.lock()) {}
+        explicit Guard(SharedSpinLock& lock, DWORD timeoutMs = kDefaultTimeoutMs)
+            : m_lock(lock), m_locked(lock.lock(timeoutMs))
+        {
+        }
         ~Guard()
         {
             if (m_locked)
@@ -50,7 +57,7 @@ public:
 private:
     static bool _isThreadAlive(DWORD threadId);
 
-    ScopedHandle m_mapping;
+    KmScopedKernelHandle m_mapping;
     // The identifier of the thread holding the lock, 0 when free; inside the shared page.
     volatile LONG* m_owner = nullptr;
 };

@@ -13,18 +13,25 @@ bool WorkerThread::start(unsigned parameter, bool suspended)
     m_startSuspended = suspended;
     // _beginthreadex rather than CreateThread, so that the C runtime's per-thread state is
     // set up for the body.
+    SetLastError(ERROR_SUCCESS);
     const uintptr_t handle = _beginthreadex(nullptr, 0, &WorkerThread::_threadMain, this,
                                             suspended ? CREATE_SUSPENDED : 0, &m_threadId);
     m_thread.reset(reinterpret_cast<HANDLE>(handle));
-    return m_thread.isValid();
+    if (m_thread.isValid())
+        return true;
+    m_startError = GetLastError();
+    if (m_startError == ERROR_SUCCESS)
+        m_startError = ERROR_NOT_ENOUGH_MEMORY; // the runtime refused before asking the system
+    m_startSuspended = false;
+    return false;
 }
 
-void WorkerThread::run(Background background)
+bool WorkerThread::run(Background background)
 {
     if (background == Background::Yes)
-        start(0, false);
-    else
-        run();
+        return start(0, false);
+    run();
+    return true;
 }
 
 void WorkerThread::join()

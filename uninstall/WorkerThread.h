@@ -1,6 +1,8 @@
 #pragma once
 
-#include "uninstall/ScopedHandles.h"
+#include "gui/core/KmScopedHandle.h"
+
+#include <windows.h>
 
 #include <atomic>
 
@@ -20,11 +22,12 @@ public:
     // The thread's body.
     virtual void run() = 0;
 
-    // Starts a thread (default stack) that calls `run()`; returns whether one was created.
-    // Does not check for a thread already running.
+    // Starts a thread (default stack) that calls `run()`; returns whether one was created
+    // (see `startError` when not). Does not check for a thread already running.
     bool start(unsigned parameter, bool suspended);
     // On its own thread when `background` is Yes, else to its end on the calling thread.
-    void run(Background background);
+    // False when the thread could not be started; nothing has run then.
+    bool run(Background background);
     // Waits for the thread without time limit (resuming it first if it was started
     // suspended).
     void join();
@@ -33,13 +36,16 @@ public:
 
     bool isRunning() const;
     bool isStopRequested() const { return m_stopRequested.load(); }
+    // The system error code of the last failed `start`.
+    DWORD startError() const { return m_startError; }
 
 private:
     static unsigned __stdcall _threadMain(void* self);
 
-    ScopedHandle m_thread;
+    KmScopedKernelHandle m_thread;
     std::atomic<bool> m_stopRequested{false};
     unsigned m_threadId = 0;
     unsigned m_parameter = 0;
     bool m_startSuspended = false;
+    DWORD m_startError = 0;
 };

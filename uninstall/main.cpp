@@ -1,5 +1,6 @@
 #include "gui/app/KmApplication.h"
 #include "gui/app/KmFont.h"
+#include "uninstall/QXFolderGuard.h"
 #include "uninstall/QXUninstallControl.h"
 #include "uninstall/SetupLog.h"
 
@@ -9,6 +10,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 {
     logSetFileName(L"unistV2.log");
     logPrint(L"\r\n\r\nUninstall start, command line is %s", commandLine ? commandLine : L"");
+    // Every mode checks a folder before it removes or relocates anything; the system and
+    // user folders it is checked against are found meanwhile.
+    QXFolderGuard::prepare();
 
     int result = 0;
     {

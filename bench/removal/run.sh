@@ -5,13 +5,14 @@
 #   bare_remove.exe                      (plain FindFirstFileW/DeleteFileW/RemoveDirectoryW)
 #   NSIS RMDir /r                        (makensis from Debian's nsis)
 #   cmd /c rd /s /q
-# and prints the median of several runs of each and our ratio to each. Every time includes
-# the start of one Windows process, as a user's uninstall does.
+# The four run interleaved, one run of each in turn, so that drift on a shared machine hits
+# them all alike; it prints every time, the median of each and our ratio to each. Every time
+# includes the start of one Windows process, as a user's uninstall does.
 #
-#   bench/removal/run.sh [runs]          (default 5; build with the win32 preset first)
+#   bench/removal/run.sh [runs]          (default 7; build with the win32 preset first)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-5}
+runs=${1:-7}
 bin="$top/build/win32/bin"
 root="$top/build/win32/bench-wine"
 for exe in uninstall.exe bare_remove.exe; do
@@ -20,6 +21,15 @@ done
 command -v makensis >/dev/null || { echo "makensis missing: run tools/setup.sh" >&2; exit 1; }
 
 run() { "$top/tools/wine-run" --root "$root" "$@"; }
+work=""
+# Whatever happens (a failed method, Ctrl+C), the work tree goes and our Wine session stops.
+finish() {
+  local status=$?
+  [ -n "$work" ] && rm -rf "$work"
+  run down || true
+  exit "$status"
+}
+trap finish EXIT
 run up
 eval "$("$top/tools/wine-run" --root "$root" env)"
 drive_c="$WINEPREFIX/drive_c"
@@ -42,35 +52,44 @@ cp "$bin/uninstall.exe" "$bin/bare_remove.exe" "$work/"
 makensis -V1 "-DOUT=$work/nsis_rmdir.exe" "$top/bench/removal/rmdir.nsi" >/dev/null
 
 target='C:\qxbench\run'
+names=("uninstall -silencedelete" "bare recursion" "NSIS RMDir /r" "cmd /c rd /s /q")
+method() {
+  case "$1" in
+    0) wine 'C:\qxbench\uninstall.exe' -silencedelete -path "$target" ;;
+    1) wine 'C:\qxbench\bare_remove.exe' "$target" ;;
+    2) wine 'C:\qxbench\nsis_rmdir.exe' "/TARGET=$target" ;;
+    3) wine cmd /c rd /s /q "$target" ;;
+  esac
+}
 time_one() {
   rm -rf "$work/run"; cp -a "$master" "$work/run"; sync
   local start end
   start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || true
+  method "$1" >/dev/null 2>&1 || true
   end=$(date +%s.%N)
-  if [ -e "$work/run" ]; then echo "warning: the tree was not removed by: $*" >&2; fi
+  if [ -e "$work/run" ]; then echo "the tree was not removed by: ${names[$1]}" >&2; exit 1; fi
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
 median() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f", m}'; }
 
-declare -A result
-measure() {
-  local name=$1; shift
-  local times=()
-  for _ in $(seq "$runs"); do times+=("$(time_one "$@")"); done
-  result[$name]=$(printf '%s\n' "${times[@]}" | median)
-  printf '%-28s %8s s   (runs: %s)\n' "$name" "${result[$name]}" "$(printf '%.3f ' "${times[@]}")"
-}
-
-measure "uninstall -silencedelete" wine 'C:\qxbench\uninstall.exe' -silencedelete -path "$target"
-measure "bare recursion" wine 'C:\qxbench\bare_remove.exe' "$target"
-measure "NSIS RMDir /r" wine 'C:\qxbench\nsis_rmdir.exe' "/TARGET=$target"
-measure "cmd /c rd /s /q" wine cmd /c rd /s /q "$target"
+declare -a times
+for r in $(seq "$runs"); do
+  line="run $r:"
+  for m in 0 1 2 3; do
+    t=$(time_one "$m")
+    times[$m]="${times[$m]:-} $t"
+    line="$line  ${names[$m]} $t"
+  done
+  echo "$line"
+done
 
 echo
-ours=${result["uninstall -silencedelete"]}
-for peer in "bare recursion" "NSIS RMDir /r" "cmd /c rd /s /q"; do
-  awk -v a="$ours" -v b="${result[$peer]}" -v p="$peer" 'BEGIN { printf "ours / %-20s %6.2f\n", p, a / b }'
+declare -a result
+for m in 0 1 2 3; do
+  result[$m]=$(printf '%s\n' ${times[$m]} | median)
+  printf '%-28s %8s s   (runs: %s)\n' "${names[$m]}" "${result[$m]}" "${times[$m]# }"
 done
-rm -rf "$work"
-run down
+echo
+for m in 1 2 3; do
+  awk -v a="${result[0]}" -v b="${result[$m]}" -v p="${names[$m]}" 'BEGIN { printf "ours / %-20s %6.2f\n", p, a / b }'
+done

@@ -125,12 +125,16 @@ KmGraphicsItem::~KmGraphicsItem()
     delete m_anchors;
     m_anchors = nullptr;
 
+    // Stopping one animation runs its state handlers, which may delete other animations of
+    // this item (their destructors take them off m_animations): each one of the snapshot is
+    // looked up in the live list before it is called.
     const auto animations = m_animations;
-    for (KmItemAnimation* animation : animations)
-        animation->stopForItem(this);
-    for (KmItemAnimation* animation : animations)
-        detachAnimation(animation);
-    m_animations.clear();
+    for (KmItemAnimation* animation : animations) {
+        if (std::find(m_animations.begin(), m_animations.end(), animation) != m_animations.end())
+            animation->stopForItem(this);
+    }
+    while (!m_animations.empty())
+        detachAnimation(m_animations.back());
 
     serialMap().remove(m_serial);
 }
@@ -181,12 +185,21 @@ KmGraphicsItem* KmGraphicsItem::itemBySerial(int serial)
 
 KmString KmGraphicsItem::itemPath() const
 {
+    // Walked upwards with a list rather than through the parents' itemPath(): trees come from
+    // outside and may be deep. The walk stops at the nearest path root, whose own path (its
+    // override does not walk further up) leads.
     std::vector<const KmGraphicsItem*, KmPoolAllocator<const KmGraphicsItem*>> chain;
-    for (const KmGraphicsItem* item = this; item; item = item->m_parent)
+    const KmGraphicsItem* root = nullptr;
+    for (const KmGraphicsItem* item = this; item; item = item->m_parent) {
+        if (item != this && item->m_pathRoot) {
+            root = item;
+            break;
+        }
         chain.push_back(item);
-    KmString path;
+    }
+    KmString path = root ? root->itemPath() : KmString();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (it != chain.rbegin())
+        if (root || it != chain.rbegin())
             path += L'.';
         path += (*it)->m_name;
     }

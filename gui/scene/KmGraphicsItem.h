@@ -123,7 +123,9 @@ public:
     virtual KmString extraText1() const { return m_extraText[0]; }
     virtual KmString extraText2() const { return m_extraText[1]; }
     virtual KmString extraText3() const { return m_extraText[2]; }
-    // The names from the top-level item down to this one, joined by ".".
+    // The names from the top-level item down to this one, joined by ".". Below an item
+    // marked as a path root, the path starts with that item's own itemPath() instead, so that
+    // a window's token leads the paths of everything inside it.
     virtual KmString itemPath() const;
 
     // ---- Geometry -------------------------------------------------------------------
@@ -262,6 +264,10 @@ public:
     // or takes it out (detachedFromItem). Each only once.
     void attachAnimation(KmItemAnimation* animation);
     void detachAnimation(KmItemAnimation* animation);
+    // Items whose itemPath() is their own (a window's token) mark themselves, so that the paths
+    // of their descendants begin with it.
+    void setPathRoot(bool on) { m_pathRoot = on; }
+    bool isPathRoot() const { return m_pathRoot; }
     const std::vector<KmItemAnimation*, KmPoolAllocator<KmItemAnimation*>>& animations() const { return m_animations; }
 
     // ---- Change listeners and updates --------------------------------------------------
@@ -347,6 +353,7 @@ private:
     // While listeners are being notified, removed ones leave a null slot behind.
     int m_notifyDepth = 0;
     bool m_listenersHaveGaps = false;
+    bool m_pathRoot = false;
     KmAnchors* m_anchors = nullptr;
     double m_baselineOffset = 0;
     std::uint32_t m_focusPolicy = 0;

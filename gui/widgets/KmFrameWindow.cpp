@@ -54,6 +54,7 @@ KmFrameWindow::KmFrameWindow(KmObject* parent, bool shadowEnabled)
     , m_caption(L"Vornak Engine")
 {
     setAttribute(AttrResizable, true);
+    setPathRoot(true);
     setRect(KmRectF(0, 0, m_geometry.width(), m_geometry.height()));
     // Empty background drags the window.
     setWindowDrag(DragsWindow);

@@ -52,6 +52,10 @@ class KmWindow;
 //         ok->eventSignals()->connect(KmMouseClickedEvent::staticMetaObject(), this,
 //                                     &MyWindow::onOk);
 //         setDefaultButton(ok);
+//         // Window messages from WM_USER up reach the window item as KmWindowEvent; their
+//         // parameters come from whoever posted them, so they are data, never pointers.
+//         eventSignals()->connect(KmWindowEvent::staticMetaObject(), this, &MyWindow::onMessage);
+//         // Every size change (the window's own included) arrives as KmResizeEvent.
 //     }
 //     window->show();                 // SW_SHOWNORMAL: titled, placed, centred, then shown
 //     window->close();                // from anywhere, a click handler included

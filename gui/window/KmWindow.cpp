@@ -111,6 +111,8 @@ bool KmWindow::ensureNativeWindow()
         return true;
     if (!m_host) {
         m_host = new KmHostWindow(this);
+        if (!m_host)
+            return false;
         m_host->created().connect(this, &KmWindow::onHostCreated);
         m_host->destroyed().connect(this, &KmWindow::onHostDestroyed);
         m_host->finalDestroyed().connect(this, &KmWindow::onHostFinalDestroyed);

@@ -124,7 +124,9 @@ void KmWindowAdapter::invalidate(const KmRect& rect)
 
 void KmWindowAdapter::present(HDC dc, const PAINTSTRUCT* paint)
 {
-    if (!m_hwnd || !m_host || m_host->isGoingAway())
+    // A minimised window shows nothing of its buffer, and its window rectangle is not its
+    // size: the buffer keeps the picture for the restore.
+    if (!m_hwnd || !m_host || m_host->isGoingAway() || IsIconic(m_hwnd))
         return;
     RECT windowRect = {0, 0, 0, 0};
     GetWindowRect(m_hwnd, &windowRect);

@@ -79,7 +79,7 @@ TEST_F(EngineMessageAbuseTest, FileHeldOpenStaysAndTheWindowStillFinishes)
 {
     // Another program holds one of the product's files without delete sharing.
     const std::wstring held = m_product + L"QXCore.dll";
-    ScopedHandle handle(CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    KmScopedKernelHandle handle(CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(handle.isValid());
     LogWatch watch(testfiles::uninstallLogPath());
 

@@ -94,7 +94,7 @@ InteractiveFixture::Launched InteractiveFixture::waitForCopy(unsigned timeoutMs)
             const std::wstring rest = info.exePath.substr(folder.size());
             if (m_guidsBefore.count(rest.substr(0, rest.find(L'\\'))))
                 continue;
-            launched.process = ScopedHandle(
+            launched.process = KmScopedKernelHandle(
                 OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, info.id));
             if (launched.process.isValid()) {
                 launched.pid = info.id;

@@ -22,7 +22,7 @@ class InteractiveFixture : public StandinFixture {
 protected:
     // A process of ours: its handle (for the exit code) and id (for its windows).
     struct Launched {
-        ScopedHandle process;
+        KmScopedKernelHandle process;
         unsigned long pid = 0;
         bool isValid() const { return process.isValid(); }
     };

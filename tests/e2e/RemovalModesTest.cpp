@@ -2,8 +2,14 @@
 // outside the product folder (as the relocated copy is).
 #include "tests/e2e/StandinFixture.h"
 #include "tests/e2e/UninstallerWindows.h"
-#include "tests/support/TestRegistry.h"
 #include "tests/support/LogWatch.h"
+#include "tests/support/ProtectedSpellings.h"
+#include "tests/support/TestRegistry.h"
+#include "uninstall/QXUninstallCore.h"
+
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
 
 namespace {
 
@@ -24,7 +30,7 @@ struct ModeRow {
 int runAndClose(const std::wstring& exe, const std::wstring& arguments, ShownWindow shown)
 {
     LogWatch watch(testfiles::uninstallLogPath());
-    ScopedHandle process = testprocs::start(exe, arguments);
+    KmScopedKernelHandle process = testprocs::start(exe, arguments);
     if (!process.isValid())
         return -1;
     const unsigned long pid = GetProcessId(process.get());
@@ -170,6 +176,111 @@ TEST_F(InteractiveRemovalTest, RemovalStartedFromInsideTheProductFolderDoesNotEn
     EXPECT_TRUE(testfiles::exists(self));
     EXPECT_FALSE(testfiles::exists(m_product + L"QX.exe"));
     EXPECT_FALSE(testfiles::exists(m_product + L"data"));
+}
+
+TEST_F(InteractiveRemovalTest, ProductFolderAsCurrentFolderIsLeftBeforeTheRemoval)
+{
+    // The uninstall shortcut starts the uninstaller in the product folder. A process whose
+    // current folder it is holds it open: this one keeps it...
+    const std::wstring idle = m_root + L"other\\idle.exe";
+    ASSERT_TRUE(testfiles::writeFile(idle, ""));
+    ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"QX.exe").c_str(), idle.c_str(), FALSE));
+    const std::wstring folder = withoutTrailingBackslash(m_product);
+    {
+        KmScopedKernelHandle holder = testprocs::start(idle, L"", m_product);
+        ASSERT_TRUE(holder.isValid());
+        ASSERT_TRUE(testprocs::waitUntil([&] { return !testprocs::processesBelow(idle).empty(); }, 10000));
+        LogWatch watch(testfiles::uninstallLogPath());
+        ASSERT_EQ(0, testprocs::run(copyOutside(), L"-silencedelete -path \"" + folder + L"\""));
+        EXPECT_TRUE(watch.contains(L"RemoveDirectory " + m_product + L" fail, last error is 32"));
+        EXPECT_TRUE(watch.contains(L"product folder kept"));
+        TerminateProcess(holder.get(), 0);
+        WaitForSingleObject(holder.get(), 5000);
+    }
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"again.txt", "x"));
+    // ...but the uninstaller moves its own current folder away first, and the folder goes.
+    LogWatch watch(testfiles::uninstallLogPath());
+    ASSERT_EQ(0, testprocs::run(copyOutside(), L"-silencedelete -path \"" + folder + L"\"", 60000, m_product));
+    EXPECT_FALSE(testfiles::exists(m_product));
+    EXPECT_TRUE(watch.contains(L"Uninstall result: 1 files deleted, 0 files not deleted, product folder removed"));
+}
+
+TEST_F(InteractiveRemovalTest, SilentStartFromDownloadsRemovesNothing)
+{
+    // Modes 0 and 1 take the executable's own folder for the product folder.
+    PWSTR path = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &path)));
+    const std::wstring downloads = path;
+    CoTaskMemFree(path);
+    const std::wstring exe = downloads + L"\\uninstall.exe";
+    ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"uninstall.exe").c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(protectedspellings::placeSentinel(downloads));
+    const std::wstring before = testfiles::treeChecksum(downloads, protectedspellings::checksumExclusions());
+
+    LogWatch watch(testfiles::uninstallLogPath());
+    const int code = testprocs::run(exe, L"-silence");
+    Sleep(500); // a copy, had one been started, would be at work by now
+    const std::wstring after = testfiles::treeChecksum(downloads, protectedspellings::checksumExclusions());
+    protectedspellings::removeSentinel(downloads);
+    DeleteFileW(exe.c_str());
+    EXPECT_EQ(0, code);
+    EXPECT_EQ(before, after);
+    EXPECT_TRUE(watch.contains(L"QXUninstallCore::prepareUninstall, refused to remove " + downloads +
+                               L"\\: it is or holds a system or user folder."));
+    EXPECT_FALSE(watch.contains(L"runExeFile"));
+}
+
+// Every thread of process `id` stopped, as a debugger stops a program.
+void suspendProcess(DWORD id)
+{
+    KmScopedKernelHandle threads(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 thread = {};
+    thread.dwSize = sizeof thread;
+    for (BOOL more = Thread32First(threads.get(), &thread); more; more = Thread32Next(threads.get(), &thread)) {
+        if (thread.th32OwnerProcessID != id)
+            continue;
+        KmScopedKernelHandle handle(OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread.th32ThreadID));
+        if (handle)
+            SuspendThread(handle.get());
+    }
+}
+
+TEST_F(InteractiveRemovalTest, StalledHolderOfTheLogLockDoesNotStallTheRemoval)
+{
+    const int kFiles = 2000;
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_TRUE(testfiles::writeFile(m_product + L"many\\" + std::to_wstring(i) + L".dat", "x"));
+    // A writer of the same log takes the shared lock and is then stopped while holding it.
+    KmScopedKernelHandle holding(CreateEventW(nullptr, TRUE, FALSE, L"QXLogWriterHolding"));
+    const std::wstring log = testfiles::uninstallLogPath();
+    KmScopedKernelHandle holder =
+        testprocs::start(testfiles::programFolder() + L"logwriter.exe", L"--hold \"" + log + L"\"");
+    ASSERT_TRUE(holder.isValid());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holding.get(), 10000));
+    suspendProcess(GetProcessId(holder.get()));
+
+    LogWatch watch(log);
+    const ULONGLONG start = GetTickCount64();
+    const int code = testprocs::run(copyOutside(), L"-silencedelete -path \"" + withoutTrailingBackslash(m_product) + L"\"",
+                                    170000);
+    const ULONGLONG elapsed = GetTickCount64() - start;
+    TerminateProcess(holder.get(), 0);
+    WaitForSingleObject(holder.get(), 5000);
+
+    EXPECT_EQ(0, code);
+    // Waiting the lock's time-out on every line would take more than an hour.
+    EXPECT_LT(elapsed, 60000u);
+    EXPECT_FALSE(testfiles::exists(m_product));
+    const std::vector<std::wstring> lines = watch.newLines();
+    int deleted = 0;
+    for (const std::wstring& line : lines)
+        if (line.compare(0, 12, L"delete file ") == 0 && line.find(L" success") != std::wstring::npos)
+            ++deleted;
+    EXPECT_EQ(kFiles + static_cast<int>(standin::productFiles().size()), deleted);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(L"Uninstall result: " + std::to_wstring(deleted) + L" files deleted, 0 files not deleted, "
+              L"product folder removed",
+              lines.back());
 }
 
 } // namespace

@@ -31,8 +31,8 @@ TEST_F(SilentUninstallTest, RemovesProductFolderAndKeepsEverythingElse)
     const std::wstring other = m_root + L"other\\QX.exe";
     ASSERT_TRUE(testfiles::writeFile(other, ""));
     ASSERT_TRUE(CopyFileW((m_product + L"QX.exe").c_str(), other.c_str(), FALSE));
-    ScopedHandle product = testprocs::start(m_product + L"QX.exe", L"");
-    ScopedHandle elsewhere = testprocs::start(other, L"");
+    KmScopedKernelHandle product = testprocs::start(m_product + L"QX.exe", L"");
+    KmScopedKernelHandle elsewhere = testprocs::start(other, L"");
     ASSERT_TRUE(product.isValid() && elsewhere.isValid());
     ASSERT_TRUE(testprocs::waitUntil([&] { return testprocs::processesBelow(m_root).size() == 2; }, 10000));
 
@@ -126,7 +126,11 @@ TEST_F(SilentUninstallTest, RemovesProductFolderAndKeepsEverythingElse)
         files.insert(L"delete file " + m_product + file + L" success");
     EXPECT_EQ(files, deleted);
     EXPECT_EQ(L"End delete files.", got[expected.size() + files.size()]);
-    EXPECT_EQ(expected.size() + files.size() + 1, got.size()) << "the product folder itself went without a line";
+    // The product folder itself goes without a line of its own; the result line counts.
+    ASSERT_EQ(expected.size() + files.size() + 2, got.size());
+    EXPECT_EQ(L"Uninstall result: " + std::to_wstring(files.size()) + L" files deleted, 0 files not deleted, "
+              L"product folder removed",
+              got.back());
 }
 
 TEST_F(SilentUninstallTest, RelocationClearsEarlierCopiesExceptRunningOnes)
@@ -138,7 +142,7 @@ TEST_F(SilentUninstallTest, RelocationClearsEarlierCopiesExceptRunningOnes)
     ASSERT_TRUE(testfiles::writeFile(stale + L"nested\\left.txt", "left over"));
     ASSERT_TRUE(testfiles::writeFile(busy + L"uninstall.exe", ""));
     ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"QX.exe").c_str(), (busy + L"uninstall.exe").c_str(), FALSE));
-    ScopedHandle running = testprocs::start(busy + L"uninstall.exe", L"");
+    KmScopedKernelHandle running = testprocs::start(busy + L"uninstall.exe", L"");
     ASSERT_TRUE(running.isValid());
 
     ASSERT_EQ(0, testprocs::run(m_product + L"uninstall.exe", L"-silence"));

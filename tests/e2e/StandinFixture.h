@@ -3,6 +3,7 @@
 #include "tests/support/StandinInstallation.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcesses.h"
+#include "tests/support/TestRegistry.h"
 #include "uninstall/QXPaths.h"
 
 #include <windows.h>
@@ -41,6 +42,19 @@ protected:
         standin::removeShortcuts();
         testfiles::removeTree(getInstallSetupDir(m_product));
         testfiles::removeTree(m_root);
+        // A file a test left in use was scheduled for a restart of the test prefix.
+        testregistry::removePendingRenamesBelow(m_root);
+    }
+
+    // A copy of uninstall.exe outside the product folder, as the relocated copy is.
+    std::wstring copyOutside()
+    {
+        const std::wstring exe = m_root + L"bin\\uninstall.exe";
+        if (!testfiles::exists(exe)) {
+            testfiles::writeFile(exe, "");
+            CopyFileW((testfiles::programFolder() + L"uninstall.exe").c_str(), exe.c_str(), FALSE);
+        }
+        return exe;
     }
 
     // The copy that the first process started, found from its start line in the log.

@@ -152,6 +152,37 @@ Run run(const std::wstring& arguments, unsigned timeoutMs)
     return result;
 }
 
+namespace {
+
+std::vector<Window> windowRecords(const Run& result)
+{
+    std::vector<Window> list;
+    for (const Record& record : result.records) {
+        if (record.kind != "window")
+            continue;
+        Window window;
+        window.hwnd = record.field("hwnd");
+        window.pid = std::strtoul(record.field("pid").c_str(), nullptr, 10);
+        window.title = fromUtf8(record.field("title"));
+        std::sscanf(record.field("rect").c_str(), "%d,%d,%d,%d", &window.x, &window.y, &window.width, &window.height);
+        window.visible = record.field("visible") == "1";
+        list.push_back(window);
+    }
+    return list;
+}
+
+} // namespace
+
+std::vector<Window> windows(unsigned long pid)
+{
+    return windowRecords(run(L"windows " + std::to_wstring(pid)));
+}
+
+std::vector<Window> waitForWindow(unsigned long pid, unsigned timeoutMs)
+{
+    return windowRecords(run(L"wait " + std::to_wstring(pid) + L" " + std::to_wstring(timeoutMs), timeoutMs + 10000));
+}
+
 std::vector<Item> tree(const std::string& target)
 {
     std::vector<Item> items;

@@ -52,6 +52,19 @@ std::wstring toolPath();
 // Runs the tool with `arguments` (already quoted as a command line).
 Run run(const std::wstring& arguments, unsigned timeoutMs = 30000);
 
+// A top-level window of ours in another process (or this one), as the tool lists it.
+struct Window {
+    std::string hwnd; // hex handle, usable as a target
+    unsigned long pid = 0;
+    std::wstring title;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool visible = false;
+};
+// The windows of our class that process `pid` has.
+std::vector<Window> windows(unsigned long pid);
+// Waits until process `pid` shows a window of ours (up to `timeoutMs`); its windows then.
+std::vector<Window> waitForWindow(unsigned long pid, unsigned timeoutMs);
+
 // Every item of the windows of process `pid` (or of one window, `target` "0x..." ).
 std::vector<Item> tree(unsigned long pid);
 std::vector<Item> tree(const std::string& target);

@@ -1,6 +1,8 @@
 #include "tests/support/TestFiles.h"
 
+#include "gui/core/KmScopedHandle.h"
 #include "tests/support/TestLinks.h"
+#include "uninstall/Md5.h"
 #include "uninstall/QXPaths.h"
 
 #include <windows.h>
@@ -104,7 +106,10 @@ std::map<std::wstring, std::string> snapshotTree(const std::wstring& folder)
             if (name == L"." || name == L"..")
                 continue;
             empty = false;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            // A link is shown, never entered: it may lead anywhere on this machine.
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                tree[relative + name] = "<link>";
+            else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 walk(relative + name + L"\\");
             else
                 tree[relative + name] = readFile(base + name);
@@ -117,11 +122,58 @@ std::map<std::wstring, std::string> snapshotTree(const std::wstring& folder)
     return tree;
 }
 
+std::wstring treeChecksum(const std::wstring& folder, const std::vector<std::wstring>& skip)
+{
+    auto skipped = [&](const std::wstring& path) {
+        for (const std::wstring& prefix : skip) {
+            const std::wstring base = withTrailingBackslash(prefix);
+            if (path.size() >= base.size() &&
+                CompareStringOrdinal(path.c_str(), static_cast<int>(base.size()), base.c_str(),
+                                     static_cast<int>(base.size()), TRUE) == CSTR_EQUAL)
+                return true;
+        }
+        return false;
+    };
+    const std::wstring root = withTrailingBackslash(fullPath(folder));
+    std::string text = exists(root) ? "exists\n" : "missing\n";
+    std::vector<std::wstring> work{L""};
+    while (!work.empty()) {
+        const std::wstring relative = work.back();
+        work.pop_back();
+        std::map<std::wstring, WIN32_FIND_DATAW> entries; // sorted, so that the order is stable
+        WIN32_FIND_DATAW entry = {};
+        KmScopedFindHandle find(FindFirstFileW(toExtendedPath(root + relative + L"*").c_str(), &entry));
+        if (!find)
+            continue;
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name != L"." && name != L"..")
+                entries[name] = entry;
+        } while (FindNextFileW(find.get(), &entry));
+        for (const auto& item : entries) {
+            const std::wstring path = relative + item.first;
+            const WIN32_FIND_DATAW& data = item.second;
+            if (skipped(root + path + L"\\"))
+                continue;
+            const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            const uint64_t written =
+                (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+            text += toUtf8(path) + "|" + std::to_string(data.dwFileAttributes & ~FILE_ATTRIBUTE_ARCHIVE) + "|" +
+                    std::to_string(size) + "|" + std::to_string(written) + "\n";
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                    work.push_back(path + L"\\");
+            } else if (size <= 65536) {
+                text += readFile(root + path) + "\n";
+            }
+        }
+    }
+    return Md5::hexDigest(text);
+}
+
 std::wstring programFolder()
 {
-    std::wstring path = moduleFileName();
-    path.resize(path.find_last_of(L'\\') + 1);
-    return path;
+    return moduleFolder();
 }
 
 std::wstring uninstallLogPath()

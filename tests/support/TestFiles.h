@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 // Real files and folders for tests. Every test folder lives on drive C: of the test prefix,
 // never on Z: (the Linux root).
@@ -20,6 +21,11 @@ bool exists(const std::wstring& path);
 // Relative path -> contents of every file below `folder`; a folder with no files shows as
 // its relative path ending in a backslash.
 std::map<std::wstring, std::string> snapshotTree(const std::wstring& folder);
+// A digest of the tree at `folder`: whether it exists, and every entry below it with its
+// attributes, size, time of last write and, for files up to 64 KiB, contents. Links are
+// listed, never entered; folders whose path begins with one of `skip` (the test area and
+// the log folder, which other tests change meanwhile) are left out.
+std::wstring treeChecksum(const std::wstring& folder, const std::vector<std::wstring>& skip);
 // The folder of the running test program, ending in a backslash.
 std::wstring programFolder();
 // The process-wide uninstaller log of this user ("unistV2.log").

@@ -50,6 +50,26 @@ bool makeDirectoryLink(const std::wstring& target, const std::wstring& link)
     }, 10000);
 }
 
+bool makeFileLink(const std::wstring& target, const std::wstring& link)
+{
+    if (!isWine())
+        return CreateSymbolicLinkW(link.c_str(), target.c_str(), 0) != FALSE &&
+               (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    const std::wstring from = unixPath(target);
+    const std::wstring to = unixPath(link);
+    if (from.empty() || to.empty())
+        return false;
+    testprocs::start(L"Z:\\bin\\ln", L"-s \"" + from + L"\" \"" + to + L"\"");
+    return testprocs::waitUntil([&] {
+        WIN32_FIND_DATAW entry;
+        HANDLE find = FindFirstFileW(link.c_str(), &entry);
+        if (find == INVALID_HANDLE_VALUE)
+            return false;
+        FindClose(find);
+        return true;
+    }, 10000);
+}
+
 bool removeLink(const std::wstring& link)
 {
     if (!isWine())

@@ -10,6 +10,9 @@ bool isWine();
 // which cannot make links itself, it runs the Linux `ln -s`; on Windows it makes a
 // symbolic link. Returns false when no link could be made.
 bool makeDirectoryLink(const std::wstring& target, const std::wstring& link);
+// Makes `link` a file link to `target`: the Linux `ln -s` under Wine (which then shows it as
+// a plain file), a symbolic link on Windows. Returns false when no link could be made.
+bool makeFileLink(const std::wstring& target, const std::wstring& link);
 // Removes a directory link itself, never what it points to.
 bool removeLink(const std::wstring& link);
 

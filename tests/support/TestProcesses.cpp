@@ -1,34 +1,37 @@
 #include "tests/support/TestProcesses.h"
 
+#include "uninstall/QXPaths.h"
+
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cwctype>
 
 namespace testprocs {
 
-ScopedHandle startWithCommandLine(const std::wstring& exe, const std::wstring& commandLine)
+KmScopedKernelHandle startWithCommandLine(const std::wstring& exe, const std::wstring& commandLine,
+                                          const std::wstring& currentFolder)
 {
     std::wstring buffer = commandLine;
     buffer.push_back(L'\0');
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(exe.c_str(), &buffer[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info))
-        return ScopedHandle();
+    if (!CreateProcessW(exe.c_str(), &buffer[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &info))
+        return KmScopedKernelHandle();
     CloseHandle(info.hThread);
-    return ScopedHandle(info.hProcess);
+    return KmScopedKernelHandle(info.hProcess);
 }
 
-ScopedHandle start(const std::wstring& exe, const std::wstring& arguments)
+KmScopedKernelHandle start(const std::wstring& exe, const std::wstring& arguments, const std::wstring& currentFolder)
 {
-    return startWithCommandLine(exe, L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments));
+    return startWithCommandLine(exe, L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments),
+                                currentFolder);
 }
 
-int run(const std::wstring& exe, const std::wstring& arguments, unsigned timeoutMs)
+int run(const std::wstring& exe, const std::wstring& arguments, unsigned timeoutMs, const std::wstring& currentFolder)
 {
-    ScopedHandle process = start(exe, arguments);
+    KmScopedKernelHandle process = start(exe, arguments, currentFolder);
     if (!process.isValid())
         return -1;
     if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
@@ -41,7 +44,7 @@ int run(const std::wstring& exe, const std::wstring& arguments, unsigned timeout
     return static_cast<int>(code);
 }
 
-bool isRunning(const ScopedHandle& process)
+bool isRunning(const KmScopedKernelHandle& process)
 {
     return process.isValid() && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
@@ -49,22 +52,10 @@ bool isRunning(const ScopedHandle& process)
 std::vector<ProcessInfo> snapshot()
 {
     std::vector<ProcessInfo> result;
-    ScopedHandle all(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!all.isValid())
-        return result;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(all.get(), &entry); more; more = Process32NextW(all.get(), &entry)) {
-        ProcessInfo info{entry.th32ProcessID, std::wstring()};
-        ScopedHandle modules(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, entry.th32ProcessID));
-        if (modules.isValid()) {
-            MODULEENTRY32W module = {};
-            module.dwSize = sizeof module;
-            if (Module32FirstW(modules.get(), &module))
-                info.exePath = module.szExePath;
-        }
-        result.push_back(info);
-    }
+    forEachProcess([&](const QXProcessEntry& process) {
+        result.push_back(ProcessInfo{process.id(), process.exePath()});
+        return true;
+    });
     return result;
 }
 
@@ -98,7 +89,7 @@ bool waitUntil(const std::function<bool()>& done, unsigned timeoutMs)
 void terminateBelow(const std::wstring& prefix)
 {
     for (const ProcessInfo& info : processesBelow(prefix)) {
-        ScopedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, info.id));
+        KmScopedKernelHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, info.id));
         if (!process.isValid())
             continue;
         TerminateProcess(process.get(), 1);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 // The current user's real registry, for tests.
 namespace testregistry {
 
@@ -7,5 +11,17 @@ bool keyExists(const wchar_t* path);
 bool valueExists(const wchar_t* path, const wchar_t* name);
 // Creates the key when missing and sets a string value in it.
 bool setValue(const wchar_t* path, const wchar_t* name);
+
+// The renames and deletions scheduled for the next restart (the machine's
+// "PendingFileRenameOperations"): each source as the list holds it ("\??\C:\..."), with its
+// target (empty for a deletion), in order.
+std::vector<std::pair<std::wstring, std::wstring>> pendingRenames();
+// Only the scheduled operations whose source lies in `folder` or below it.
+std::vector<std::pair<std::wstring, std::wstring>> pendingRenamesBelow(const std::wstring& folder);
+// Takes the operations whose source lies in `folder` or below it out of the list again, so
+// that a restart of the test prefix never runs them.
+void removePendingRenamesBelow(const std::wstring& folder);
+// False when this process may not change the list (it runs without administrator rights).
+bool canSchedulePendingRenames();
 
 } // namespace testregistry

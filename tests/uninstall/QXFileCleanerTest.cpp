@@ -1,21 +1,33 @@
 #include "uninstall/QXFileCleaner.h"
 
+#include "tests/support/LogWatch.h"
 #include "tests/support/StandinInstallation.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestLinks.h"
 #include "tests/support/TestProcesses.h"
-#include "tests/support/LogWatch.h"
+#include "tests/support/TestRegistry.h"
 #include "tests/uninstall/RecordingObserver.h"
 #include "uninstall/QXPaths.h"
 #include "uninstall/QXProductConfig.h"
 #include "uninstall/SetupLog.h"
 
 #include <windows.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
+
+// The lines of a removal from "End delete files." to the end of the log.
+std::vector<std::wstring> linesFromEnd(const LogWatch& watch)
+{
+    const std::vector<std::wstring> lines = watch.newLines();
+    const auto end = std::find(lines.begin(), lines.end(), L"End delete files.");
+    return end == lines.end() ? std::vector<std::wstring>() : std::vector<std::wstring>(end, lines.end());
+}
 
 class QXFileCleanerTest : public ::testing::Test {
 protected:
@@ -34,6 +46,8 @@ protected:
         testprocs::terminateBelow(m_root);
         testfiles::removeTree(m_root);
         testfiles::removeTree(getInstallSetupDir(m_product));
+        // Files a test left in use were scheduled for a restart of the test prefix.
+        testregistry::removePendingRenamesBelow(m_root);
     }
 
     void installStandin(int number = 7)
@@ -168,6 +182,14 @@ TEST_F(QXFileCleanerTest, HangingHelperIsLeftAfterTenSecondsAndRemovalGoesOn)
     EXPECT_TRUE(testfiles::exists(helper));
     EXPECT_FALSE(testfiles::exists(m_product + L"QX.exe"));
     EXPECT_FALSE(testfiles::exists(m_product + L"data"));
+    // The running program's image cannot go now; it goes at the next restart, with the
+    // folders it keeps.
+    EXPECT_TRUE(watch.contains(L"delete file " + helper + L" fail, last error is 5"));
+    if (testregistry::canSchedulePendingRenames()) {
+        EXPECT_TRUE(watch.contains(L"delete file " + helper + L" scheduled at restart"));
+        EXPECT_TRUE(watch.contains(L"remove directory " + m_product + kProductVersionStat + L" scheduled at restart"));
+        EXPECT_TRUE(watch.contains(L"Uninstall result: 3 items scheduled for removal at restart"));
+    }
 }
 
 TEST_F(QXFileCleanerTest, EndsProcessesRunningDirectlyFromProductFolder)
@@ -183,9 +205,9 @@ TEST_F(QXFileCleanerTest, EndsProcessesRunningDirectlyFromProductFolder)
     std::wstring upper = m_product;
     for (wchar_t& c : upper)
         c = towupper(c);
-    ScopedHandle product = testprocs::start(upper + L"QX.exe", L"");
-    ScopedHandle elsewhere = testprocs::start(other, L"");
-    ScopedHandle inSubfolder = testprocs::start(nested, L"");
+    KmScopedKernelHandle product = testprocs::start(upper + L"QX.exe", L"");
+    KmScopedKernelHandle elsewhere = testprocs::start(other, L"");
+    KmScopedKernelHandle inSubfolder = testprocs::start(nested, L"");
     ASSERT_TRUE(product.isValid() && elsewhere.isValid() && inSubfolder.isValid());
     // A process shows its executable's path once it has started up.
     ASSERT_TRUE(testprocs::waitUntil([&] { return testprocs::processesBelow(m_root).size() == 3; }, 10000));
@@ -251,7 +273,7 @@ TEST_F(QXFileCleanerTest, ReadOnlyAndLockedFilesStayWithTheirFolders)
     ASSERT_TRUE(testfiles::writeFile(locked, "busy"));
     ASSERT_TRUE(testfiles::writeFile(m_product + L"free.txt", "free"));
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
-    ScopedHandle held(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    KmScopedKernelHandle held(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held.isValid());
 
     LogWatch watch(SetupLog::instance().path());
@@ -267,6 +289,212 @@ TEST_F(QXFileCleanerTest, ReadOnlyAndLockedFilesStayWithTheirFolders)
     EXPECT_TRUE(watch.contains(L"RemoveDirectory " + m_product + L" fail, last error is "));
     EXPECT_EQ(6u, observer.progress().size()) << "failed files are reported too";
     EXPECT_EQ(1, observer.m_finished.load());
+    // The file in use goes at the next restart with its folder; the read-only file stays
+    // and keeps its folder and the product folder.
+    EXPECT_FALSE(watch.contains(L"delete file " + readOnly + L" scheduled"));
+    EXPECT_FALSE(watch.contains(L"remove directory " + m_product + L"ro"));
+    EXPECT_FALSE(watch.contains(L"remove directory " + withoutTrailingBackslash(m_product) + L" "));
+    const std::vector<std::wstring> end = linesFromEnd(watch);
+    ASSERT_FALSE(end.empty());
+    if (testregistry::canSchedulePendingRenames()) {
+        EXPECT_TRUE(watch.contains(L"delete file " + locked + L" scheduled at restart"));
+        EXPECT_TRUE(watch.contains(L"remove directory " + m_product + L"busy scheduled at restart"));
+        EXPECT_EQ(L"Uninstall result: 1 files deleted, 2 files not deleted, product folder kept", end[end.size() - 2]);
+        EXPECT_EQ(L"Uninstall result: 2 items scheduled for removal at restart", end.back());
+    }
+}
+
+TEST_F(QXFileCleanerTest, ResultLineEndsEveryRemoval)
+{
+    for (const wchar_t* name : {L"a.txt", L"sub\\b.txt", L"sub\\deeper\\c.txt"})
+        ASSERT_TRUE(testfiles::writeFile(m_product + name, "x"));
+    CreateDirectoryW((m_product + L"empty").c_str(), nullptr);
+    LogWatch watch(SetupLog::instance().path());
+    clean(nullptr);
+    EXPECT_FALSE(testfiles::exists(m_product));
+    EXPECT_EQ((std::vector<std::wstring>{L"End delete files.",
+                                         L"Uninstall result: 3 files deleted, 0 files not deleted, product folder removed"}),
+              linesFromEnd(watch));
+}
+
+TEST_F(QXFileCleanerTest, FileHeldOpenGoesAtRestartWithItsFoldersAndNothingElse)
+{
+    if (!testregistry::canSchedulePendingRenames())
+        GTEST_SKIP() << "scheduling a deletion at restart needs administrator rights";
+    const std::wstring locked = m_product + L"busy\\deeper\\open.txt";
+    ASSERT_TRUE(testfiles::writeFile(locked, "busy"));
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"busy\\free.txt", "free"));
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"other\\free.txt", "free"));
+    KmScopedKernelHandle held(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.isValid());
+
+    using Operation = std::pair<std::wstring, std::wstring>;
+    const std::vector<Operation> before = testregistry::pendingRenames();
+    LogWatch watch(SetupLog::instance().path());
+    clean(nullptr);
+    held.reset();
+
+    // Files before their folders, the deepest folder first, the product folder last; and
+    // nothing else anywhere.
+    const std::wstring product = withoutTrailingBackslash(m_product);
+    const std::vector<Operation> expected = {{L"\\??\\" + locked, L""},
+                                             {L"\\??\\" + m_product + L"busy\\deeper", L""},
+                                             {L"\\??\\" + m_product + L"busy", L""},
+                                             {L"\\??\\" + product, L""}};
+    EXPECT_EQ(expected, testregistry::pendingRenamesBelow(m_root));
+    std::vector<Operation> added(testregistry::pendingRenames());
+    ASSERT_GE(added.size(), before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), added.begin())) << "scheduled operations were lost";
+    added.erase(added.begin(), added.begin() + before.size());
+    EXPECT_EQ(expected, added);
+    EXPECT_TRUE(watch.contains(L"delete file " + locked + L" fail, last error is 32"));
+    EXPECT_TRUE(watch.contains(L"delete file " + locked + L" scheduled at restart"));
+    EXPECT_TRUE(watch.contains(L"remove directory " + m_product + L"busy\\deeper scheduled at restart"));
+    EXPECT_TRUE(watch.contains(L"remove directory " + product + L" scheduled at restart"));
+    EXPECT_EQ((std::vector<std::wstring>{
+                  L"End delete files.", L"RemoveDirectory " + m_product + L" fail, last error is 145",
+                  L"remove directory " + product + L" scheduled at restart",
+                  L"Uninstall result: 2 files deleted, 1 files not deleted, product folder kept",
+                  L"Uninstall result: 4 items scheduled for removal at restart"}),
+              linesFromEnd(watch));
+    EXPECT_FALSE(testfiles::exists(m_product + L"other"));
+}
+
+TEST_F(QXFileCleanerTest, ProgressFollowsTheListingDepthFirst)
+{
+    for (const wchar_t* name : {L"b.txt", L"a\\1.txt", L"a\\x\\2.txt", L"a\\3.txt", L"c\\4.txt", L"d.txt"})
+        ASSERT_TRUE(testfiles::writeFile(m_product + name, "x"));
+    // The order the removal has always had: each folder in the order the file system lists
+    // it, a subfolder emptied where it is met.
+    std::vector<std::wstring> expected;
+    std::function<void(const std::wstring&)> walk = [&](const std::wstring& folder) {
+        WIN32_FIND_DATAW entry;
+        KmScopedFindHandle find(FindFirstFileW((folder + L"*.*").c_str(), &entry));
+        ASSERT_TRUE(find.isValid());
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                walk(folder + name + L"\\");
+            } else {
+                expected.push_back(folder + name);
+            }
+        } while (FindNextFileW(find.get(), &entry));
+    };
+    walk(m_product);
+
+    RecordingObserver observer;
+    clean(&observer);
+    std::vector<std::wstring> reported;
+    for (size_t i = 3; i < observer.progress().size(); ++i)
+        reported.push_back(observer.progress()[i].file);
+    EXPECT_EQ(expected, reported);
+    EXPECT_FALSE(testfiles::exists(m_product));
+}
+
+// Runs `body` on a new thread with about `bytes` of stack left. Wine gives every thread and
+// fiber at least 1 MiB whatever is asked for, so the thread first takes all but `bytes` of
+// its stack for itself.
+struct SmallStack {
+    std::function<void()> body;
+    size_t bytes;
+    bool finished = false;
+
+    static DWORD WINAPI threadMain(void* parameter)
+    {
+        auto* self = static_cast<SmallStack*>(parameter);
+        MEMORY_BASIC_INFORMATION region = {};
+        char here = 0;
+        VirtualQuery(&here, &region, sizeof region);
+        const size_t left = static_cast<size_t>(&here - static_cast<char*>(region.AllocationBase));
+        if (left > self->bytes) {
+            volatile char* taken = static_cast<volatile char*>(__builtin_alloca(left - self->bytes));
+            taken[0] = 0;
+        }
+        callBody(self);
+        return 0;
+    }
+    __attribute__((noinline)) static void callBody(SmallStack* self)
+    {
+        self->body();
+        self->finished = true;
+    }
+};
+
+bool runOnSmallStack(size_t bytes, std::function<void()> body)
+{
+    SmallStack stack{std::move(body), bytes};
+    KmScopedKernelHandle thread(
+        CreateThread(nullptr, bytes, &SmallStack::threadMain, &stack, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (!thread)
+        return false;
+    WaitForSingleObject(thread.get(), INFINITE);
+    return stack.finished;
+}
+
+TEST_F(QXFileCleanerTest, DeepTreeIsRemovedOnASmallStack)
+{
+    // A walk that calls itself per level needs about a kilobyte of stack for each and runs out
+    // of 64 KiB some sixty levels down. (Wine resolves a deep path one folder at a time, so a
+    // much deeper tree would only make the test slow.)
+    const int kLevels = 300;
+    std::wstring folder = toExtendedPath(m_product);
+    for (int level = 0; level < kLevels; ++level) {
+        folder += L"d\\";
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << "level " << level << ", error " << GetLastError();
+        if (level % 100 == 99) {
+            ASSERT_TRUE(testfiles::writeFile(folder + L"f.txt", "deep"));
+        }
+    }
+    LogWatch watch(SetupLog::instance().path());
+    QXFileCleaner cleaner;
+    cleaner.setPath(m_product);
+    // A stack overflow would end this whole process; finishing is what is tested.
+    ASSERT_TRUE(runOnSmallStack(64 * 1024, [&] { cleaner.execute(); }));
+    EXPECT_FALSE(testfiles::exists(m_product));
+    EXPECT_TRUE(watch.contains(L"Uninstall result: 3 files deleted, 0 files not deleted, product folder removed"));
+}
+
+TEST_F(QXFileCleanerTest, FolderThatCannotBeListedIsLoggedWithItsError)
+{
+    // Only a folder's permissions can stop it being listed while it is there; Wine keeps no
+    // permissions of its own.
+    const std::wstring closed = m_product + L"closed";
+    ASSERT_TRUE(testfiles::writeFile(closed + L"\\inside.txt", "x"));
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"open.txt", "x"));
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;;0x1;;;WD)(A;;FA;;;WD)", SDDL_REVISION_1,
+                                                                     &descriptor, nullptr));
+    SetFileSecurityW(closed.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    WIN32_FIND_DATAW entry;
+    if (KmScopedFindHandle(FindFirstFileW((closed + L"\\*").c_str(), &entry)).isValid()) {
+        GTEST_SKIP() << (testlinks::isWine() ? "Wine does not enforce folder permissions"
+                                              : "the folder can still be listed (backup rights?)");
+    }
+    LogWatch watch(SetupLog::instance().path());
+    clean(nullptr);
+    EXPECT_TRUE(watch.contains(L"list directory " + closed + L" fail, last error is 5"));
+    EXPECT_FALSE(testfiles::exists(m_product + L"open.txt"));
+    EXPECT_TRUE(watch.contains(L"product folder kept"));
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;FA;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                                     nullptr));
+    SetFileSecurityW(closed.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+}
+
+TEST_F(QXFileCleanerTest, ExtendedSpellingOfTheFolderStillEndsItsPrograms)
+{
+    installStandin();
+    KmScopedKernelHandle product = testprocs::start(m_product + L"QX.exe", L"");
+    ASSERT_TRUE(product.isValid());
+    ASSERT_TRUE(testprocs::waitUntil([&] { return !testprocs::processesBelow(m_product).empty(); }, 10000));
+    QXFileCleaner cleaner;
+    cleaner.setPath(L"\\\\?\\" + m_product);
+    cleaner.execute();
+    EXPECT_FALSE(testprocs::isRunning(product));
+    EXPECT_FALSE(testfiles::exists(m_product));
 }
 
 TEST_F(QXFileCleanerTest, RefusesAUserShellFolder)

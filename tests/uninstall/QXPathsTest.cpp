@@ -74,6 +74,61 @@ TEST(ExtendedPathTest, PrefixesLocalAndSharePathsOnce)
     EXPECT_EQ(L"\\\\?\\C:\\a", toExtendedPath(L"\\\\?\\C:\\a"));
 }
 
+TEST(ExtendedPathTest, DevicePathsStayAsTheyAre)
+{
+    EXPECT_EQ(L"\\\\.\\C:\\a", toExtendedPath(L"\\\\.\\C:\\a"));
+}
+
+TEST(ExtendedPathTest, PlainFormDropsThePrefix)
+{
+    EXPECT_EQ(L"C:\\a\\b", withoutExtendedPrefix(L"\\\\?\\C:\\a\\b"));
+    EXPECT_EQ(L"\\\\server\\share\\a", withoutExtendedPrefix(L"\\\\?\\UNC\\server\\share\\a"));
+    EXPECT_EQ(L"C:\\a", withoutExtendedPrefix(L"C:\\a"));
+}
+
+TEST(ModulePathTest, FolderOfTheRunningProgramEndsInABackslash)
+{
+    const std::wstring file = moduleFileName();
+    const std::wstring folder = moduleFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(L'\\', folder.back());
+    EXPECT_EQ(folder + L"uninstall_tests.exe", file);
+    EXPECT_TRUE(testfiles::exists(file));
+}
+
+TEST(ProcessWalkTest, FindsThisProcessWithItsExecutable)
+{
+    bool found = false;
+    int visited = 0;
+    forEachProcess([&](const QXProcessEntry& process) {
+        ++visited;
+        if (process.id() != GetCurrentProcessId())
+            return true;
+        found = true;
+        EXPECT_EQ(L"uninstall_tests.exe", process.exeName());
+        EXPECT_TRUE(asciiEqualNoCase(moduleFileName(), process.exePath())) << testfiles::toUtf8(process.exePath());
+        return false; // the walk stops here
+    });
+    EXPECT_TRUE(found);
+    int all = 0;
+    forEachProcess([&](const QXProcessEntry&) { return ++all, true; });
+    EXPECT_GE(all, visited);
+}
+
+TEST(FolderEntriesTest, UnlistableFolderSaysWhy)
+{
+    DWORD error = 0;
+    EXPECT_FALSE(forEachFolderEntry(L"C:\\qxtest\\no such folder\\", [](const WIN32_FIND_DATAW&) {}, &error));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), error);
+    const std::wstring folder = testfiles::freshFolder(L"entries");
+    ASSERT_TRUE(testfiles::writeFile(folder + L"one.txt", "1"));
+    std::vector<std::wstring> names;
+    EXPECT_TRUE(forEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& entry) { names.push_back(entry.cFileName); },
+                                   &error));
+    EXPECT_EQ((std::vector<std::wstring>{L"one.txt"}), names);
+    testfiles::removeTree(folder);
+}
+
 TEST(AsciiCaseTest, FoldsOnlyAsciiLetters)
 {
     EXPECT_TRUE(asciiEqualNoCase(L"C:\\QX Voice\\", L"c:\\qx voice\\"));

@@ -24,9 +24,9 @@ protected:
         testfiles::removeTree(m_root);
     }
 
-    ScopedHandle startProduct(const std::wstring& folder)
+    KmScopedKernelHandle startProduct(const std::wstring& folder)
     {
-        ScopedHandle process = testprocs::start(folder + L"QX.exe", L"");
+        KmScopedKernelHandle process = testprocs::start(folder + L"QX.exe", L"");
         // The module list is readable once the process has started up.
         testprocs::waitUntil([&] { return !testprocs::processesBelow(folder + L"QX.exe").empty(); }, 10000);
         return process;
@@ -44,7 +44,7 @@ TEST_F(QXProcessCheckerTest, FindsProductInFolderSpelledInOtherCase)
         c = towlower(c);
     checker.setPath(lower);
     EXPECT_FALSE(checker.isProductRunning());
-    ScopedHandle product = startProduct(m_product);
+    KmScopedKernelHandle product = startProduct(m_product);
     ASSERT_TRUE(product.isValid());
     EXPECT_TRUE(checker.isProductRunning());
 }
@@ -54,7 +54,7 @@ TEST_F(QXProcessCheckerTest, ProductFromAnotherFolderDoesNotCount)
     const std::wstring other = m_root + L"other\\";
     CreateDirectoryW(other.c_str(), nullptr);
     ASSERT_TRUE(CopyFileW((m_product + L"QX.exe").c_str(), (other + L"QX.exe").c_str(), FALSE));
-    ScopedHandle process = startProduct(other);
+    KmScopedKernelHandle process = startProduct(other);
     QXProcessChecker checker;
     checker.setPath(m_product);
     EXPECT_FALSE(checker.isProductRunning());
@@ -65,7 +65,7 @@ TEST_F(QXProcessCheckerTest, FileNameMustBeExactlyQXexe)
     const std::wstring lowerName = m_root + L"lower\\";
     CreateDirectoryW(lowerName.c_str(), nullptr);
     ASSERT_TRUE(CopyFileW((m_product + L"QX.exe").c_str(), (lowerName + L"qx.exe").c_str(), FALSE));
-    ScopedHandle process = testprocs::start(lowerName + L"qx.exe", L"");
+    KmScopedKernelHandle process = testprocs::start(lowerName + L"qx.exe", L"");
     ASSERT_TRUE(process.isValid());
     testprocs::waitUntil([&] { return !testprocs::processesBelow(lowerName).empty(); }, 10000);
     QXProcessChecker checker;
@@ -75,7 +75,7 @@ TEST_F(QXProcessCheckerTest, FileNameMustBeExactlyQXexe)
 
 TEST_F(QXProcessCheckerTest, WithoutObserverGoesOnAtOnce)
 {
-    ScopedHandle product = startProduct(m_product);
+    KmScopedKernelHandle product = startProduct(m_product);
     QXProcessChecker checker;
     checker.setPath(m_product);
     EXPECT_TRUE(checker.waitUntilProductClosed());
@@ -83,7 +83,7 @@ TEST_F(QXProcessCheckerTest, WithoutObserverGoesOnAtOnce)
 
 TEST_F(QXProcessCheckerTest, RetryReportsAgainWhileRunningThenGoesOn)
 {
-    ScopedHandle product = startProduct(m_product);
+    KmScopedKernelHandle product = startProduct(m_product);
     RecordingObserver observer;
     QXProcessChecker checker;
     checker.setObserver(&observer);
@@ -106,7 +106,7 @@ TEST_F(QXProcessCheckerTest, RetryReportsAgainWhileRunningThenGoesOn)
 
 TEST_F(QXProcessCheckerTest, StopEndsTheWaitPromptly)
 {
-    ScopedHandle product = startProduct(m_product);
+    KmScopedKernelHandle product = startProduct(m_product);
     RecordingObserver observer;
     QXProcessChecker checker;
     checker.setObserver(&observer);

@@ -1,12 +1,17 @@
 #include "uninstall/QXUninstallControl.h"
 
-#include "tests/support/TestFiles.h"
+#include "tests/support/LogWatch.h"
 #include "tests/support/StandinInstallation.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestProcesses.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/uninstall/AddressSpaceFiller.h"
 #include "tests/uninstall/RecordingWindow.h"
 #include "uninstall/QXCommandLine.h"
 #include "uninstall/QXPaths.h"
+#include "uninstall/QXUninstallCore.h"
 #include "uninstall/QXUninstallUI.h"
+#include "uninstall/SetupLog.h"
 
 #include <windows.h>
 
@@ -151,6 +156,85 @@ TEST_F(ControlObserverTest, FinishedRemovesRegistryAndShortcutsThenTellsWindow)
     standin::removeShortcuts();
     testfiles::removeTree(getInstallSetupDir(product));
     testfiles::removeTree(L"C:\\qxtest\\controlfinish");
+}
+
+// The interactive start after the prompt's OK: with the product not running, the check
+// closes the prompt and, on its own thread, relocates this executable and starts the copy
+// for the interactive removal. (The copy is this test program; it records how it was
+// started and leaves at once, see RelocatedCopyGuard.cpp.)
+class InteractiveRelocationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = testfiles::freshFolder(L"relocation");
+        m_product = m_root + L"QX Voice\\";
+        ASSERT_TRUE(testfiles::writeFile(m_product + L"QX.exe", "not running"));
+        m_record = m_root + L"copy.txt";
+        SetEnvironmentVariableW(L"QX_STANDIN_RECORD", m_record.c_str());
+        ASSERT_NE(nullptr, m_window.handle());
+        m_control.ui()->attachPromptWindow(m_window.handle());
+        m_control.core()->setPath(m_product);
+    }
+    void TearDown() override
+    {
+        SetEnvironmentVariableW(L"QX_STANDIN_RECORD", nullptr);
+        if (!m_copy.empty()) {
+            testprocs::waitUntil([&] { return testprocs::processesBelow(m_copy).empty(); }, 30000);
+            testfiles::removeTree(m_copy.substr(0, m_copy.find_last_of(L'\\')));
+        }
+        testfiles::removeTree(m_root);
+    }
+
+    std::wstring m_root;
+    std::wstring m_product;
+    std::wstring m_record;
+    std::wstring m_copy;
+    RecordingWindow m_window;
+    QXUninstallControl m_control;
+};
+
+TEST_F(InteractiveRelocationTest, ProductNotRunningStartsTheCopyForTheInteractiveRemoval)
+{
+    LogWatch watch(SetupLog::instance().path());
+    m_control.checkProduct(); // what the prompt's OK button does
+    ASSERT_TRUE(testprocs::waitUntil([&] { return !testfiles::readFile(m_record).empty(); }, 60000))
+        << "no copy was started";
+    for (const std::wstring& line : watch.newLines()) {
+        const std::wstring start = L"runExeFile, CreateProcess ";
+        if (line.compare(0, start.size(), start) == 0)
+            m_copy = line.substr(start.size(), line.find(L", params is ") - start.size());
+    }
+    EXPECT_EQ(0u, m_copy.find(QXUninstallCore::relocationFolder())) << testfiles::toUtf8(m_copy);
+
+    const std::string record = testfiles::readFile(m_record);
+    const size_t tab = record.find('\t', record.find('\t') + 1);
+    ASSERT_NE(std::string::npos, tab);
+    EXPECT_EQ("-delete -path \"" + testfiles::toUtf8(withoutTrailingBackslash(m_product)) + "\"\n",
+              record.substr(tab + 1))
+        << "the interactive removal, not the silent one";
+    const DWORD copyStarted = static_cast<DWORD>(std::stoul(record.substr(record.find('\t') + 1)));
+
+    m_window.pump(1);
+    ASSERT_EQ(1u, m_window.messages().size());
+    EXPECT_EQ(WM_UNINST_CLOSE, m_window.messages()[0].message);
+    EXPECT_LE(static_cast<LONG>(m_window.messages()[0].time - copyStarted), 0)
+        << "the prompt is told to close before the copy starts";
+}
+
+TEST_F(InteractiveRelocationTest, CheckThatCannotStartClosesThePrompt)
+{
+    LogWatch watch(SetupLog::instance().path());
+    {
+        AddressSpaceFiller filler;
+        if (!AddressSpaceFiller::blocksThreads())
+            GTEST_SKIP() << AddressSpaceFiller::kNotBlocked;
+        m_control.checkProduct();
+    }
+    EXPECT_TRUE(watch.contains(L"QXUninstallCore::checkProduct, the check cannot start, last error is "));
+    m_window.pump(1);
+    ASSERT_EQ(1u, m_window.messages().size());
+    EXPECT_EQ(WM_UNINST_CLOSE, m_window.messages()[0].message);
+    EXPECT_TRUE(testfiles::readFile(m_record).empty());
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 #include "uninstall/QXUninstallCore.h"
 
+#include "tests/support/LogWatch.h"
 #include "tests/support/StandinInstallation.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/TestRegistry.h"
-#include "tests/support/LogWatch.h"
+#include "tests/uninstall/AddressSpaceFiller.h"
 #include "tests/uninstall/RecordingObserver.h"
+#include "uninstall/QXPaths.h"
 #include "uninstall/SetupLog.h"
+
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <windows.h>
 
@@ -139,7 +144,7 @@ TEST_F(QXUninstallCoreTest, CheckProductWakesTheWaitingCheck)
 {
     CreateDirectoryW(m_product.c_str(), nullptr);
     ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"QX.exe").c_str(), (m_product + L"QX.exe").c_str(), FALSE));
-    ScopedHandle product = testprocs::start(m_product + L"QX.exe", L"");
+    KmScopedKernelHandle product = testprocs::start(m_product + L"QX.exe", L"");
     ASSERT_TRUE(testprocs::waitUntil([&] { return !testprocs::processesBelow(m_product).empty(); }, 10000));
 
     RecordingObserver observer;
@@ -152,6 +157,70 @@ TEST_F(QXUninstallCoreTest, CheckProductWakesTheWaitingCheck)
     core.checkProduct(); // the retry button
     ASSERT_TRUE(testprocs::waitUntil([&] { return observer.m_ready == 1; }, 10000));
     EXPECT_EQ(1, observer.m_productRunning.load());
+}
+
+TEST_F(QXUninstallCoreTest, CheckGetsItsPathOnceBeforeItsThreadStarts)
+{
+    CreateDirectoryW(m_product.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"QX.exe").c_str(), (m_product + L"QX.exe").c_str(), FALSE));
+    KmScopedKernelHandle product = testprocs::start(m_product + L"QX.exe", L"");
+    ASSERT_TRUE(testprocs::waitUntil([&] { return !testprocs::processesBelow(m_product).empty(); }, 10000));
+
+    RecordingObserver observer;
+    QXUninstallCore core(&observer);
+    core.setPath(m_product);
+    core.checkProduct();
+    ASSERT_TRUE(testprocs::waitUntil([&] { return observer.m_productRunning == 1; }, 10000));
+    // The waiting check reads its path; a retry must not write it under the check's feet.
+    core.setPath(m_root + L"elsewhere\\");
+    for (int i = 0; i < 20; ++i)
+        core.checkProduct();
+    EXPECT_EQ(m_product, core.checker().path());
+    ASSERT_TRUE(testprocs::waitUntil([&] { return observer.m_productRunning >= 2; }, 10000))
+        << "a retry checks the first folder again";
+    TerminateProcess(product.get(), 0);
+    WaitForSingleObject(product.get(), 5000);
+}
+
+TEST_F(QXUninstallCoreTest, CleanerThatCannotStartIsLoggedAndRemovesNothing)
+{
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"file.txt", "x"));
+    RecordingObserver observer;
+    QXUninstallCore core(&observer);
+    core.setPath(m_product);
+    LogWatch watch(SetupLog::instance().path());
+    {
+        AddressSpaceFiller filler;
+        if (!AddressSpaceFiller::blocksThreads())
+            GTEST_SKIP() << AddressSpaceFiller::kNotBlocked;
+        core.runCleaner(WorkerThread::Background::Yes);
+    }
+    EXPECT_TRUE(watch.contains(L"QXUninstallCore::runCleaner, the removal cannot start, last error is "));
+    EXPECT_TRUE(testfiles::exists(m_product + L"file.txt"));
+    EXPECT_EQ(0, observer.m_finished.load());
+}
+
+TEST_F(QXUninstallCoreTest, RelocationRefusesAProtectedFolderAndEmptiesNothing)
+{
+    // An uninstaller started from Downloads takes Downloads for its product folder.
+    PWSTR downloads = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &downloads)));
+    const std::wstring folder = std::wstring(downloads) + L"\\";
+    CoTaskMemFree(downloads);
+    const std::wstring stale = QXUninstallCore::relocationFolder() + L"{00000000-0000-0000-0000-0000000000AA}\\";
+    ASSERT_TRUE(testfiles::writeFile(stale + L"uninstall.exe", "an earlier copy"));
+
+    LogWatch watch(SetupLog::instance().path());
+    QXUninstallCore core(nullptr);
+    core.setPath(folder);
+    core.setSilent();
+    core.prepareUninstall();
+    EXPECT_TRUE(watch.contains(L"QXUninstallCore::prepareUninstall, refused to remove " + folder +
+                               L": it is or holds a system or user folder."));
+    EXPECT_FALSE(watch.contains(L"runExeFile"));
+    EXPECT_FALSE(watch.contains(L"para is"));
+    EXPECT_EQ("an earlier copy", testfiles::readFile(stale + L"uninstall.exe")) << "the relocation folder was emptied";
+    testfiles::removeTree(stale);
 }
 
 } // namespace

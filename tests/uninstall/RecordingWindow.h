@@ -18,6 +18,7 @@ public:
         LPARAM lParam;   // as it arrived (a progress pointer has been freed by then)
         bool ours;       // the adapter posted it
         double fraction; // WM_UNINST_PROGRESS from the adapter only
+        DWORD time;      // when it was posted (GetMessageTime, the GetTickCount clock)
     };
 
     RecordingWindow();

@@ -1,9 +1,11 @@
 #include "uninstall/SetupLog.h"
 
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestLinks.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/LogWatch.h"
 #include "uninstall/QXPaths.h"
+#include "uninstall/SharedSpinLock.h"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +210,7 @@ TEST_F(SetupLogTest, ProcessesNeverOverwriteEachOthersLines)
     ASSERT_NE(nullptr, go);
     const std::wstring writer = testfiles::programFolder() + L"logwriter.exe";
     std::vector<std::wstring> tags = {L"process-a", L"process-b", L"process-c", L"process-d"};
-    std::vector<ScopedHandle> processes;
+    std::vector<KmScopedKernelHandle> processes;
     for (const std::wstring& tag : tags) {
         processes.push_back(testprocs::start(writer, L"\"" + withoutTrailingBackslash(m_folder) + L"\" unistV2.log " + tag + L" " +
                                                          std::to_wstring(kLines)));
@@ -216,7 +218,7 @@ TEST_F(SetupLogTest, ProcessesNeverOverwriteEachOthersLines)
     }
     Sleep(300); // let every writer reach the start line
     SetEvent(go);
-    for (ScopedHandle& process : processes)
+    for (KmScopedKernelHandle& process : processes)
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.get(), 60000));
     CloseHandle(go);
 
@@ -238,6 +240,133 @@ TEST_F(SetupLogTest, MissingFolderDropsLinesUntilItCanOpen)
     EXPECT_TRUE(log.isOpened());
     EXPECT_EQ((std::vector<std::wstring>{L"kept"}),
               logLines(testfiles::fromUtf16(testfiles::readFile(folder + L"setupV2.log"))));
+}
+
+struct VictimCase {
+    const char* name;
+    size_t size; // of the file the link leads to
+};
+
+void PrintTo(const VictimCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class SetupLogLinkTest : public SetupLogTest, public ::testing::WithParamInterface<VictimCase> {};
+
+// Whatever size the file has that a second name of it leads to (emptied when empty or above
+// 1 MiB, appended to otherwise), it is neither cut nor written.
+TEST_P(SetupLogLinkTest, HardLinkAtTheLogsNameIsNeverWrittenOrCut)
+{
+    const std::wstring victim = m_folder + L"elsewhere\\victim.dat";
+    const std::string bytes(GetParam().size, '\x5a');
+    ASSERT_TRUE(testfiles::writeFile(victim, bytes));
+    ASSERT_TRUE(CreateHardLinkW((m_folder + L"unistV2.log").c_str(), victim.c_str(), nullptr));
+
+    SetupLog log(m_folder);
+    log.setFileName(L"unistV2.log");
+    log.writeLine(L"first");
+    log.writeLine(L"second");
+    EXPECT_TRUE(log.isRefused());
+    EXPECT_FALSE(log.isOpened());
+    EXPECT_EQ(bytes, testfiles::readFile(victim));
+}
+
+INSTANTIATE_TEST_SUITE_P(Victims, SetupLogLinkTest,
+    ::testing::Values(VictimCase{"Empty", 0}, VictimCase{"Small", 100}, VictimCase{"AboveOneMebibyte", 1048577}),
+    [](const ::testing::TestParamInfo<VictimCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SetupLogTest, SymbolicLinkAtTheLogsNameIsNeverWrittenOrCut)
+{
+    const std::wstring victim = m_folder + L"victim.dat";
+    ASSERT_TRUE(testfiles::writeFile(victim, ""));
+    const std::wstring link = m_folder + L"unistV2.log";
+    if (!testlinks::makeFileLink(victim, link))
+        GTEST_SKIP() << "no file link could be made here";
+    // The link goes first: once its target is gone, Wine no longer lists it.
+    struct LinkRemover {
+        std::wstring link;
+        ~LinkRemover() { testlinks::removeLink(link); }
+    } remover{link};
+    if (!(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "Wine shows a Unix file link as a plain file, also on a handle opened with "
+                        "FILE_FLAG_OPEN_REPARSE_POINT; Windows shows the reparse point there";
+    SetupLog log(m_folder);
+    log.setFileName(L"unistV2.log");
+    log.writeLine(L"first");
+    EXPECT_TRUE(log.isRefused());
+    EXPECT_EQ("", testfiles::readFile(victim)) << "an empty file would have got a byte-order mark";
+}
+
+TEST_F(SetupLogTest, FolderAtTheLogsNameEndsLoggingForTheRun)
+{
+    ASSERT_TRUE(CreateDirectoryW((m_folder + L"unistV2.log").c_str(), nullptr));
+    SetupLog log(m_folder);
+    log.setFileName(L"unistV2.log");
+    log.writeLine(L"first");
+    EXPECT_TRUE(log.isRefused());
+    RemoveDirectoryW((m_folder + L"unistV2.log").c_str());
+    log.writeLine(L"second"); // the run writes no log, even once the name is free
+    EXPECT_FALSE(testfiles::exists(m_folder + L"unistV2.log"));
+}
+
+TEST_F(SetupLogTest, LinkAmongTheLogsOwnFoldersIsNeverWrittenThrough)
+{
+    const std::wstring outside = m_folder + L"outside\\";
+    ASSERT_TRUE(testfiles::writeFile(outside + L"precious.txt", "keep me"));
+    if (!testlinks::makeDirectoryLink(withoutTrailingBackslash(outside), m_folder + L"kelmora"))
+        GTEST_SKIP() << "no directory link could be made here";
+    const auto before = testfiles::snapshotTree(outside);
+    SetupLog log(m_folder, L"kelmora\\qx\\setup\\");
+    EXPECT_EQ(m_folder + L"kelmora\\qx\\setup\\setupV2.log", log.path());
+    log.writeLine(L"first");
+    EXPECT_TRUE(log.isRefused());
+    EXPECT_EQ(before, testfiles::snapshotTree(outside)) << "the log or its folders were made behind the link";
+    testlinks::removeLink(m_folder + L"kelmora");
+}
+
+TEST_F(SetupLogTest, OwnFoldersAreCreatedForTheLog)
+{
+    SetupLog log(m_folder, L"kelmora\\qx\\setup\\");
+    log.writeLine(L"first");
+    EXPECT_TRUE(log.isOpened());
+    EXPECT_EQ((std::vector<std::wstring>{L"first"}),
+              logLines(testfiles::fromUtf16(testfiles::readFile(m_folder + L"kelmora\\qx\\setup\\setupV2.log"))));
+}
+
+TEST_F(SetupLogTest, StalledLockHolderIsWaitedForOnce)
+{
+    SetupLog log(m_folder);
+    // A holder that stays alive and never lets go, as a process stopped in a debugger would.
+    KmScopedKernelHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    KmScopedKernelHandle holding(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread holder([&] {
+        SharedSpinLock lock;
+        lock.open(SetupLog::lockNameFor(log.path()));
+        lock.lock();
+        SetEvent(holding.get());
+        WaitForSingleObject(release.get(), INFINITE);
+        lock.unlock();
+    });
+    const DWORD held = WaitForSingleObject(holding.get(), 10000);
+    if (held != WAIT_OBJECT_0) {
+        SetEvent(release.get());
+        holder.join();
+        FAIL() << "the holder did not take the lock";
+    }
+    const ULONGLONG start = GetTickCount64();
+    const int kLines = 50;
+    for (int i = 0; i < kLines; ++i)
+        log.writeLine(L"line " + std::to_wstring(i));
+    const ULONGLONG elapsed = GetTickCount64() - start;
+    SetEvent(release.get());
+    holder.join();
+    // Waiting the time-out for each line would take 100 s.
+    EXPECT_LT(elapsed, 20000u);
+    std::vector<std::wstring> expected;
+    for (int i = 0; i < kLines; ++i)
+        expected.push_back(L"line " + std::to_wstring(i));
+    EXPECT_EQ(expected, logLines(testfiles::fromUtf16(logBytes(L"setupV2.log"))));
 }
 
 } // namespace

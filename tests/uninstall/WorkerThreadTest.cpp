@@ -1,5 +1,7 @@
 #include "uninstall/WorkerThread.h"
 
+#include "tests/uninstall/AddressSpaceFiller.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -64,6 +66,29 @@ TEST(WorkerThreadTest, JoinResumesSuspendedThread)
     ASSERT_TRUE(worker.start(0, true));
     Sleep(50);
     EXPECT_EQ(0, worker.m_runs.load()); // still suspended
+    worker.join();
+    EXPECT_EQ(1, worker.m_runs.load());
+}
+
+TEST(WorkerThreadTest, FailedStartSaysSoAndRunsNothing)
+{
+    RecordingWorker worker;
+    bool started = true;
+    DWORD error = 0;
+    {
+        AddressSpaceFiller filler;
+        if (!AddressSpaceFiller::blocksThreads())
+            GTEST_SKIP() << AddressSpaceFiller::kNotBlocked;
+        started = worker.run(WorkerThread::Background::Yes);
+        error = worker.startError();
+    }
+    EXPECT_FALSE(started);
+    EXPECT_NE(0u, error);
+    EXPECT_FALSE(worker.isRunning());
+    worker.stop(); // nothing to join
+    EXPECT_EQ(0, worker.m_runs.load());
+    // Once there is room again, the same worker starts.
+    EXPECT_TRUE(worker.run(WorkerThread::Background::Yes));
     worker.join();
     EXPECT_EQ(1, worker.m_runs.load());
 }

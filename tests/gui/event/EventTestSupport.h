@@ -13,6 +13,7 @@
 #include "gui/core/KmSlotReceiver.h"
 #include "gui/core/KmTrackedPtr.h"
 #include "gui/event/KmDefaultItemEventHandler.h"
+#include "gui/event/KmPropertyAnimation.h"
 #include "gui/event/KmMessageTranslator.h"
 #include "gui/event/KmWidgetEventHandler.h"
 #include "gui/event/KmWidgetStates.h"
@@ -108,6 +109,14 @@ public:
     using KmGraphicsItem::KmGraphicsItem;
     static void* operator new(std::size_t size) noexcept;
     // Overwrites the item part of the block (subclasses may be larger).
+    static void operator delete(void* memory) noexcept;
+};
+
+// A property animation whose memory is overwritten when it is freed, as the test items are.
+class PoisonedAnimation : public KmPropertyAnimation {
+public:
+    using KmPropertyAnimation::KmPropertyAnimation;
+    static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* memory) noexcept;
 };
 

@@ -5,6 +5,7 @@
 #include "gui/event/KmAnimationTimer.h"
 #include "gui/scene/KmGraphicsItem.h"
 #include "tests/gui/app/KmTestMessageLoop.h"
+#include "EventTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,66 @@ TEST_F(KmPropertyAnimationTest, AnAnimationStoppingInsideItsOwnUpdateDoesNotSkip
     ASSERT_EQ(clock->animations().size(), 1u);
     EXPECT_EQ(clock->animations()[0], second);
     delete second;
+}
+
+// An animation that deletes another animation when it stops, as a state handler may.
+class DeletingOnStop : public KmPropertyAnimation {
+public:
+    using KmPropertyAnimation::KmPropertyAnimation;
+    KmAbstractAnimation* victim = nullptr;
+
+protected:
+    void updateState(int newState, int oldState) override
+    {
+        KmPropertyAnimation::updateState(newState, oldState);
+        if (newState == Stopped && victim) {
+            KmAbstractAnimation* doomed = victim;
+            victim = nullptr;
+            delete doomed;
+        }
+    }
+};
+
+TEST_F(KmPropertyAnimationTest, ADeletedItemStopsAnAnimationWhoseStopDeletesAnotherOfItsAnimations)
+{
+    // Both orders in the item's list: the deleted animation comes after the stopping one, or
+    // before it (then it was already stopped and the other one deletes it while stopping).
+    for (bool victimFirst : {false, true}) {
+        RecordedItem* item = new RecordedItem;
+        // The victim's memory is overwritten when freed, so a call into it after its deletion
+        // crashes instead of passing unseen.
+        PoisonedAnimation* victim = nullptr;
+        DeletingOnStop* stopper = nullptr;
+        auto makeVictim = [&] {
+            victim = new PoisonedAnimation(item, "opacity");
+            victim->setDuration(300);
+            victim->setStartValue(1.0);
+            victim->setEndValue(0.0);
+        };
+        if (victimFirst)
+            makeVictim();
+        stopper = new DeletingOnStop(item, "opacity");
+        stopper->setDuration(300);
+        stopper->setStartValue(0.0);
+        stopper->setEndValue(1.0);
+        if (!victimFirst)
+            makeVictim();
+        stopper->victim = victim;
+        KmWeakPtr<KmRttiObject> victimWatch(victim);
+        KmWeakPtr<KmRttiObject> stopperWatch(stopper);
+        victim->start();
+        stopper->start();
+        tick();
+        ASSERT_EQ(clock->animations().size(), 2u);
+
+        delete item;
+        EXPECT_TRUE(victimWatch.isNull()) << victimFirst;
+        ASSERT_FALSE(stopperWatch.isNull());
+        EXPECT_EQ(stopper->state(), KmAbstractAnimation::Stopped);
+        EXPECT_EQ(stopper->targetObject(), nullptr);
+        EXPECT_TRUE(clock->animations().empty());
+        delete stopper;
+    }
 }
 
 TEST_F(KmPropertyAnimationTest, RetargetingMovesTheAnimationBetweenItemLists)

@@ -42,3 +42,15 @@ void LoggingWidgetHandler::operator delete(void* memory) noexcept
         memset(memory, 0xDD, sizeof(KmWidgetEventHandler));
     KmPoolAllocated::operator delete(memory);
 }
+
+void* PoisonedAnimation::operator new(std::size_t size) noexcept
+{
+    return KmPoolAllocated::operator new(size);
+}
+
+void PoisonedAnimation::operator delete(void* memory) noexcept
+{
+    if (memory)
+        memset(memory, 0xDD, sizeof(KmPropertyAnimation));
+    KmPoolAllocated::operator delete(memory);
+}

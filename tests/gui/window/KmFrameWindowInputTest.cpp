@@ -265,8 +265,7 @@ TEST_F(WindowTest, AltF4GoesToDefaultProcessingAndClosesTheWindow)
     TestWindow* window = new TestWindow;
     showAndSettle(window);
     const HWND hwnd = window->nativeHandle();
-    SetForegroundWindow(hwnd);
-    realinput::settle(100);
+    focus(window);
     ASSERT_TRUE(realinput::key("alt+F4"));
     EXPECT_TRUE(realinput::waitFor([&] { return window->closeRequests == 1; }));
     EXPECT_TRUE(realinput::waitFor([&] { return !IsWindow(hwnd); }));
@@ -282,8 +281,7 @@ TEST_F(WindowTest, AWindowThatRefusesAltF4StaysOpen)
     window->closable = false;
     showAndSettle(window);
     const HWND hwnd = window->nativeHandle();
-    SetForegroundWindow(hwnd);
-    realinput::settle(100);
+    focus(window);
     ASSERT_TRUE(realinput::key("alt+F4"));
     EXPECT_TRUE(realinput::waitFor([&] { return window->closeRequests == 1; }));
     realinput::settle(300);
@@ -303,8 +301,7 @@ TEST_F(WindowTest, EnterPressesTheFocusedOrDefaultButtonAndEscTheCancelButton)
     window->setDefaultButton(window->first);
     window->setCancelButton(window->second);
     showAndSettle(window);
-    SetForegroundWindow(window->nativeHandle());
-    realinput::settle(100);
+    focus(window);
 
     ASSERT_TRUE(realinput::key("Return"));
     EXPECT_TRUE(realinput::waitFor([&] { return window->firstClicks == 1; }));

@@ -6,7 +6,9 @@
 
 #include <objbase.h>
 
+#include "gui/core/KmEventSignalDispatch.h"
 #include "gui/core/KmWeakPtr.h"
+#include "gui/event/KmWinEventBase.h"
 #include "gui/event/KmDefaultSceneEventHandler.h"
 #include "gui/scene/KmGraphicsScene.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
@@ -161,6 +163,46 @@ TEST_F(WindowTest, ForgedMessagesFromAnotherProcessAreNeverTrusted)
         EXPECT_TRUE(realinput::waitFor([&] { return window->firstClicks == 1; }));
     }
     delete window;
+}
+
+namespace {
+
+// Deletes its window when the window receives a user message, from inside that message.
+struct DeleteOnMessage : KmSlotReceiver {
+    TestWindow* window = nullptr;
+    unsigned message = 0;
+    int seen = 0;
+    void onWindowEvent(KmGraphicsItem*, KmEvent* event)
+    {
+        KmWindowEvent* windowEvent = static_cast<KmWindowEvent*>(event);
+        if (windowEvent->message() != message)
+            return;
+        ++seen;
+        delete window;
+        window = nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowTest, AWindowDeletedByItsOwnUserMessageGoesSafely)
+{
+    DeleteOnMessage receiver;
+    receiver.window = new TestWindow;
+    receiver.message = WM_APP + 7;
+    receiver.window->eventSignals()->connect(KmWindowEvent::staticMetaObject(), &receiver, &DeleteOnMessage::onWindowEvent);
+    showAndSettle(receiver.window);
+    const HWND hwnd = receiver.window->nativeHandle();
+    // Sent: the whole deletion runs inside SendMessage, under the message that triggered it.
+    EXPECT_EQ(SendMessageW(hwnd, WM_APP + 7, 0, 0), 0);
+    EXPECT_EQ(receiver.seen, 1);
+    EXPECT_EQ(receiver.window, nullptr);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(KmHostWindow::instanceCount(), 0);
+    // Posted to a window already gone: nothing.
+    PostMessageW(hwnd, WM_APP + 7, 0, 0);
+    realinput::settle(50);
+    EXPECT_EQ(receiver.seen, 1);
 }
 
 TEST_F(WindowTest, LosingTheCaptureMidPressReleasesTheGrabAndThePressedLook)

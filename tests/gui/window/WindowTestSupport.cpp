@@ -98,6 +98,19 @@ void WindowTest::showAndSettle(KmFrameWindow* window)
     realinput::settle(100);
 }
 
+void WindowTest::focus(KmFrameWindow* window)
+{
+    const HWND hwnd = window->nativeHandle();
+    ASSERT_NE(hwnd, nullptr);
+    SetForegroundWindow(hwnd);
+    const RECT r = windowRect(hwnd);
+    // The press enters the system's move loop; press and release come in one run.
+    ASSERT_TRUE(realinput::click(r.left + 24, r.top + 24));
+    ASSERT_TRUE(realinput::waitFor([&] { return GetFocus() == hwnd; }));
+    // Keep later clicks from being taken for a double click.
+    realinput::settle(200);
+}
+
 accessprobe::Item WindowTest::item(const std::wstring& name)
 {
     const std::vector<accessprobe::Item> items = accessprobe::tree(GetCurrentProcessId());

@@ -65,6 +65,9 @@ protected:
 
     // Shows `window` and waits until it is visible and has painted.
     void showAndSettle(KmFrameWindow* window);
+    // Makes `window` the foreground window with the keyboard focus, as a user does: a click on
+    // its backdrop (real input).
+    void focus(KmFrameWindow* window);
     // The accessible item named `name` of this process's windows (fails the test when absent).
     accessprobe::Item item(const std::wstring& name);
 

@@ -1,0 +1,358 @@
+// Accessibility: what a screen reader in another process reads from our windows and what its
+// default actions do, and the accessible interfaces and COM objects in the process itself.
+
+#include "WindowTestSupport.h"
+
+#include <oleacc.h>
+
+#include "gui/core/KmWeakPtr.h"
+#include "gui/scene/KmGraphicsScene.h"
+#include "gui/scene/KmGraphicsView.h"
+#include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
+#include "gui/widgets/KmGraphicsRectItem.h"
+#include "gui/widgets/KmProgressBar.h"
+#include "gui/window/KmAccessible.h"
+#include "gui/window/KmAccessibleInterface.h"
+#include "gui/window/KmAccessibleObject.h"
+#include "gui/window/KmHostWindow.h"
+#include "gui/window/KmWindow.h"
+#include "gui/window/KmWindowAdapter.h"
+
+using namespace windowtest;
+
+namespace {
+
+constexpr unsigned kFocusable = 0x100000;
+constexpr unsigned kInvisible = 0x8000;
+constexpr unsigned kUnavailable = 0x1;
+constexpr unsigned kFocused = 0x4;
+
+VARIANT self()
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = CHILDID_SELF;
+    return v;
+}
+
+} // namespace
+
+TEST_F(WindowTest, AnotherProcessReadsNamesRolesStatesValuesAndLocations)
+{
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    const RECT outer = windowRect(window->nativeHandle());
+    const std::vector<accessprobe::Window> windows = accessprobe::waitForWindow(GetCurrentProcessId(), 5000);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].pid, GetCurrentProcessId());
+    EXPECT_EQ(windows[0].title, L"Km test window");
+    EXPECT_TRUE(windows[0].visible);
+    EXPECT_EQ(windows[0].x, outer.left);
+    EXPECT_EQ(windows[0].width, 320);
+    const std::vector<accessprobe::Item> items = accessprobe::tree(GetCurrentProcessId());
+    ASSERT_FALSE(items.empty());
+
+    // The client object is the frame window: the content area, 8 pixels in from the shadow.
+    const accessprobe::Item& root = items.front();
+    EXPECT_EQ(root.path, "");
+    EXPECT_EQ(root.name, L"testWindow");
+    EXPECT_EQ(root.role, 10);
+    EXPECT_EQ(root.state, kFocusable | 0x40000u | 0x20000u);
+    EXPECT_EQ(root.x, outer.left + 8);
+    EXPECT_EQ(root.y, outer.top + 8);
+    EXPECT_EQ(root.width, 320 - 16);
+    EXPECT_EQ(root.height, 200 - 16);
+    EXPECT_EQ(root.children, 3);
+
+    const struct {
+        const wchar_t* name;
+        int role;
+        unsigned state;
+        const wchar_t* value;
+        KmGraphicsItem* item;
+    } expected[] = {
+        {L"backdrop", 10, 0, L"", window->backdrop},
+        {L"firstButton", 43, kFocusable, L"First", window->first},
+        {L"secondButton", 43, kFocusable, L"Second", window->second},
+    };
+    for (const auto& e : expected) {
+        const accessprobe::Item* found = accessprobe::find(items, e.name);
+        ASSERT_NE(found, nullptr) << accessprobe::toUtf8(e.name);
+        EXPECT_EQ(found->depth, 1);
+        EXPECT_EQ(found->role, e.role) << accessprobe::toUtf8(e.name);
+        EXPECT_EQ(found->state, e.state) << accessprobe::toUtf8(e.name);
+        EXPECT_EQ(found->value, e.value) << accessprobe::toUtf8(e.name);
+        EXPECT_EQ(found->action, L"SetFocus");
+        const KmRectF inScene = e.item->sceneBoundingRect();
+        EXPECT_EQ(found->x, outer.left + int(inScene.x())) << accessprobe::toUtf8(e.name);
+        EXPECT_EQ(found->y, outer.top + int(inScene.y())) << accessprobe::toUtf8(e.name);
+        EXPECT_EQ(found->width, int(inScene.width())) << accessprobe::toUtf8(e.name);
+        EXPECT_EQ(found->height, int(inScene.height())) << accessprobe::toUtf8(e.name);
+    }
+    // Every item is there, down to the button's text.
+    bool labelFound = false;
+    for (const accessprobe::Item& entry : items)
+        labelFound = labelFound || (entry.depth > 1 && entry.value == L"Second" && entry.role == 10);
+    EXPECT_TRUE(labelFound);
+    delete window;
+}
+
+TEST_F(WindowTest, TheDefaultActionClicksTheButtonAfterTheCallHasReturned)
+{
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    // In the process: the action is queued, so the call returns before the click runs.
+    KmAccessibleInterface* first = KmAccessible::accessibleFor(window->first);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->doAction(KmAccessibleInterface::DefaultAction, 0));
+    EXPECT_EQ(window->firstClicks, 0);
+    EXPECT_TRUE(realinput::waitFor([&] { return window->firstClicks == 1; }));
+    delete first;
+    // From another process, as a screen reader does it; the button gets the focus too.
+    EXPECT_TRUE(accessprobe::press(GetCurrentProcessId(), L"secondButton"));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->secondClicks == 1; }));
+    EXPECT_TRUE(window->second->hasFocus());
+    const accessprobe::Item second = item(L"secondButton");
+    EXPECT_EQ(second.state, kFocusable | kFocused);
+    EXPECT_EQ(window->firstClicks, 1);
+    delete window;
+}
+
+TEST_F(WindowTest, ADefaultActionThatClosesTheWindowIsSafe)
+{
+    TestWindow* window = new TestWindow;
+    window->setAttribute(KmFrameWindow::AttrDeleteOnClose, true);
+    KmWeakPtr<KmRttiObject> guard(static_cast<KmWidgetItem*>(window));
+    window->onFirst = [&] { window->close(); };
+    showAndSettle(window);
+    EXPECT_TRUE(accessprobe::press(GetCurrentProcessId(), L"firstButton"));
+    EXPECT_TRUE(realinput::waitFor([&] { return guard.isNull(); }));
+    EXPECT_EQ(KmHostWindow::instanceCount(), 0);
+    if (!guard.isNull())
+        delete window;
+}
+
+TEST_F(WindowTest, HiddenWindowsAndDisabledButtonsRefuseTheirActions)
+{
+    TestWindow* window = new TestWindow;
+    window->second->setEnabled(false);
+    showAndSettle(window);
+    const accessprobe::Item second = item(L"secondButton");
+    EXPECT_EQ(second.state & kUnavailable, kUnavailable);
+    EXPECT_FALSE(accessprobe::press(GetCurrentProcessId(), L"secondButton"));
+
+    window->hide();
+    realinput::settle(50);
+    const accessprobe::Item first = item(L"firstButton");
+    EXPECT_EQ(first.state & kInvisible, kInvisible);
+    EXPECT_EQ(first.width, 0);
+    EXPECT_FALSE(accessprobe::press(GetCurrentProcessId(), L"firstButton"));
+    realinput::settle(200);
+    EXPECT_EQ(window->firstClicks + window->secondClicks, 0);
+    delete window;
+}
+
+TEST_F(WindowTest, HitTestingFindsTheTopmostItemNotTheFullWindowBackdrop)
+{
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    const accessprobe::Item first = item(L"firstButton");
+    const std::vector<std::wstring> chain = accessprobe::hitChain(GetCurrentProcessId(), first.centreX(), first.centreY());
+    ASSERT_GE(chain.size(), 2u);
+    EXPECT_EQ(chain[0], L"testWindow");
+    EXPECT_EQ(chain[1], L"firstButton");
+    const RECT outer = windowRect(window->nativeHandle());
+    const std::vector<std::wstring> empty = accessprobe::hitChain(GetCurrentProcessId(), outer.left + 20, outer.top + 20);
+    ASSERT_EQ(empty.size(), 2u);
+    EXPECT_EQ(empty[1], L"backdrop");
+    delete window;
+}
+
+TEST_F(WindowTest, EveryMethodOfAnObjectWhoseItemIsGoneFailsWithEFail)
+{
+    TestWindow* window = new TestWindow;
+    KmAccessibleObject* button = KmAccessibleObject::create(KmAccessible::accessibleFor(window->first), nullptr, nullptr);
+    KmAccessibleObject* root = KmAccessibleObject::create(KmAccessible::accessibleFor(window), nullptr, nullptr);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(root, nullptr);
+    BSTR name = nullptr;
+    ASSERT_EQ(button->get_accName(self(), &name), S_OK);
+    EXPECT_STREQ(name, L"firstButton");
+    SysFreeString(name);
+
+    delete window->first;
+    window->first = nullptr;
+    name = nullptr;
+    EXPECT_EQ(button->get_accName(self(), &name), E_FAIL);
+    EXPECT_EQ(name, nullptr);
+    VARIANT out;
+    EXPECT_EQ(button->get_accRole(self(), &out), E_FAIL);
+    EXPECT_EQ(button->get_accState(self(), &out), E_FAIL);
+    LONG x, y, w, h, count;
+    EXPECT_EQ(button->accLocation(&x, &y, &w, &h, self()), E_FAIL);
+    EXPECT_EQ(button->get_accChildCount(&count), E_FAIL);
+    EXPECT_EQ(button->accDoDefaultAction(self()), E_FAIL);
+    EXPECT_EQ(button->accHitTest(0, 0, &out), E_FAIL);
+    EXPECT_EQ(button->put_accValue(self(), nullptr), E_FAIL);
+    IDispatch* parent = nullptr;
+    EXPECT_EQ(button->get_accParent(&parent), E_FAIL);
+    button->Release();
+
+    // The root lives on with one child fewer, until its window goes too.
+    ASSERT_EQ(root->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 2);
+    delete window;
+    EXPECT_EQ(root->get_accChildCount(&count), E_FAIL);
+    EXPECT_EQ(root->accDoDefaultAction(self()), E_FAIL);
+    root->Release();
+}
+
+TEST_F(WindowTest, ChildIdsAndArgumentsAreChecked)
+{
+    TestWindow* window = new TestWindow;
+    KmAccessibleObject* root = KmAccessibleObject::create(KmAccessible::accessibleFor(window), nullptr, nullptr);
+    ASSERT_NE(root, nullptr);
+    BSTR name = nullptr;
+    VARIANT child;
+    VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = 2;
+    ASSERT_EQ(root->get_accName(child, &name), S_OK);
+    EXPECT_STREQ(name, L"firstButton");
+    SysFreeString(name);
+    for (LONG id : {-1L, 4L, 1000000L}) {
+        child.lVal = id;
+        name = nullptr;
+        EXPECT_EQ(root->get_accName(child, &name), E_INVALIDARG) << id;
+    }
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = nullptr;
+    EXPECT_EQ(root->get_accName(text, &name), E_INVALIDARG);
+    EXPECT_EQ(root->get_accName(self(), nullptr), E_POINTER);
+    EXPECT_EQ(root->accLocation(nullptr, nullptr, nullptr, nullptr, self()), E_POINTER);
+    EXPECT_EQ(root->put_accName(self(), nullptr), DISP_E_MEMBERNOTFOUND);
+    root->Release();
+    delete window;
+}
+
+TEST_F(WindowTest, OnlyTheClientObjectIsAnswered)
+{
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    KmWindowAdapter& adapter = window->window()->host()->adapter();
+    LRESULT result = 0;
+    EXPECT_FALSE(adapter.processMessage(WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_WINDOW), &result));
+    EXPECT_FALSE(adapter.processMessage(WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CARET), &result));
+    EXPECT_TRUE(adapter.processMessage(WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT), &result));
+    EXPECT_GT(result, 0);
+    // Hand the object over as a client would, and drop it.
+    IAccessible* object = nullptr;
+    EXPECT_EQ(ObjectFromLresult(result, IID_IAccessible, 0, reinterpret_cast<void**>(&object)), S_OK);
+    if (object)
+        object->Release();
+    delete window;
+}
+
+TEST_F(WindowTest, ValuesComeFromWhatTheWidgetsShow)
+{
+    TestWindow* window = new TestWindow;
+    KmProgressBar* bar = new KmProgressBar(window);
+    bar->setObjectName(KmString(L"progressBar"));
+    const struct {
+        double value;
+        const wchar_t* text;
+    } cases[] = {{0.5, L"50"}, {0.0, L"0"}, {1.0, L"100"}, {0.004, L"0"}, {0.125, L"13"}};
+    for (const auto& c : cases) {
+        bar->setValue(c.value);
+        KmAccessibleInterface* accessible = KmAccessible::accessibleFor(bar);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(0), 48);
+        EXPECT_EQ(accessible->text(KmAccessibleInterface::Value, 0), KmString(c.text)) << c.value;
+        delete accessible;
+    }
+    KmAccessibleInterface* button = KmAccessible::accessibleFor(window->first);
+    EXPECT_EQ(button->text(KmAccessibleInterface::Value, 0), KmString(L"First"));
+    // An override set by a client wins over the item's own value.
+    button->setText(KmAccessibleInterface::Value, 0, KmString(L"Other"));
+    EXPECT_EQ(button->text(KmAccessibleInterface::Value, 0), KmString(L"Other"));
+    delete button;
+    // A plain item without an object name reads "NoNameWidget".
+    KmAccessibleInterface* plain = KmAccessible::accessibleFor(window->popupLayer());
+    EXPECT_EQ(plain->text(KmAccessibleInterface::Name, 0), KmString(L"NoNameWidget"));
+    EXPECT_EQ(plain->role(0), 10);
+    delete plain;
+    delete window;
+}
+
+TEST_F(WindowTest, StandardActionTextsAndDispatchIds)
+{
+    using A = KmAccessibleInterface;
+    const struct {
+        int action;
+        const wchar_t* name;
+        const wchar_t* description;
+        const wchar_t* shortcut;
+    } actions[] = {
+        {A::DefaultAction, L"SetFocus", L"Passes focus to this widget", L""},
+        {A::Press, L"Press", L"", L"Space"},
+        {A::SetFocus, L"SetFocus", L"Passes focus to this widget", L""},
+        {A::Increase, L"Increase", L"", L""},
+        {A::Decrease, L"Decrease", L"", L""},
+        {A::Accept, L"Accept", L"", L""},
+        {A::Cancel, L"Cancel", L"", L""},
+        {A::Select, L"Select", L"", L""},
+        {A::ClearSelection, L"ClearSelection", L"", L""},
+        {A::RemoveSelection, L"RemoveSelection", L"", L""},
+        {A::ExtendSelection, L"ExtendSelection", L"", L""},
+        {A::AddToSelection, L"AddToSelection", L"", L""},
+        {-12, L"", L"", L""},
+        {1, L"", L"", L""},
+    };
+    for (const auto& a : actions) {
+        EXPECT_EQ(A::standardActionText(a.action, A::Name), KmString(a.name)) << a.action;
+        EXPECT_EQ(A::standardActionText(a.action, A::Description), KmString(a.description)) << a.action;
+        EXPECT_EQ(A::standardActionText(a.action, A::KeyboardShortcut), KmString(a.shortcut)) << a.action;
+        EXPECT_EQ(A::standardActionText(a.action, A::Help), KmString()) << a.action;
+    }
+    const struct {
+        const wchar_t* name;
+        DISPID id;
+    } ids[] = {
+        {L"accParent", -5000}, {L"accChildCount", -5001}, {L"accChild", -5002}, {L"accName", -5003},
+        {L"accValue", -5004}, {L"accDescription", -5005}, {L"accRole", -5006}, {L"accState", -5007},
+        {L"accHelp", -5008}, {L"accHelpTopic", -5009}, {L"accKeyboardShortcut", -5010}, {L"accFocus", -5011},
+        {L"accSelection", -5012}, {L"accDefaultAction", -5013}, {L"accSelect", -5014}, {L"accLocation", -5015},
+        {L"accNavigate", -5016}, {L"accHitTest", -5017}, {L"accDoDefaultAction", -5018}, {L"accBogus", DISPID_UNKNOWN},
+    };
+    for (const auto& entry : ids)
+        EXPECT_EQ(KmAccessibleObject::dispatchIdOf(entry.name), entry.id) << accessprobe::toUtf8(entry.name);
+}
+
+TEST_F(WindowTest, TheApplicationListsItsShownFrameWindows)
+{
+    TestWindow* first = new TestWindow;
+    TestWindow* second = new TestWindow;
+    second->setObjectName(KmString(L"otherWindow"));
+    showAndSettle(first);
+    showAndSettle(second);
+    KmAccessibleInterface* application = KmAccessible::accessibleFor(m_app.get());
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(application->role(0), 14);
+    EXPECT_EQ(application->childCount(), 2);
+    KmString names;
+    for (int i = 1; i <= application->childCount(); ++i) {
+        KmAccessibleInterface* child = application->child(i);
+        ASSERT_NE(child, nullptr);
+        names.append(child->text(KmAccessibleInterface::Name, 0).constData());
+        names.append(L";");
+        delete child;
+    }
+    EXPECT_TRUE(names == KmString(L"testWindow;otherWindow;") || names == KmString(L"otherWindow;testWindow;"));
+    EXPECT_EQ(application->actionText(0, KmAccessibleInterface::Name, 0), KmString(L"Activate"));
+    delete application;
+    delete first;
+    delete second;
+}

@@ -1,0 +1,135 @@
+// The cursor manager: one shared system cursor per shape, applied with SetCursor, a stack for
+// hovered widgets, and never a destroyed system cursor.
+
+#include "WindowTestSupport.h"
+
+#include "gui/event/KmHoverEvent.h"
+#include "gui/scene/KmGraphicsView.h"
+#include "gui/window/KmCursor.h"
+#include "gui/window/KmCursorManager.h"
+
+using namespace windowtest;
+
+namespace {
+
+HCURSOR sharedSystemCursor(const wchar_t* id)
+{
+    return static_cast<HCURSOR>(LoadImageW(nullptr, id, IMAGE_CURSOR, 0, 0, LR_SHARED | LR_DEFAULTSIZE));
+}
+
+bool isLiveCursor(HCURSOR cursor)
+{
+    ICONINFO info{};
+    if (!GetIconInfo(cursor, &info))
+        return false;
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    return true;
+}
+
+} // namespace
+
+TEST_F(WindowTest, EachShapeLoadsItsSystemCursor)
+{
+    const struct {
+        int shape;
+        const wchar_t* id;
+    } shapes[] = {
+        {0, IDC_ARROW},    {1, IDC_UPARROW}, {2, IDC_CROSS},  {3, IDC_WAIT},   {4, IDC_IBEAM},
+        {5, IDC_SIZENS},   {6, IDC_SIZEWE},  {7, IDC_SIZENESW}, {8, IDC_SIZENWSE}, {9, IDC_SIZEALL},
+        {10, IDC_ARROW},   {11, IDC_ARROW},  {12, IDC_ARROW}, {13, IDC_HAND},  {14, IDC_NO},
+        {15, IDC_HELP},    {16, IDC_APPSTARTING}, {17, IDC_ARROW}, {99, IDC_ARROW}, {-1, IDC_ARROW},
+    };
+    KmCursorManager* manager = KmCursorManager::instance();
+    for (const auto& s : shapes) {
+        EXPECT_EQ(KmCursorManager::systemCursorId(s.shape), s.id) << s.shape;
+        KmCursorManager::Record* record = manager->record(s.shape);
+        ASSERT_NE(record, nullptr) << s.shape;
+        EXPECT_EQ(record->handle, sharedSystemCursor(s.id)) << s.shape;
+        // One record per shape.
+        EXPECT_EQ(manager->record(s.shape), record);
+    }
+    // The image shapes have no record, and asking for them leaves the cursor alone.
+    EXPECT_EQ(manager->record(24), nullptr);
+    EXPECT_EQ(manager->record(25), nullptr);
+    manager->setCursor(KmCursorManager::IBeam);
+    manager->setCursor(24);
+    EXPECT_EQ(GetCursor(), sharedSystemCursor(IDC_IBEAM));
+}
+
+TEST_F(WindowTest, SettingAShapeShowsItAgainOnlyWhenSomethingElseIsShown)
+{
+    KmCursorManager* manager = KmCursorManager::instance();
+    manager->setCursor(KmCursorManager::PointingHand);
+    EXPECT_EQ(GetCursor(), sharedSystemCursor(IDC_HAND));
+    EXPECT_EQ(manager->current(), manager->record(13));
+    // Someone else shows another cursor; asking for the hand again shows it again.
+    SetCursor(sharedSystemCursor(IDC_CROSS));
+    manager->setCursor(KmCursorManager::PointingHand);
+    EXPECT_EQ(GetCursor(), sharedSystemCursor(IDC_HAND));
+}
+
+TEST_F(WindowTest, PushSetAndPopRestoreThePreviousCursorWhateverCameBetween)
+{
+    KmCursorManager* manager = KmCursorManager::instance();
+    const int depth = manager->stackDepth();
+    manager->setCursor(KmCursorManager::IBeam);
+    manager->pushCursor();
+    manager->setCursor(KmCursorManager::PointingHand);
+    manager->setCursor(KmCursorManager::Cross);
+    manager->popCursor();
+    EXPECT_EQ(manager->current(), manager->record(4));
+    EXPECT_EQ(GetCursor(), sharedSystemCursor(IDC_IBEAM));
+    EXPECT_EQ(manager->stackDepth(), depth);
+    // Popping an empty stack changes nothing.
+    while (manager->stackDepth() > 0)
+        manager->popCursor();
+    manager->popCursor();
+    EXPECT_EQ(GetCursor(), sharedSystemCursor(IDC_IBEAM));
+}
+
+TEST_F(WindowTest, SharedSystemCursorsAreNeverDestroyed)
+{
+    KmCursorManager* manager = KmCursorManager::instance();
+    const HCURSOR hand = sharedSystemCursor(IDC_HAND);
+    for (int round = 0; round < 3; ++round) {
+        KmCursor* cursor = new KmCursor(KmCursorManager::PointingHand);
+        EXPECT_EQ(cursor->handle(), hand);
+        cursor->apply();
+        manager->pushCursor();
+        manager->setCursor(KmCursorManager::Arrow);
+        manager->popCursor();
+        delete cursor;
+    }
+    manager->setCursor(KmCursorManager::Arrow);
+    // The system's own cursor is still alive and still the one the system hands out.
+    EXPECT_TRUE(isLiveCursor(hand));
+    EXPECT_EQ(sharedSystemCursor(IDC_HAND), hand);
+    SetCursor(hand);
+    EXPECT_EQ(GetCursor(), hand);
+}
+
+TEST_F(WindowTest, AHoveredMovableWidgetShowsTheHandUntilTheHoverEnds)
+{
+    TestWindow* window = new TestWindow;
+    KmWidgetItem* movable = window->first;
+    movable->setFlag(KmGraphicsItem::Movable, true);
+    KmCursorManager* manager = KmCursorManager::instance();
+    manager->setCursor(KmCursorManager::Arrow);
+    const int depth = manager->stackDepth();
+    KmHoverEnterEvent enter;
+    window->view()->sendEvent(movable, &enter);
+    EXPECT_EQ(manager->current(), manager->record(KmCursorManager::PointingHand));
+    EXPECT_EQ(manager->stackDepth(), depth + 1);
+    KmHoverLeaveEvent leave;
+    window->view()->sendEvent(movable, &leave);
+    EXPECT_EQ(manager->current(), manager->record(KmCursorManager::Arrow));
+    EXPECT_EQ(manager->stackDepth(), depth);
+    // The frame window itself never shows it.
+    KmHoverEnterEvent frameEnter;
+    window->view()->sendEvent(window, &frameEnter);
+    EXPECT_EQ(manager->stackDepth(), depth);
+    delete window;
+}
