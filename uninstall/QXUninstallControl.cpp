@@ -106,6 +106,12 @@ void QXUninstallControl::onProgress(const std::wstring& file, int done, int tota
     m_ui->postProgress(file, done, total);
 }
 
+void QXUninstallControl::onNothingRemoved()
+{
+    // The registry entries and shortcuts belong to a product that is still there.
+    m_ui->postFinished();
+}
+
 void QXUninstallControl::onFinished()
 {
     m_core->removeRegistry();

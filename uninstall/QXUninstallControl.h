@@ -42,6 +42,7 @@ public:
     void onReadyToUninstall() override;
     void onProgress(const std::wstring& file, int done, int total) override;
     void onFinished() override;
+    void onNothingRemoved() override;
 
     QXUninstallCore* core() const { return m_core.get(); }
     QXUninstallUI* ui() const { return m_ui.get(); }

@@ -101,4 +101,36 @@ TEST_F(EngineMessageAbuseTest, FileHeldOpenStaysAndTheWindowStillFinishes)
     EXPECT_EQ(m_sentinelBefore, testfiles::snapshotTree(m_sentinel));
 }
 
+TEST_F(EngineMessageAbuseTest, RefusedFolderStillReachesAClosableEnd)
+{
+    // `-delete -path` naming a user's shell folder: the cleaner refuses it before anything
+    // runs, and the progress window must still come to its end, or nobody could close it.
+    const std::wstring exe = m_root + L"bin\\uninstall.exe";
+    ASSERT_TRUE(testfiles::writeFile(exe, ""));
+    ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"uninstall.exe").c_str(), exe.c_str(), FALSE));
+    const std::wstring desktop = standin::desktopFolder();
+    const auto before = testfiles::snapshotTree(desktop);
+    LogWatch watch(testfiles::uninstallLogPath());
+
+    Launched removal;
+    removal.process = testprocs::start(exe, L"-delete -path \"" + desktop + L"\"");
+    ASSERT_TRUE(removal.isValid());
+    removal.pid = GetProcessId(removal.process.get());
+    ASSERT_NE(nullptr, uninstallerwindows::waitVisible(removal.pid, 716, 427).hwnd);
+    accessprobe::Item sure;
+    ASSERT_TRUE(waitForItem(removal.pid, L"sureButton", &sure, 30000)) << "the window never reached its end";
+    accessprobe::Item close;
+    ASSERT_TRUE(waitForItem(removal.pid, L"closeButton", &close));
+    EXPECT_FALSE(close.isUnavailable());
+    ASSERT_TRUE(realinput::click(sure.centreX(), sure.centreY()));
+    EXPECT_EQ(0, exitCodeOf(removal));
+
+    EXPECT_TRUE(watch.contains(L"QXUninstallControl::uninstall, run model is 2."));
+    EXPECT_TRUE(watch.contains(L"QXFileCleaner::execute, refused to remove " + desktop + L"\\"));
+    EXPECT_FALSE(watch.contains(L"runExeFile"));
+    EXPECT_EQ(before, testfiles::snapshotTree(desktop));
+    // Nothing was removed, so the registry entries and shortcuts stay.
+    expectNothingRemoved();
+}
+
 } // namespace

@@ -13,52 +13,15 @@
 
 namespace {
 
-// The window an interactive mode shows; the test closes it as another program would (a
-// posted WM_CLOSE), once the progress window may be closed.
-enum class ShownWindow { None, Prompt, Progress };
+using uninstallerwindows::Shows;
 
 struct ModeRow {
     const char* name;
     const wchar_t* arguments; // "%F": the product folder without its final backslash
     int mode;
     bool removes;
-    ShownWindow window;
+    Shows window;
 };
-
-// Starts `exe`, closes the window its mode shows and returns the exit code (-1 when
-// something did not come in time).
-int runAndClose(const std::wstring& exe, const std::wstring& arguments, ShownWindow shown)
-{
-    LogWatch watch(testfiles::uninstallLogPath());
-    KmScopedKernelHandle process = testprocs::start(exe, arguments);
-    if (!process.isValid())
-        return -1;
-    const unsigned long pid = GetProcessId(process.get());
-    if (shown != ShownWindow::None) {
-        const bool prompt = shown == ShownWindow::Prompt;
-        const uninstallerwindows::Window window =
-            uninstallerwindows::waitVisible(pid, prompt ? 297 : 716, prompt ? 187 : 427);
-        if (!window.hwnd) {
-            TerminateProcess(process.get(), 1);
-            return -1;
-        }
-        if (!prompt) {
-            // The progress window refuses to close until the removal is done.
-            if (!testprocs::waitUntil([&] { return watch.contains(L"Clean finish, stop timer."); }, 60000)) {
-                TerminateProcess(process.get(), 1);
-                return -1;
-            }
-        }
-        PostMessageW(window.hwnd, WM_CLOSE, 0, 0);
-    }
-    if (WaitForSingleObject(process.get(), 30000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.get(), 1);
-        return -1;
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(process.get(), &code);
-    return static_cast<int>(code);
-}
 
 void PrintTo(const ModeRow& c, std::ostream* os)
 {
@@ -90,19 +53,19 @@ protected:
 TEST_P(RemovalModesTest, CommandLineSelectsModeOfTheRealExecutable)
 {
     LogWatch watch(testfiles::uninstallLogPath());
-    ASSERT_EQ(0, runAndClose(m_exe, expand(GetParam().arguments), GetParam().window));
+    ASSERT_EQ(0, uninstallerwindows::runClosingItsWindow(m_exe, expand(GetParam().arguments), GetParam().window));
     EXPECT_TRUE(watch.contains(L"QXUninstallControl::uninstall, run model is " + std::to_wstring(GetParam().mode) + L"."));
     EXPECT_EQ(!GetParam().removes, testfiles::exists(m_product));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RemovalModesTest, ::testing::Values(
-    ModeRow{"SilenceDelete", L"-silencedelete -path \"%F\"", 3, true, ShownWindow::None},
-    ModeRow{"SilenceDeleteWithEquals", L"-silencedelete -path=\"%F\"", 3, true, ShownWindow::None},
-    ModeRow{"PathFirstBothRemovalOptions", L"-path \"%F\" -silencedelete -delete", 2, true, ShownWindow::Progress},
+    ModeRow{"SilenceDelete", L"-silencedelete -path \"%F\"", 3, true, Shows::Nothing},
+    ModeRow{"SilenceDeleteWithEquals", L"-silencedelete -path=\"%F\"", 3, true, Shows::Nothing},
+    ModeRow{"PathFirstBothRemovalOptions", L"-path \"%F\" -silencedelete -delete", 2, true, Shows::Progress},
     ModeRow{"SilenceDeleteWithMissingFolder", L"-silencedelete -path \"C:\\qxtest\\e2e\\nothing here\"", 0, false,
-            ShownWindow::Prompt},
-    ModeRow{"SilenceDeleteWithoutValue", L"-silencedelete -path", 0, false, ShownWindow::Prompt},
-    ModeRow{"CapitalLetters", L"-SilenceDelete -path \"%F\"", 0, false, ShownWindow::Prompt}),
+            Shows::Prompt},
+    ModeRow{"SilenceDeleteWithoutValue", L"-silencedelete -path", 0, false, Shows::Prompt},
+    ModeRow{"CapitalLetters", L"-SilenceDelete -path \"%F\"", 0, false, Shows::Prompt}),
     [](const ::testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
 
 class InteractiveRemovalTest : public StandinFixture {};
@@ -117,8 +80,8 @@ TEST_F(InteractiveRemovalTest, RemovesFilesRegistryAndShortcuts)
     const std::wstring keep = standin::programsFolder() + L"\\QX语音\\QX帮助.lnk";
     ASSERT_TRUE(testfiles::writeFile(keep, "another shortcut"));
 
-    ASSERT_EQ(0, runAndClose(exe, L"-delete -path \"" + withoutTrailingBackslash(m_product) + L"\"",
-                             ShownWindow::Progress));
+    ASSERT_EQ(0, uninstallerwindows::runClosingItsWindow(exe, L"-delete -path \"" + withoutTrailingBackslash(m_product) + L"\"",
+                             Shows::Progress));
     EXPECT_FALSE(testfiles::exists(m_product));
     EXPECT_FALSE(testregistry::keyExists(standin::kProductKey));
     EXPECT_FALSE(testregistry::keyExists(standin::kUninstallKey));

@@ -1,5 +1,7 @@
 #include "tests/e2e/UninstallerWindows.h"
 
+#include "tests/support/LogWatch.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestProcesses.h"
 
 #include <cstdlib>
@@ -95,6 +97,35 @@ bool isCentred(const Window& window)
     const int expectedX = (area.left + area.right) / 2 - window.width() / 2;
     const int expectedY = (area.top + area.bottom) / 2 - window.height() / 2;
     return std::abs(window.rect.left - expectedX) <= 1 && std::abs(window.rect.top - expectedY) <= 1;
+}
+
+int runClosingItsWindow(const std::wstring& exe, const std::wstring& arguments, Shows shows)
+{
+    LogWatch watch(testfiles::uninstallLogPath());
+    KmScopedKernelHandle process = testprocs::start(exe, arguments);
+    if (!process.isValid())
+        return -1;
+    if (shows != Shows::Nothing) {
+        const bool prompt = shows == Shows::Prompt;
+        const Window window = waitVisible(GetProcessId(process.get()), prompt ? 297 : 716, prompt ? 187 : 427);
+        if (!window.hwnd) {
+            TerminateProcess(process.get(), 1);
+            return -1;
+        }
+        // The progress window refuses to close until the removal is done.
+        if (!prompt && !testprocs::waitUntil([&] { return watch.contains(L"Clean finish, stop timer."); }, 60000)) {
+            TerminateProcess(process.get(), 1);
+            return -1;
+        }
+        PostMessageW(window.hwnd, WM_CLOSE, 0, 0);
+    }
+    if (WaitForSingleObject(process.get(), 30000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), 1);
+        return -1;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    return static_cast<int>(code);
 }
 
 } // namespace uninstallerwindows

@@ -35,4 +35,12 @@ Window waitVisibleBelow(const std::wstring& prefix, int width, int height, unsig
 RECT workAreaOf(HWND hwnd);
 bool isCentred(const Window& window);
 
+// The window a run mode shows: none (the silent modes), the prompt (the interactive start),
+// the progress window (the interactive removal).
+enum class Shows { Nothing, Prompt, Progress };
+// Starts `exe` with `arguments`, closes the window its mode shows as another program would
+// (WM_CLOSE: the prompt at once, the progress window once it says the removal is done) and
+// returns the exit code; -1 when the window or the end did not come in time.
+int runClosingItsWindow(const std::wstring& exe, const std::wstring& arguments, Shows shows);
+
 } // namespace uninstallerwindows

@@ -158,6 +158,29 @@ TEST_F(ControlObserverTest, FinishedRemovesRegistryAndShortcutsThenTellsWindow)
     testfiles::removeTree(L"C:\\qxtest\\controlfinish");
 }
 
+TEST_F(ControlObserverTest, NothingRemovedTellsWindowAndKeepsRegistryAndShortcuts)
+{
+    const std::wstring product = testfiles::freshFolder(L"controlnothing") + L"QX Voice\\";
+    std::wstring error;
+    ASSERT_TRUE(standin::install(product, testfiles::programFolder(), standin::Options(), &error))
+        << testfiles::toUtf8(error);
+    std::thread cleaner([this] { m_control.onNothingRemoved(); });
+    cleaner.join();
+    m_window.pump(1);
+    ASSERT_EQ(1u, m_window.messages().size());
+    EXPECT_EQ(WM_UNINST_FINISHED, m_window.messages()[0].message);
+    EXPECT_TRUE(m_window.messages()[0].ours);
+    EXPECT_TRUE(testregistry::keyExists(standin::kProductKey));
+    EXPECT_TRUE(testregistry::keyExists(standin::kUninstallKey));
+    EXPECT_TRUE(testregistry::valueExists(standin::kRunKey, L"QX"));
+    for (const std::wstring& shortcut : standin::shortcutPaths())
+        EXPECT_TRUE(testfiles::exists(shortcut)) << testfiles::toUtf8(shortcut);
+    standin::removeRegistry();
+    standin::removeShortcuts();
+    testfiles::removeTree(getInstallSetupDir(product));
+    testfiles::removeTree(L"C:\\qxtest\\controlnothing");
+}
+
 // The interactive start after the prompt's OK: with the product not running, the check
 // closes the prompt and, on its own thread, relocates this executable and starts the copy
 // for the interactive removal. (The copy is this test program; it records how it was
