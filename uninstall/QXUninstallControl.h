@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uninstall/QXProgressPacer.h"
 #include "uninstall/QXUninstallObserver.h"
 
 #include <memory>
@@ -52,4 +53,6 @@ private:
 
     std::unique_ptr<QXUninstallCore> m_core;
     std::unique_ptr<QXUninstallUI> m_ui;
+    // Used only on the file cleaner's thread, from onProgress.
+    QXProgressPacer m_pacer;
 };

@@ -136,6 +136,28 @@ TEST_F(ControlObserverTest, ProgressIsPostedAsFraction)
     EXPECT_DOUBLE_EQ(2.0, got[1].fraction);
 }
 
+TEST_F(ControlObserverTest, ManyFastStepsPostFewMessagesEndingWithTheFullBar)
+{
+    // 10,000 files: the window hears of the bar's way to full a frame at a time, then once
+    // that it is full, and of nothing after that.
+    std::thread cleaner([this] {
+        for (int done = 1; done <= 10000; ++done)
+            m_control.onProgress(L"C:\\QX\\f.dat", done, 200);
+    });
+    cleaner.join();
+    // Everything was posted before the join: one pass of the pump takes it all.
+    m_window.pump(1);
+    const auto& got = m_window.messages();
+    ASSERT_FALSE(got.empty());
+    EXPECT_LE(got.size(), 60u) << "one message per file would flood the window's queue";
+    EXPECT_DOUBLE_EQ(0.005, got.front().fraction);
+    EXPECT_DOUBLE_EQ(1.0, got.back().fraction);
+    for (size_t i = 1; i < got.size(); ++i) {
+        EXPECT_TRUE(got[i].ours);
+        EXPECT_LT(got[i - 1].fraction, got[i].fraction);
+    }
+}
+
 TEST_F(ControlObserverTest, FinishedRemovesRegistryAndShortcutsThenTellsWindow)
 {
     const std::wstring product = testfiles::freshFolder(L"controlfinish") + L"QX Voice\\";
