@@ -39,6 +39,8 @@ void QXFileCleaner::execute()
             // a link is never an installation, so nothing at all is run, ended or deleted.
             logPrint(L"QXFileCleaner::execute, refused to remove %s: %s.", m_path.c_str(),
                      QXFolderGuard::describe(verdict));
+            if (m_observer)
+                m_observer->onNothingRemoved();
             return;
         }
     }
@@ -52,6 +54,8 @@ void QXFileCleaner::execute()
     logPrint(L"Begin delete files, directory is %s", m_path.c_str());
     if (m_path.empty()) {
         logPrint(L"Exception case.");
+        if (m_observer)
+            m_observer->onNothingRemoved();
         return;
     }
     _deleteDirectory(m_path);

@@ -2,11 +2,14 @@
 
 #include "uninstall/QXCommandLine.h"
 #include "uninstall/QXPaths.h"
+#include "uninstall/QXProgressPacer.h"
 #include "uninstall/QXUninstallCore.h"
 #include "uninstall/QXUninstallUI.h"
 #include "uninstall/SetupLog.h"
 
 #include <shlwapi.h>
+
+#include <chrono>
 
 QXUninstallControl::QXUninstallControl()
     : m_core(std::make_unique<QXUninstallCore>(this)), m_ui(std::make_unique<QXUninstallUI>())
@@ -101,9 +104,21 @@ void QXUninstallControl::onReadyToUninstall()
 
 void QXUninstallControl::onProgress(const std::wstring& file, int done, int total)
 {
-    // Also paces the removal, so that the window's queue is never flooded.
-    Sleep(1);
-    m_ui->postProgress(file, done, total);
+    // Paced by time, not per file (see QXProgressPacer): the bar still fills visibly and the
+    // window's queue is never flooded, while a large product costs no pause per file.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const QXProgressPacer::Step step =
+        m_pacer.step(done, total, std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    if (step.waitMs > 0)
+        Sleep(step.waitMs);
+    if (step.post)
+        m_ui->postProgress(file, done, total);
+}
+
+void QXUninstallControl::onNothingRemoved()
+{
+    // The registry entries and shortcuts belong to a product that is still there.
+    m_ui->postFinished();
 }
 
 void QXUninstallControl::onFinished()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uninstall/QXProgressPacer.h"
 #include "uninstall/QXUninstallObserver.h"
 
 #include <memory>
@@ -42,6 +43,7 @@ public:
     void onReadyToUninstall() override;
     void onProgress(const std::wstring& file, int done, int total) override;
     void onFinished() override;
+    void onNothingRemoved() override;
 
     QXUninstallCore* core() const { return m_core.get(); }
     QXUninstallUI* ui() const { return m_ui.get(); }
@@ -51,4 +53,6 @@ private:
 
     std::unique_ptr<QXUninstallCore> m_core;
     std::unique_ptr<QXUninstallUI> m_ui;
+    // Used only on the file cleaner's thread, from onProgress.
+    QXProgressPacer m_pacer;
 };

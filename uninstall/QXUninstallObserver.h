@@ -16,4 +16,8 @@ public:
     virtual void onProgress(const std::wstring& file, int done, int total) = 0;
     // The product folder has been removed.
     virtual void onFinished() = 0;
+    // The removal ended without touching the product folder: the folder was refused, or no
+    // folder was given. Nothing was removed, so the registry entries and shortcuts stay;
+    // the progress window must still reach its end, or nobody could ever close it.
+    virtual void onNothingRemoved() = 0;
 };

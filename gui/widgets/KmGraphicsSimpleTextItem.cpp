@@ -5,6 +5,13 @@
 KM_DEFINE_CLASS(KmGraphicsSimpleTextItem, KmGraphicsItem, kmTag("GSTM"))
 KM_REGISTER_CLASS(KmGraphicsSimpleTextItem)
 
+namespace {
+
+// How much wider than the item's rectangle its text is laid out (see paint).
+constexpr double kLineWidthTolerance = 0.01;
+
+} // namespace
+
 KmGraphicsSimpleTextItem::KmGraphicsSimpleTextItem(KmGraphicsItem* parent, KmGraphicsScene* scene)
     : KmGraphicsItem(parent, scene)
 {
@@ -63,5 +70,11 @@ void KmGraphicsSimpleTextItem::paint(KmPainter* painter, const KmItemPaintOption
 {
     if (!painter || m_text.isEmpty() || !(width() > 0) || !(height() > 0))
         return;
-    painter->drawText(rect(), m_text, m_font, m_alignment);
+    // The rectangle is the measured box, and GDI+ breaks a line that is wider than its layout
+    // box by any amount: a width measured as 37.333332 for a line that needs 37.3333333 puts
+    // the last character on a second line. A hundredth of a pixel more is invisible and keeps
+    // a measured line whole; a narrower rectangle that anchors give the item still wraps.
+    KmRectF layout = rect();
+    layout.setWidth(layout.width() + kLineWidthTolerance);
+    painter->drawText(layout, m_text, m_font, m_alignment);
 }

@@ -2,6 +2,7 @@
 // at the relocation folder and at the log file. Whatever they point to comes through a full
 // run unchanged.
 #include "tests/e2e/StandinFixture.h"
+#include "tests/e2e/UninstallerWindows.h"
 #include "tests/support/LogWatch.h"
 #include "tests/support/TestLinks.h"
 #include "uninstall/QXUninstallCore.h"
@@ -50,7 +51,11 @@ TEST_F(LinkedFoldersTest, ProductFolderThatIsALinkLeavesItsTargetAlone)
     const auto before = testfiles::snapshotTree(m_outside);
     for (const wchar_t* mode : {L"-silencedelete", L"-delete"}) {
         LogWatch watch(testfiles::uninstallLogPath());
-        ASSERT_EQ(0, testprocs::run(copyOutside(), std::wstring(mode) + L" -path \"" + linked + L"\""));
+        // The interactive removal shows its progress window, which must still reach its end.
+        const auto shows = std::wstring(mode) == L"-delete" ? uninstallerwindows::Shows::Progress
+                                                            : uninstallerwindows::Shows::Nothing;
+        ASSERT_EQ(0, uninstallerwindows::runClosingItsWindow(copyOutside(), std::wstring(mode) + L" -path \"" + linked + L"\"",
+                                                              shows));
         EXPECT_EQ(before, testfiles::snapshotTree(m_outside)) << testfiles::toUtf8(mode);
         EXPECT_TRUE(watch.contains(L"QXFileCleaner::execute, refused to remove " + linked + L"\\: it is a link."));
         EXPECT_FALSE(watch.contains(L"runExeFile"));

@@ -1,6 +1,7 @@
 // The removal modes of the real executable, started with real command lines from a copy
 // outside the product folder (as the relocated copy is).
 #include "tests/e2e/StandinFixture.h"
+#include "tests/e2e/UninstallerWindows.h"
 #include "tests/support/LogWatch.h"
 #include "tests/support/ProtectedSpellings.h"
 #include "tests/support/TestRegistry.h"
@@ -12,11 +13,14 @@
 
 namespace {
 
+using uninstallerwindows::Shows;
+
 struct ModeRow {
     const char* name;
     const wchar_t* arguments; // "%F": the product folder without its final backslash
     int mode;
     bool removes;
+    Shows window;
 };
 
 void PrintTo(const ModeRow& c, std::ostream* os)
@@ -49,24 +53,25 @@ protected:
 TEST_P(RemovalModesTest, CommandLineSelectsModeOfTheRealExecutable)
 {
     LogWatch watch(testfiles::uninstallLogPath());
-    ASSERT_EQ(0, testprocs::run(m_exe, expand(GetParam().arguments)));
+    ASSERT_EQ(0, uninstallerwindows::runClosingItsWindow(m_exe, expand(GetParam().arguments), GetParam().window));
     EXPECT_TRUE(watch.contains(L"QXUninstallControl::uninstall, run model is " + std::to_wstring(GetParam().mode) + L"."));
     EXPECT_EQ(!GetParam().removes, testfiles::exists(m_product));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RemovalModesTest, ::testing::Values(
-    ModeRow{"SilenceDelete", L"-silencedelete -path \"%F\"", 3, true},
-    ModeRow{"SilenceDeleteWithEquals", L"-silencedelete -path=\"%F\"", 3, true},
-    ModeRow{"PathFirstBothRemovalOptions", L"-path \"%F\" -silencedelete -delete", 2, true},
-    ModeRow{"SilenceDeleteWithMissingFolder", L"-silencedelete -path \"C:\\qxtest\\e2e\\nothing here\"", 0, false},
-    ModeRow{"SilenceDeleteWithoutValue", L"-silencedelete -path", 0, false},
-    ModeRow{"CapitalLetters", L"-SilenceDelete -path \"%F\"", 0, false}),
+    ModeRow{"SilenceDelete", L"-silencedelete -path \"%F\"", 3, true, Shows::Nothing},
+    ModeRow{"SilenceDeleteWithEquals", L"-silencedelete -path=\"%F\"", 3, true, Shows::Nothing},
+    ModeRow{"PathFirstBothRemovalOptions", L"-path \"%F\" -silencedelete -delete", 2, true, Shows::Progress},
+    ModeRow{"SilenceDeleteWithMissingFolder", L"-silencedelete -path \"C:\\qxtest\\e2e\\nothing here\"", 0, false,
+            Shows::Prompt},
+    ModeRow{"SilenceDeleteWithoutValue", L"-silencedelete -path", 0, false, Shows::Prompt},
+    ModeRow{"CapitalLetters", L"-SilenceDelete -path \"%F\"", 0, false, Shows::Prompt}),
     [](const ::testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
 
 class InteractiveRemovalTest : public StandinFixture {};
 
-// Without its window (which the GUI library brings), the interactive removal still runs the
-// cleaner to its end and then removes the registry entries and shortcuts.
+// The interactive removal runs the cleaner to its end under its progress window and then
+// removes the registry entries and shortcuts; once done, the window closes when asked.
 TEST_F(InteractiveRemovalTest, RemovesFilesRegistryAndShortcuts)
 {
     const std::wstring exe = m_root + L"bin\\uninstall.exe";
@@ -75,7 +80,8 @@ TEST_F(InteractiveRemovalTest, RemovesFilesRegistryAndShortcuts)
     const std::wstring keep = standin::programsFolder() + L"\\QX语音\\QX帮助.lnk";
     ASSERT_TRUE(testfiles::writeFile(keep, "another shortcut"));
 
-    ASSERT_EQ(0, testprocs::run(exe, L"-delete -path \"" + withoutTrailingBackslash(m_product) + L"\""));
+    ASSERT_EQ(0, uninstallerwindows::runClosingItsWindow(exe, L"-delete -path \"" + withoutTrailingBackslash(m_product) + L"\"",
+                             Shows::Progress));
     EXPECT_FALSE(testfiles::exists(m_product));
     EXPECT_FALSE(testregistry::keyExists(standin::kProductKey));
     EXPECT_FALSE(testregistry::keyExists(standin::kUninstallKey));

@@ -3,11 +3,13 @@
 // It appends one UTF-8 line "<name>\t<its exact command line>\n" to the file named by the
 // environment variable QX_STANDIN_RECORD, so that a test can see precisely what it was
 // started with. When QX_STANDIN_HANG names it (a list such as "installstat,qxrun"), it then
-// sleeps 15 s, longer than the uninstaller waits for it.
+// sleeps 15 s, longer than the uninstaller waits for it, or as many milliseconds as
+// QX_STANDIN_HANG_MS says (a helper that is slow but ends in time).
 #include "tests/support/TestText.h"
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -37,7 +39,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         }
     }
     const std::wstring hang = L"," + variable(L"QX_STANDIN_HANG") + L",";
-    if (hang.find(std::wstring(L",") + QX_HELPER_NAME + L",") != std::wstring::npos)
-        Sleep(15000);
+    if (hang.find(std::wstring(L",") + QX_HELPER_NAME + L",") != std::wstring::npos) {
+        const std::wstring ms = variable(L"QX_STANDIN_HANG_MS");
+        Sleep(ms.empty() ? 15000 : static_cast<DWORD>(wcstoul(ms.c_str(), nullptr, 10)));
+    }
     return 0;
 }

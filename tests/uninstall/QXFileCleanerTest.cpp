@@ -518,9 +518,11 @@ TEST_F(QXFileCleanerTest, RefusesAUserShellFolder)
     EXPECT_FALSE(watch.contains(L"runExeFile"));
     EXPECT_TRUE(observer.progress().empty());
     EXPECT_EQ(0, observer.m_finished.load());
+    // The window must still hear of the end, without the removal of registry and shortcuts.
+    EXPECT_EQ(std::vector<std::wstring>{L"nothing removed"}, observer.events());
 }
 
-TEST_F(QXFileCleanerTest, EmptyPathStopsBeforeDeletingAndDoesNotFinish)
+TEST_F(QXFileCleanerTest, EmptyPathStopsBeforeDeletingAndReportsNothingRemoved)
 {
     LogWatch watch(SetupLog::instance().path());
     RecordingObserver observer;
@@ -533,6 +535,8 @@ TEST_F(QXFileCleanerTest, EmptyPathStopsBeforeDeletingAndDoesNotFinish)
     EXPECT_FALSE(watch.contains(L"End delete files."));
     EXPECT_EQ(3u, observer.progress().size());
     EXPECT_EQ(0, observer.m_finished.load());
+    EXPECT_EQ(1, observer.m_nothingRemoved.load());
+    EXPECT_EQ(L"nothing removed", observer.events().back());
 }
 
 TEST_F(QXFileCleanerTest, RelativeFolderMeansWhatItNamedAtTheStart)

@@ -102,6 +102,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, m_window.handle());
+        m_window.setAdapter(m_control.ui());
         m_control.ui()->attachPromptWindow(m_window.handle());
         m_control.ui()->attachProgressWindow(m_window.handle());
     }
@@ -130,8 +131,31 @@ TEST_F(ControlObserverTest, ProgressIsPostedAsFraction)
     const auto& got = m_window.messages();
     ASSERT_EQ(2u, got.size());
     EXPECT_EQ(WM_UNINST_PROGRESS, got[0].message);
+    EXPECT_TRUE(got[0].ours && got[1].ours);
     EXPECT_DOUBLE_EQ(0.015, got[0].fraction);
     EXPECT_DOUBLE_EQ(2.0, got[1].fraction);
+}
+
+TEST_F(ControlObserverTest, ManyFastStepsPostFewMessagesEndingWithTheFullBar)
+{
+    // 10,000 files: the window hears of the bar's way to full a frame at a time, then once
+    // that it is full, and of nothing after that.
+    std::thread cleaner([this] {
+        for (int done = 1; done <= 10000; ++done)
+            m_control.onProgress(L"C:\\QX\\f.dat", done, 200);
+    });
+    cleaner.join();
+    // Everything was posted before the join: one pass of the pump takes it all.
+    m_window.pump(1);
+    const auto& got = m_window.messages();
+    ASSERT_FALSE(got.empty());
+    EXPECT_LE(got.size(), 60u) << "one message per file would flood the window's queue";
+    EXPECT_DOUBLE_EQ(0.005, got.front().fraction);
+    EXPECT_DOUBLE_EQ(1.0, got.back().fraction);
+    for (size_t i = 1; i < got.size(); ++i) {
+        EXPECT_TRUE(got[i].ours);
+        EXPECT_LT(got[i - 1].fraction, got[i].fraction);
+    }
 }
 
 TEST_F(ControlObserverTest, FinishedRemovesRegistryAndShortcutsThenTellsWindow)
@@ -154,6 +178,29 @@ TEST_F(ControlObserverTest, FinishedRemovesRegistryAndShortcutsThenTellsWindow)
     standin::removeShortcuts();
     testfiles::removeTree(getInstallSetupDir(product));
     testfiles::removeTree(L"C:\\qxtest\\controlfinish");
+}
+
+TEST_F(ControlObserverTest, NothingRemovedTellsWindowAndKeepsRegistryAndShortcuts)
+{
+    const std::wstring product = testfiles::freshFolder(L"controlnothing") + L"QX Voice\\";
+    std::wstring error;
+    ASSERT_TRUE(standin::install(product, testfiles::programFolder(), standin::Options(), &error))
+        << testfiles::toUtf8(error);
+    std::thread cleaner([this] { m_control.onNothingRemoved(); });
+    cleaner.join();
+    m_window.pump(1);
+    ASSERT_EQ(1u, m_window.messages().size());
+    EXPECT_EQ(WM_UNINST_FINISHED, m_window.messages()[0].message);
+    EXPECT_TRUE(m_window.messages()[0].ours);
+    EXPECT_TRUE(testregistry::keyExists(standin::kProductKey));
+    EXPECT_TRUE(testregistry::keyExists(standin::kUninstallKey));
+    EXPECT_TRUE(testregistry::valueExists(standin::kRunKey, L"QX"));
+    for (const std::wstring& shortcut : standin::shortcutPaths())
+        EXPECT_TRUE(testfiles::exists(shortcut)) << testfiles::toUtf8(shortcut);
+    standin::removeRegistry();
+    standin::removeShortcuts();
+    testfiles::removeTree(getInstallSetupDir(product));
+    testfiles::removeTree(L"C:\\qxtest\\controlnothing");
 }
 
 // The interactive start after the prompt's OK: with the product not running, the check

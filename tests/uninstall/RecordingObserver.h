@@ -33,6 +33,13 @@ public:
         m_events.push_back(L"finished");
     }
 
+    void onNothingRemoved() override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_nothingRemoved;
+        m_events.push_back(L"nothing removed");
+    }
+
     std::vector<Progress> progress()
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -47,6 +54,7 @@ public:
     std::atomic<int> m_productRunning{0};
     std::atomic<int> m_ready{0};
     std::atomic<int> m_finished{0};
+    std::atomic<int> m_nothingRemoved{0};
 
 private:
     std::mutex m_lock;

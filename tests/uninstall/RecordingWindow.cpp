@@ -36,13 +36,8 @@ LRESULT CALLBACK RecordingWindow::_windowProc(HWND window, UINT message, WPARAM 
 {
     auto* self = reinterpret_cast<RecordingWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self && message >= WM_UNINST_RETRY && message <= WM_UNINST_FINISHED) {
-        Message record{message, wParam, lParam, 0.0, static_cast<DWORD>(GetMessageTime())};
-        if (message == WM_UNINST_PROGRESS) {
-            double* fraction = reinterpret_cast<double*>(lParam);
-            record.fraction = *fraction;
-            record.lParam = 0;
-            delete fraction;
-        }
+        Message record{message, wParam, lParam, false, 0.0, static_cast<DWORD>(GetMessageTime())};
+        record.ours = self->m_ui && self->m_ui->receive(message, lParam, &record.fraction);
         self->m_messages.push_back(record);
         return 0;
     }

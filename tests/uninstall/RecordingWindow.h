@@ -4,20 +4,26 @@
 
 #include <vector>
 
+class QXUninstallUI;
+
 // A hidden message-only window on the calling thread that stands in for the host window of
 // the prompt or progress window: it records the engine's messages 1224 to 1227 and, as the
-// progress window does, frees the fraction that comes with WM_UNINST_PROGRESS.
+// two windows do, hands each to the adapter (`receive`), which says whether it posted it and
+// frees the fraction that comes with WM_UNINST_PROGRESS.
 class RecordingWindow {
 public:
     struct Message {
         UINT message;
         WPARAM wParam;
-        LPARAM lParam; // 0 for WM_UNINST_PROGRESS, whose pointer has been freed
-        double fraction; // WM_UNINST_PROGRESS only
+        LPARAM lParam;   // as it arrived (a progress pointer has been freed by then)
+        bool ours;       // the adapter posted it
+        double fraction; // WM_UNINST_PROGRESS from the adapter only
         DWORD time;      // when it was posted (GetMessageTime, the GetTickCount clock)
     };
 
     RecordingWindow();
+    // The adapter whose messages these are; until it is set every message counts as foreign.
+    void setAdapter(QXUninstallUI* ui) { m_ui = ui; }
     ~RecordingWindow();
     RecordingWindow(const RecordingWindow&) = delete;
     RecordingWindow& operator=(const RecordingWindow&) = delete;
@@ -31,5 +37,6 @@ private:
     static LRESULT CALLBACK _windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND m_window = nullptr;
+    QXUninstallUI* m_ui = nullptr;
     std::vector<Message> m_messages;
 };

@@ -1,0 +1,398 @@
+// The interactive uninstall clicked through with the real mouse and keyboard: prompt, retry
+// while the product runs, the relocated copy's progress window, its done state.
+#include "tests/e2e/InteractiveFixture.h"
+
+#include "tests/support/LogWatch.h"
+#include "uninstall/QXProductConfig.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <ostream>
+
+namespace {
+
+bool isRegistryGuid(const std::wstring& text)
+{
+    if (text.size() != 38 || text.front() != L'{' || text.back() != L'}')
+        return false;
+    for (size_t i = 1; i < 37; ++i) {
+        const bool hyphen = i == 9 || i == 14 || i == 19 || i == 24;
+        if (hyphen ? text[i] != L'-' : !(iswdigit(text[i]) || (text[i] >= L'A' && text[i] <= L'F')))
+            return false;
+    }
+    return true;
+}
+
+int valueOf(const accessprobe::Item& item)
+{
+    return item.value.empty() ? -1 : std::stoi(item.value);
+}
+
+// Sets an environment variable for the programs this test starts, until it goes.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const wchar_t* name, const wchar_t* value) : m_name(name) { SetEnvironmentVariableW(name, value); }
+    ~ScopedEnvironment() { SetEnvironmentVariableW(m_name, nullptr); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const wchar_t* m_name;
+};
+
+class InteractiveUninstallTest : public InteractiveFixture {
+protected:
+    // From the moment the prompt has gone: the copy's progress window until its done state,
+    // sampling the bar on the way, then OK. Returns the copy's exit code.
+    int finishThroughProgressWindow(std::vector<int>* barValues = nullptr)
+    {
+        Launched copy = waitForCopy();
+        EXPECT_TRUE(copy.isValid()) << "no relocated copy started";
+        if (!copy.isValid())
+            return -1;
+        const uninstallerwindows::Window window = uninstallerwindows::waitVisible(copy.pid, 716, 427);
+        EXPECT_NE(nullptr, window.hwnd) << "no progress window 716 x 427";
+        if (!window.hwnd)
+            return -1;
+        EXPECT_TRUE(uninstallerwindows::isCentred(window));
+        const ULONGLONG end = GetTickCount64() + 60000;
+        const accessprobe::Item* sure = nullptr;
+        std::vector<accessprobe::Item> items;
+        while (GetTickCount64() < end) {
+            items = itemsOf(copy.pid);
+            if ((sure = accessprobe::find(items, L"sureButton")) != nullptr)
+                break;
+            if (const accessprobe::Item* bar = accessprobe::find(items, L"progressBar")) {
+                if (barValues)
+                    barValues->push_back(valueOf(*bar));
+            }
+            Sleep(30);
+        }
+        EXPECT_NE(nullptr, sure) << "the done state never came";
+        if (!sure)
+            return -1;
+        // The done state: the farewell text, no bar, OK enabled and 128 x 41.
+        EXPECT_EQ(nullptr, accessprobe::find(items, L"progressBar"));
+        const bool farewell = std::any_of(items.begin(), items.end(),
+                                          [](const accessprobe::Item& item) { return item.value == L"常回家看看!"; });
+        EXPECT_TRUE(farewell);
+        EXPECT_FALSE(sure->isUnavailable());
+        EXPECT_EQ(128, sure->width);
+        EXPECT_EQ(41, sure->height);
+        EXPECT_TRUE(realinput::click(sure->centreX(), sure->centreY()));
+        return exitCodeOf(copy);
+    }
+};
+
+TEST_F(InteractiveUninstallTest, HappyPathRemovesTheProductAndNothingElse)
+{
+    LogWatch watch(testfiles::uninstallLogPath());
+    Launched prompt = launchPrompt();
+    ASSERT_TRUE(prompt.isValid());
+    const uninstallerwindows::Window window = uninstallerwindows::waitVisible(prompt.pid, 297, 187);
+    ASSERT_NE(nullptr, window.hwnd) << "no prompt 297 x 187";
+    EXPECT_TRUE(uninstallerwindows::isCentred(window));
+    accessprobe::Item ok, cancel;
+    ASSERT_TRUE(waitForItem(prompt.pid, L"okButton", &ok));
+    ASSERT_TRUE(waitForItem(prompt.pid, L"cancelButton", &cancel));
+    EXPECT_EQ(L"确定", ok.value);
+    EXPECT_EQ(L"取消", cancel.value);
+
+    ASSERT_TRUE(realinput::click(ok.centreX(), ok.centreY()));
+    EXPECT_EQ(0, exitCodeOf(prompt)) << "the first process ends once its copy is started";
+
+    std::vector<int> bar;
+    EXPECT_EQ(0, finishThroughProgressWindow(&bar));
+    for (size_t i = 1; i < bar.size(); ++i)
+        EXPECT_LE(bar[i - 1], bar[i]) << "the bar went back at sample " << i;
+
+    // The copy came from a new GUID-named folder of the relocation folder.
+    std::set<std::wstring> made;
+    for (const std::wstring& guid : guidFolders()) {
+        if (!m_guidsBefore.count(guid))
+            made.insert(guid);
+    }
+    ASSERT_EQ(1u, made.size());
+    EXPECT_TRUE(isRegistryGuid(*made.begin())) << testfiles::toUtf8(*made.begin());
+
+    expectEverythingRemoved();
+    const std::wstring folder = withoutTrailingBackslash(m_product);
+    const std::wstring copy = relocationFolder() + *made.begin() + L"\\uninstall.exe";
+    expectLogInOrder({
+        L"Uninstall start, command line is ",
+        L"QXUninstallControl::uninstall, run model is 0.",
+        L"QXUninstallControl::_initPath, current path is : " + m_product,
+        L"para is -delete -path \"" + folder + L"\"",
+        L"runExeFile, CreateProcess " + copy + L", params is -delete -path \"" + folder + L"\", isWait: 0 .",
+        L"Uninstall start, command line is -path \"" + folder + L"\"",
+        L"QXUninstallControl::uninstall, run model is 2.",
+        L"QXFileCleaner::execute begin.",
+        L"Begin delete files, directory is " + m_product,
+        L"End delete files.",
+        L"Clean finish, stop timer.",
+    });
+}
+
+TEST_F(InteractiveUninstallTest, ProductRunningAsksToRetryUntilItIsClosed)
+{
+    Launched qx = launchProduct();
+    ASSERT_TRUE(qx.isValid());
+    Launched prompt = launchPrompt();
+    const uninstallerwindows::Window first = uninstallerwindows::waitVisible(prompt.pid, 297, 187);
+    ASSERT_NE(nullptr, first.hwnd);
+    ASSERT_TRUE(clickItem(prompt.pid, L"okButton"));
+
+    // The window comes back in its retry state, at its size and centred.
+    accessprobe::Item retryLabel;
+    ASSERT_TRUE(waitForItem(prompt.pid, L"retryLabel", &retryLabel)) << "no retry state";
+    const std::vector<accessprobe::Item> items = itemsOf(prompt.pid);
+    const accessprobe::Item* retry = accessprobe::find(items, L"okButton");
+    ASSERT_NE(nullptr, retry);
+    EXPECT_EQ(L"重试", retry->value);
+    EXPECT_EQ(nullptr, accessprobe::find(items, L"uninstallLabel"));
+    EXPECT_NE(std::wstring::npos, retryLabel.value.find(L"检测到QX正在运行"));
+    const uninstallerwindows::Window shown = uninstallerwindows::waitVisible(prompt.pid, 297, 187);
+    ASSERT_NE(nullptr, shown.hwnd);
+    EXPECT_TRUE(uninstallerwindows::isCentred(shown));
+
+    // Retry while QX still runs: the retry state again, nothing started.
+    ASSERT_TRUE(clickItem(prompt.pid, L"okButton"));
+    Sleep(1500);
+    EXPECT_TRUE(testprocs::isRunning(prompt.process));
+    ASSERT_NE(nullptr, uninstallerwindows::waitVisible(prompt.pid, 297, 187).hwnd);
+    EXPECT_TRUE(waitForItem(prompt.pid, L"retryLabel", nullptr, 5000));
+    EXPECT_EQ(m_guidsBefore, guidFolders());
+
+    // Once QX is closed, Retry goes on as OK does.
+    TerminateProcess(qx.process.get(), 0);
+    WaitForSingleObject(qx.process.get(), 5000);
+    ASSERT_TRUE(clickItem(prompt.pid, L"okButton"));
+    EXPECT_EQ(0, exitCodeOf(prompt));
+    EXPECT_EQ(0, finishThroughProgressWindow());
+    expectEverythingRemoved();
+}
+
+TEST_F(InteractiveUninstallTest, KeyboardAloneConfirmsAndCloses)
+{
+    Launched prompt = launchPrompt();
+    const uninstallerwindows::Window window = uninstallerwindows::waitVisible(prompt.pid, 297, 187);
+    ASSERT_NE(nullptr, window.hwnd);
+    // Without a window manager a window gets the keyboard by a click.
+    ASSERT_TRUE(clickBackground(window));
+    ASSERT_TRUE(realinput::key("Return"));
+    EXPECT_EQ(0, exitCodeOf(prompt)) << "Enter presses OK, the default button";
+
+    Launched copy = waitForCopy();
+    ASSERT_TRUE(copy.isValid());
+    const uninstallerwindows::Window progress = uninstallerwindows::waitVisible(copy.pid, 716, 427);
+    ASSERT_NE(nullptr, progress.hwnd);
+    ASSERT_TRUE(waitForItem(copy.pid, L"sureButton", nullptr, 60000));
+    ASSERT_TRUE(clickBackground(progress));
+    ASSERT_TRUE(realinput::key("Return"));
+    EXPECT_EQ(0, exitCodeOf(copy)) << "Enter presses OK in the done state";
+    expectEverythingRemoved();
+}
+
+TEST_F(InteractiveUninstallTest, PressOkDragOffAndReleaseStartsNothing)
+{
+    Launched prompt = launchPrompt();
+    const uninstallerwindows::Window window = uninstallerwindows::waitVisible(prompt.pid, 297, 187);
+    ASSERT_NE(nullptr, window.hwnd);
+    accessprobe::Item ok;
+    ASSERT_TRUE(waitForItem(prompt.pid, L"okButton", &ok));
+    // A point of the button's face away from its text.
+    const int x = ok.x + 6;
+    const int y = ok.centreY();
+    ASSERT_TRUE(realinput::moveTo(window.rect.left - 50, window.rect.top - 50));
+    Sleep(600); // a hover fade from an earlier pointer position has ended
+    const long normal = screenPixel(x, y);
+    ASSERT_NE(-1, normal);
+
+    ASSERT_TRUE(realinput::moveTo(ok.centreX(), ok.centreY()));
+    ASSERT_TRUE(realinput::press());
+    Sleep(300);
+    EXPECT_NE(normal, screenPixel(x, y)) << "no pressed image while held";
+    ASSERT_TRUE(realinput::moveTo(window.rect.right + 60, window.rect.bottom + 60));
+    ASSERT_TRUE(realinput::release());
+
+    Sleep(1200);
+    EXPECT_TRUE(testprocs::isRunning(prompt.process));
+    EXPECT_TRUE(IsWindowVisible(window.hwnd));
+    EXPECT_EQ(m_guidsBefore, guidFolders());
+    EXPECT_EQ(normal, screenPixel(x, y)) << "OK does not show its normal image again";
+
+    ASSERT_TRUE(clickItem(prompt.pid, L"cancelButton"));
+    EXPECT_EQ(0, exitCodeOf(prompt));
+    expectNothingRemoved();
+}
+
+TEST_F(InteractiveUninstallTest, MinimiseAndRestoreKeepPlaceAndSize)
+{
+    Launched prompt = launchPrompt();
+    const uninstallerwindows::Window window = uninstallerwindows::waitVisible(prompt.pid, 297, 187);
+    ASSERT_NE(nullptr, window.hwnd);
+    ASSERT_TRUE(clickItem(prompt.pid, L"minimumButton"));
+    ASSERT_TRUE(testprocs::waitUntil([&] { return IsIconic(window.hwnd) != FALSE; }, 5000));
+    // The taskbar's restore.
+    ShowWindowAsync(window.hwnd, SW_RESTORE);
+    ASSERT_TRUE(testprocs::waitUntil([&] { return !IsIconic(window.hwnd); }, 5000));
+    Sleep(300);
+    RECT rect = {};
+    GetWindowRect(window.hwnd, &rect);
+    EXPECT_EQ(window.rect.left, rect.left);
+    EXPECT_EQ(window.rect.top, rect.top);
+    EXPECT_EQ(297, rect.right - rect.left);
+    EXPECT_EQ(187, rect.bottom - rect.top);
+    // And the restored window still works where it is.
+    ASSERT_TRUE(clickItem(prompt.pid, L"cancelButton"));
+    EXPECT_EQ(0, exitCodeOf(prompt));
+    expectNothingRemoved();
+}
+
+TEST_F(InteractiveUninstallTest, ProgressWindowWhileTheRemovalRuns)
+{
+    // The statistics program hangs, so the removal takes the 10 s the cleaner waits for it.
+    ScopedEnvironment hang(L"QX_STANDIN_HANG", L"installstat");
+    Launched prompt = launchPrompt();
+    ASSERT_NE(nullptr, uninstallerwindows::waitVisible(prompt.pid, 297, 187).hwnd);
+    ASSERT_TRUE(clickItem(prompt.pid, L"okButton"));
+    EXPECT_EQ(0, exitCodeOf(prompt));
+    Launched copy = waitForCopy();
+    ASSERT_TRUE(copy.isValid());
+    const uninstallerwindows::Window window = uninstallerwindows::waitVisible(copy.pid, 716, 427);
+    ASSERT_NE(nullptr, window.hwnd);
+
+    // The disabled close button and Alt+F4 do nothing while the removal runs.
+    accessprobe::Item close;
+    ASSERT_TRUE(waitForItem(copy.pid, L"closeButton", &close));
+    EXPECT_TRUE(close.isUnavailable());
+    ASSERT_TRUE(realinput::click(close.centreX(), close.centreY()));
+    ASSERT_TRUE(clickBackground(window));
+    ASSERT_TRUE(realinput::key("alt+F4"));
+    Sleep(800);
+    EXPECT_TRUE(testprocs::isRunning(copy.process));
+    EXPECT_TRUE(IsWindowVisible(window.hwnd));
+
+    // Pressing on the bar and dragging moves the window.
+    accessprobe::Item bar;
+    ASSERT_TRUE(waitForItem(copy.pid, L"progressBar", &bar));
+    RECT before = {};
+    GetWindowRect(window.hwnd, &before);
+    ASSERT_TRUE(realinput::drag(bar.centreX(), bar.centreY(), bar.centreX() + 60, bar.centreY() + 40, 6));
+    ASSERT_TRUE(testprocs::waitUntil([&] {
+        RECT now = {};
+        GetWindowRect(window.hwnd, &now);
+        return now.left == before.left + 60 && now.top == before.top + 40;
+    }, 3000)) << "the window did not follow the drag on the bar";
+
+    // The bar moves on its timer and never goes back.
+    std::vector<int> values;
+    const ULONGLONG until = GetTickCount64() + 8000;
+    while (GetTickCount64() < until && values.size() < 3) {
+        const std::vector<accessprobe::Item> items = itemsOf(copy.pid);
+        if (const accessprobe::Item* bar = accessprobe::find(items, L"progressBar"))
+            values.push_back(valueOf(*bar));
+        Sleep(100);
+    }
+    ASSERT_GE(values.size(), 2u);
+    for (size_t i = 1; i < values.size(); ++i)
+        EXPECT_LE(values[i - 1], values[i]);
+    EXPECT_LT(values.front(), values.back()) << "the bar did not move";
+
+    // Done, then closable.
+    accessprobe::Item sure;
+    ASSERT_TRUE(waitForItem(copy.pid, L"sureButton", &sure, 60000));
+    ASSERT_TRUE(realinput::click(sure.centreX(), sure.centreY()));
+    EXPECT_EQ(0, exitCodeOf(copy));
+}
+
+// Cancel, the close button, Alt+F4 and Esc, in the question and in the retry state: the
+// process ends with 0 and nothing is removed or copied.
+struct CancelCase {
+    const char* name;
+    bool retryState;
+    enum How { CancelButton, CloseButton, AltF4, Escape } how;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InteractiveCancelTest : public InteractiveFixture, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(InteractiveCancelTest, EndsWithNothingRemoved)
+{
+    Launched qx;
+    if (GetParam().retryState) {
+        qx = launchProduct();
+        ASSERT_TRUE(qx.isValid());
+    }
+    Launched prompt = launchPrompt();
+    ASSERT_TRUE(prompt.isValid());
+    ASSERT_NE(nullptr, uninstallerwindows::waitVisible(prompt.pid, 297, 187).hwnd);
+    if (GetParam().retryState) {
+        ASSERT_TRUE(clickItem(prompt.pid, L"okButton"));
+        ASSERT_TRUE(waitForItem(prompt.pid, L"retryLabel", nullptr));
+    }
+    const uninstallerwindows::Window window = uninstallerwindows::waitVisible(prompt.pid, 297, 187);
+    ASSERT_NE(nullptr, window.hwnd);
+    switch (GetParam().how) {
+    case CancelCase::CancelButton:
+        ASSERT_TRUE(clickItem(prompt.pid, L"cancelButton"));
+        break;
+    case CancelCase::CloseButton:
+        ASSERT_TRUE(clickItem(prompt.pid, L"closeButton"));
+        break;
+    case CancelCase::AltF4:
+        ASSERT_TRUE(clickBackground(window));
+        ASSERT_TRUE(realinput::key("alt+F4"));
+        break;
+    case CancelCase::Escape:
+        ASSERT_TRUE(clickBackground(window));
+        ASSERT_TRUE(realinput::key("Escape"));
+        break;
+    }
+    EXPECT_EQ(0, exitCodeOf(prompt, 15000));
+    if (qx.isValid()) {
+        TerminateProcess(qx.process.get(), 0);
+        WaitForSingleObject(qx.process.get(), 5000);
+    }
+    expectNothingRemoved();
+    const std::vector<std::wstring> lines =
+        logLines(testfiles::fromUtf16(testfiles::readFile(testfiles::uninstallLogPath())));
+    for (const std::wstring& line : lines)
+        EXPECT_EQ(std::wstring::npos, line.find(L"para is")) << "a relocation was started";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InteractiveCancelTest, ::testing::Values(
+    CancelCase{"CancelInQuestion", false, CancelCase::CancelButton},
+    CancelCase{"CloseButtonInQuestion", false, CancelCase::CloseButton},
+    CancelCase{"AltF4InQuestion", false, CancelCase::AltF4},
+    CancelCase{"EscapeInQuestion", false, CancelCase::Escape},
+    CancelCase{"CancelInRetry", true, CancelCase::CancelButton},
+    CancelCase{"CloseButtonInRetry", true, CancelCase::CloseButton},
+    CancelCase{"AltF4InRetry", true, CancelCase::AltF4},
+    CancelCase{"EscapeInRetry", true, CancelCase::Escape}),
+    [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
+// A screen reader's way: only accessible default actions, no mouse and no keys.
+class AccessibleUninstallTest : public InteractiveFixture {};
+
+TEST_F(AccessibleUninstallTest, WholeUninstallThroughDefaultActions)
+{
+    Launched prompt = launchPrompt();
+    ASSERT_NE(nullptr, uninstallerwindows::waitVisible(prompt.pid, 297, 187).hwnd);
+    ASSERT_TRUE(waitForItem(prompt.pid, L"okButton", nullptr));
+    ASSERT_TRUE(accessprobe::press(prompt.pid, L"okButton"));
+    EXPECT_EQ(0, exitCodeOf(prompt));
+    Launched copy = waitForCopy();
+    ASSERT_TRUE(copy.isValid());
+    ASSERT_NE(nullptr, uninstallerwindows::waitVisible(copy.pid, 716, 427).hwnd);
+    ASSERT_TRUE(waitForItem(copy.pid, L"sureButton", nullptr, 60000));
+    ASSERT_TRUE(accessprobe::press(copy.pid, L"sureButton"));
+    EXPECT_EQ(0, exitCodeOf(copy));
+    expectEverythingRemoved();
+}
+
+} // namespace

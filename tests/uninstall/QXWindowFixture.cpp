@@ -1,0 +1,102 @@
+#include "tests/uninstall/QXWindowFixture.h"
+
+#include "gui/app/KmDeferredDelete.h"
+#include "gui/app/KmDibSurface.h"
+#include "gui/window/KmHostWindow.h"
+#include "gui/window/KmWindow.h"
+#include "gui/widgets/KmFrameWindow.h"
+#include "gui/widgets/KmGraphicsFrameItem.h"
+#include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
+
+#include <cmath>
+
+namespace qxwindowtest {
+namespace {
+
+bool s_quitSeen = false;
+
+} // namespace
+
+bool quitPosted()
+{
+    MSG message;
+    if (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        s_quitSeen = true;
+    return s_quitSeen;
+}
+
+void pump(unsigned ms)
+{
+    const ULONGLONG end = GetTickCount64() + ms;
+    MSG message;
+    do {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                s_quitSeen = true;
+                continue;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(2);
+    } while (GetTickCount64() < end);
+}
+
+bool pumpUntil(const std::function<bool()>& done, unsigned timeoutMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= end)
+            return done();
+        pump(10);
+    }
+    return true;
+}
+
+unsigned pixel(KmFrameWindow* window, int x, int y)
+{
+    KmWindow* native = window ? window->window() : nullptr;
+    KmHostWindow* host = native ? native->host() : nullptr;
+    if (!host)
+        return 0;
+    const KmDibSurface& buffer = host->adapter().backBuffer();
+    const KmSize size = native->clientSize();
+    if (!buffer.bits() || x < 0 || y < 0 || x >= size.width() || y >= size.height())
+        return 0;
+    // Bottom-up rows.
+    return buffer.bits()[(size.height() - 1 - y) * size.width() + x];
+}
+
+RECT itemRect(KmGraphicsItem* item)
+{
+    const KmRectF scene = item->sceneBoundingRect();
+    RECT rect;
+    rect.left = LONG(std::lround(scene.x()));
+    rect.top = LONG(std::lround(scene.y()));
+    rect.right = LONG(std::lround(scene.x() + scene.width()));
+    rect.bottom = LONG(std::lround(scene.y() + scene.height()));
+    return rect;
+}
+
+void WindowFixture::SetUp()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    s_quitSeen = false;
+    m_app = std::make_unique<KmApplication>();
+    m_ui = std::make_unique<QXUninstallUI>();
+}
+
+void WindowFixture::TearDown()
+{
+    m_ui.reset();
+    if (KmDeferredDelete* deferred = KmDeferredDelete::existing())
+        deferred->flush();
+    m_app.reset();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+} // namespace qxwindowtest

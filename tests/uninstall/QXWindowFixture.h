@@ -1,0 +1,51 @@
+#pragma once
+
+#include "gui/app/KmApplication.h"
+#include "uninstall/QXUninstallControl.h"
+#include "uninstall/QXUninstallUI.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+class KmFrameWindow;
+class KmGraphicsItem;
+
+namespace qxwindowtest {
+
+// Dispatches this thread's messages for `ms` milliseconds; a quit message is only noted.
+void pump(unsigned ms);
+// Whether a quit message came since the test began (the loop would have ended).
+bool quitPosted();
+// Dispatches messages until `done` holds or `timeoutMs` passes; returns whether it held.
+bool pumpUntil(const std::function<bool()>& done, unsigned timeoutMs = 3000);
+
+// A controller whose product check only counts: the prompt's OK and Retry call it.
+class CountingControl : public QXUninstallControl {
+public:
+    void checkProduct() override { ++checks; }
+    int checks = 0;
+};
+
+// The colour of pixel (x, y) of the window's back buffer, window coordinates; 0 when out of
+// range. ARGB.
+unsigned pixel(KmFrameWindow* window, int x, int y);
+// The item's rectangle in native window coordinates (the frame window's shadow margin
+// included), in whole pixels.
+RECT itemRect(KmGraphicsItem* item);
+
+// An application per test, with the windows made by a real UI adapter; a quit message left
+// behind by a window that closed is taken away afterwards.
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<KmApplication> m_app;
+    std::unique_ptr<QXUninstallUI> m_ui;
+};
+
+} // namespace qxwindowtest
