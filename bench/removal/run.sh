@@ -6,7 +6,8 @@
 #   NSIS RMDir /r                        (makensis from Debian's nsis)
 #   cmd /c rd /s /q
 # The four run interleaved, one run of each in turn, so that drift on a shared machine hits
-# them all alike; it prints every time, the median of each and our ratio to each. Every time
+# them all alike; it prints every time, the median of each, and our ratio to each both as
+# the ratio of the medians and as the median of the ratios within each run. Every time
 # includes the start of one Windows process, as a user's uninstall does.
 #
 #   bench/removal/run.sh [runs]          (default 7; build with the win32 preset first)
@@ -89,7 +90,12 @@ for m in 0 1 2 3; do
   result[$m]=$(printf '%s\n' ${times[$m]} | median)
   printf '%-28s %8s s   (runs: %s)\n' "${names[$m]}" "${result[$m]}" "${times[$m]# }"
 done
+# Two views of the same runs: the ratio of the medians, and the median of the ratios within
+# each run (each pair ran back to back, so drift between runs cancels out of it).
 echo
+printf '%-28s %10s %16s\n' "" "of medians" "median per run"
 for m in 1 2 3; do
-  awk -v a="${result[0]}" -v b="${result[$m]}" -v p="${names[$m]}" 'BEGIN { printf "ours / %-20s %6.2f\n", p, a / b }'
+  per_run=$(paste <(printf '%s\n' ${times[0]}) <(printf '%s\n' ${times[$m]}) | awk '{ printf "%.4f\n", $1 / $2 }' | median)
+  awk -v a="${result[0]}" -v b="${result[$m]}" -v p="${names[$m]}" -v r="$per_run" \
+    'BEGIN { printf "ours / %-21s %10.2f %16.2f\n", p, a / b, r }'
 done
