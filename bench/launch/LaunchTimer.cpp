@@ -4,9 +4,9 @@
 //   launch_timer exit EXE [ARGS...]
 //       until the program has exited (`exit:`).
 //   launch_timer window WIDTH HEIGHT EXE [ARGS...]
-//       until the program shows a visible host window ("DUI_HOST_WINDOW") of WIDTH x HEIGHT
-//       (`window:`); then the window is sent WM_CLOSE, as another program would close it,
-//       and the timer waits (untimed) for the program to end.
+//       until the program shows a visible top-level window of WIDTH x HEIGHT (`window:`);
+//       then the window is sent WM_CLOSE, as another program would close it, and the timer
+//       waits (untimed) for the program to end.
 //   launch_timer log LOG TEXT WIDTH HEIGHT EXE [ARGS...]
 //       until a line containing TEXT appears in the UTF-16LE log file LOG (`log:`), also
 //       noting when the WIDTH x HEIGHT window became visible (`window:`); then the window
@@ -14,7 +14,8 @@
 //
 // Our host windows are layered: their picture is pushed with UpdateLayeredWindow when the
 // window is sized, before ShowWindow, so a visible window of the right size already shows
-// its first frame.
+// its first frame. (The hidden windows a program makes for timers and the like are never
+// visible, so only the program's own windows count.)
 //
 // The exit code is 0 when the point was reached and the program then ended with exit code
 // 0; 1 for bad arguments, 2 when the program could not be started, 3 when the point was not
@@ -84,9 +85,6 @@ BOOL CALLBACK findHostWindow(HWND hwnd, LPARAM lParam)
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
     if (pid != found->pid || !IsWindowVisible(hwnd))
-        return TRUE;
-    wchar_t name[32] = {};
-    if (!GetClassNameW(hwnd, name, 32) || wcscmp(name, L"DUI_HOST_WINDOW") != 0)
         return TRUE;
     RECT rect;
     if (!GetWindowRect(hwnd, &rect) || rect.right - rect.left != found->width || rect.bottom - rect.top != found->height)

@@ -14,6 +14,8 @@
 //   hover-frame-vs-full     one frame of the hover fade of the done state's OK button (the
 //                           fade in and then out, every frame) / that window's full repaint
 //   prompt-hover-frame-vs-full  the same for the prompt window's OK button
+//   push-floor-vs-full      a frame that repaints one transparent pixel, so that little
+//                           more than the push of the whole buffer is left / a full repaint
 //
 // The two sides of each ratio alternate run after run; the ratio is the median of the
 // per-run ratios, the times the medians per frame. The invalidated areas are printed too.
@@ -49,6 +51,7 @@ namespace {
 constexpr int kRuns = 9;
 constexpr int kFullFrames = 10;
 constexpr int kSteps = 25;
+constexpr DWORD kFrameGapMs = 16;
 
 double now()
 {
@@ -96,6 +99,10 @@ struct Target {
 // Returns the seconds taken and adds the invalidated area to `*area`.
 double frame(const Target& target, const std::function<void()>& change, double* area)
 {
+    // The product paints at most once per 16 ms (the scene gathers changes that long, and the
+    // animation clock ticks at that rate); back to back, each push would also wait for the
+    // display to take the one before.
+    Sleep(kFrameGapMs);
     const double start = now();
     change();
     target.scene->runUpdatePass();
@@ -115,6 +122,16 @@ double fullRepaints(const Target& target, double* area)
     double total = 0;
     for (int i = 0; i < kFullFrames; ++i)
         total += frame(target, [&] { target.window->window()->invalidate(KmRect()); }, area);
+    return total / kFullFrames;
+}
+
+// A frame that repaints one pixel of the shadow's transparent corner: nearly nothing is
+// painted and the whole buffer is pushed, which every frame costs at least.
+double floorFrames(const Target& target, double* area)
+{
+    double total = 0;
+    for (int i = 0; i < kFullFrames; ++i)
+        total += frame(target, [&] { target.window->window()->invalidate(KmRect(0, 0, 1, 1)); }, area);
     return total / kFullFrames;
 }
 
@@ -189,6 +206,8 @@ int run()
 
     // Progress steps against full repaints, while the removal "runs".
     Figures steps;
+    Figures floors;
+    double floorArea = 0;
     double stepArea = 0;
     double stepFullArea = 0;
     int stepCount = 0;
@@ -209,6 +228,7 @@ int run()
         const double full = fullRepaints(removing, &stepFullArea);
         stepFullCount += kFullFrames;
         steps.add(total / kSteps, full);
+        floors.add(floorFrames(removing, &floorArea), full);
     }
 
     // The done state, reached the product's way: the adapter posts the end of the removal.
@@ -254,6 +274,8 @@ int run()
     std::wprintf(L"progress-full-repaint-ms: %.3f\n", median(steps.b) * 1e3);
     std::wprintf(L"progress-step-area-px: %.0f\n", stepArea / std::max(1, stepCount));
     std::wprintf(L"progress-full-area-px: %.0f\n", stepFullArea / std::max(1, stepFullCount));
+    std::wprintf(L"push-floor-frame-ms: %.3f\n", median(floors.a) * 1e3);
+    std::wprintf(L"push-floor-area-px: %.0f\n", floorArea / std::max(1, kRuns * kFullFrames));
     std::wprintf(L"hover-frame-ms: %.3f\n", median(hover.a) * 1e3);
     std::wprintf(L"done-full-repaint-ms: %.3f\n", median(hover.b) * 1e3);
     std::wprintf(L"hover-frame-area-px: %.0f\n", hoverArea / std::max(1, hoverFrames));
@@ -261,6 +283,7 @@ int run()
     std::wprintf(L"prompt-hover-frame-ms: %.3f\n", median(promptHover.a) * 1e3);
     std::wprintf(L"prompt-full-repaint-ms: %.3f\n", median(promptHover.b) * 1e3);
     std::wprintf(L"prompt-hover-frame-area-px: %.0f\n", promptArea / std::max(1, promptFrames));
+    std::wprintf(L"push-floor-vs-full: %.3f\n", median(floors.ratios));
     std::wprintf(L"progress-step-vs-full: %.3f\n", median(steps.ratios));
     std::wprintf(L"hover-frame-vs-full: %.3f\n", median(hover.ratios));
     std::wprintf(L"prompt-hover-frame-vs-full: %.3f\n", median(promptHover.ratios));
