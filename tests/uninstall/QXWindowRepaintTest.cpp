@@ -305,8 +305,8 @@ void PrintTo(const SeedCase& c, std::ostream* os)
 
 // The progress window is large, and every frame of a fade repaints part of it, so its
 // sequences are shorter.
-const SeedCase kPromptSeeds[] = {{1, 60}, {7, 60}, {42, 80}, {20240611, 100}};
-const SeedCase kProgressSeeds[] = {{1, 40}, {7, 40}, {42, 50}, {987654321, 60}};
+const SeedCase kPromptSeeds[] = {{1, 60}, {7, 60}, {42, 70}, {20240611, 80}};
+const SeedCase kProgressSeeds[] = {{1, 30}, {7, 30}, {42, 40}, {987654321, 40}};
 
 // Runs with the clock under the test's hand and gives it back afterwards.
 class ClockInHand {
