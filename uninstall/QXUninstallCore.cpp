@@ -42,6 +42,11 @@ QXUninstallCore::QXUninstallCore(QXUninstallObserver* observer)
 
 QXUninstallCore::~QXUninstallCore()
 {
+    stopWorkers();
+}
+
+void QXUninstallCore::stopWorkers()
+{
     m_checker.stop();
     m_cleaner.stop();
 }

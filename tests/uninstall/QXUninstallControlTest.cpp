@@ -1,5 +1,6 @@
 #include "uninstall/QXUninstallControl.h"
 
+#include "gui/core/KmScopedHandle.h"
 #include "tests/support/LogWatch.h"
 #include "tests/support/StandinInstallation.h"
 #include "tests/support/TestFiles.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -280,6 +282,68 @@ TEST_F(InteractiveRelocationTest, CheckThatCannotStartClosesThePrompt)
     ASSERT_EQ(1u, m_window.messages().size());
     EXPECT_EQ(WM_UNINST_CLOSE, m_window.messages()[0].message);
     EXPECT_TRUE(testfiles::readFile(m_record).empty());
+}
+
+// The prompt's close ends the loop and the control is destroyed while the check that posted
+// the close is still on its way to relocating (a loaded machine runs the GUI thread first).
+// Destruction must wait for the relocation with the core and the adapter it uses whole: the
+// copy is started and nothing is touched after it is gone. The check is held just before it
+// goes on (the derived control's override), until the destruction is under way.
+class HeldReadyControl : public QXUninstallControl {
+public:
+    HeldReadyControl(HANDLE reached, HANDLE proceed) : m_reached(reached), m_proceed(proceed) {}
+    void onReadyToUninstall() override
+    {
+        SetEvent(m_reached);
+        WaitForSingleObject(m_proceed, 10000);
+        QXUninstallControl::onReadyToUninstall();
+    }
+
+private:
+    HANDLE m_reached;
+    HANDLE m_proceed;
+};
+
+TEST(RelocationDuringTeardownTest, DestroyingTheControlWaitsForTheRelocationItsCheckHasBegun)
+{
+    const std::wstring root = testfiles::freshFolder(L"teardown");
+    const std::wstring product = root + L"QX Voice\\";
+    ASSERT_TRUE(testfiles::writeFile(product + L"QX.exe", "not running"));
+    const std::wstring record = root + L"copy.txt";
+    SetEnvironmentVariableW(L"QX_STANDIN_RECORD", record.c_str());
+    LogWatch watch(SetupLog::instance().path());
+
+    KmScopedKernelHandle reached(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    KmScopedKernelHandle proceed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(reached.isValid() && proceed.isValid());
+    auto control = std::make_unique<HeldReadyControl>(reached.get(), proceed.get());
+    RecordingWindow window;
+    control->ui()->attachPromptWindow(window.handle());
+    control->core()->setPath(product);
+    control->checkProduct();
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reached.get(), 30000)) << "the check did not report";
+
+    // The destruction starts on another thread and gets to its wait for the check; then the
+    // check goes on.
+    std::thread destroyer([&control] { control.reset(); });
+    Sleep(500);
+    SetEvent(proceed.get());
+    destroyer.join();
+
+    EXPECT_TRUE(testprocs::waitUntil([&] { return !testfiles::readFile(record).empty(); }, 60000))
+        << "the destroyed control did not let its check start the copy";
+    std::wstring copy;
+    for (const std::wstring& line : watch.newLines()) {
+        const std::wstring start = L"runExeFile, CreateProcess ";
+        if (line.compare(0, start.size(), start) == 0)
+            copy = line.substr(start.size(), line.find(L", params is ") - start.size());
+    }
+    SetEnvironmentVariableW(L"QX_STANDIN_RECORD", nullptr);
+    if (!copy.empty()) {
+        testprocs::waitUntil([&] { return testprocs::processesBelow(copy).empty(); }, 30000);
+        testfiles::removeTree(copy.substr(0, copy.find_last_of(L'\\')));
+    }
+    testfiles::removeTree(root);
 }
 
 } // namespace
