@@ -2,9 +2,32 @@
 
 #include "uninstall/QXPaths.h"
 
+#include <sddl.h>
+
 #include <cwctype>
 
 namespace {
+
+// Full control for the system and the administrators, reading and running for everyone else
+// (the owner included: an owner may otherwise always rewrite the permissions), inherited by
+// whatever is made inside; protected, so nothing is inherited from the folders above, which
+// the user may change.
+constexpr wchar_t kRestrictedFolderPermissions[] =
+    L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;OW)(A;OICI;0x1200a9;;;WD)";
+
+// Makes `path` as a new folder with those permissions; false (with the last error set) when it
+// already exists or cannot be made.
+bool createRestrictedFolder(const std::wstring& path)
+{
+    KmScopedLocal descriptor;
+    PSECURITY_DESCRIPTOR made = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kRestrictedFolderPermissions, SDDL_REVISION_1, &made,
+                                                              nullptr))
+        return false;
+    descriptor.reset(made);
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, made, FALSE};
+    return CreateDirectoryW(path.c_str(), &attributes) != FALSE;
+}
 
 // Reading attributes is not subject to other openers' sharing, so holding a folder never
 // fails because someone else has it open; leaving out FILE_SHARE_DELETE is what keeps the
@@ -160,6 +183,8 @@ bool QXFolderChain::pinChild(const std::wstring& name, Creation creation, DWORD 
     // (the name exists) and is then refused below, so nothing is ever created through it.
     if (creation == Creation::Yes)
         CreateDirectoryW(path.c_str(), nullptr);
+    if (creation == Creation::Restricted && !createRestrictedFolder(path))
+        return _fail(Status::Failed, GetLastError(), path);
     KmScopedKernelHandle handle = openFolder(path, false);
     if (!handle) {
         const DWORD error = GetLastError();

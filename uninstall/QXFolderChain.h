@@ -47,7 +47,10 @@ public:
         Failed,     // it could not be opened or its path could not be read (see `error`)
     };
     enum class LinkAtBase { Follow, Refuse };
-    enum class Creation { No, Yes };
+    // Restricted: the child must be made new by this call, and only the system and the
+    // administrators may change it or anything inside it (others read and run); its
+    // permissions are its own, never inherited from the user-writable folders above.
+    enum class Creation { No, Yes, Restricted };
 
     QXFolderChain() = default;
     QXFolderChain(const QXFolderChain&) = delete;

@@ -19,7 +19,11 @@ QXUninstallControl::QXUninstallControl()
 
 QXUninstallControl::~QXUninstallControl()
 {
-    // The workers may still be posting through the adapter until they are joined.
+    // The workers reach the core and the adapter through this object: the check that closed
+    // the prompt is still relocating when the closed prompt ends the loop, and a report may be
+    // on its way. They are joined while both are whole; resetting the core first would hand
+    // them a null core while its destructor waits for them.
+    m_core->stopWorkers();
     m_core.reset();
     m_ui.reset();
 }

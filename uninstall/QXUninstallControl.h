@@ -23,8 +23,8 @@ public:
     };
 
     QXUninstallControl();
-    // Destroys the core first, which joins both workers, and only then the UI adapter the
-    // workers post through.
+    // Joins both workers while the core and the UI adapter they use are whole, then destroys
+    // the core and only then the adapter.
     ~QXUninstallControl() override;
     QXUninstallControl(const QXUninstallControl&) = delete;
     QXUninstallControl& operator=(const QXUninstallControl&) = delete;

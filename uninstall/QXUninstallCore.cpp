@@ -42,6 +42,11 @@ QXUninstallCore::QXUninstallCore(QXUninstallObserver* observer)
 
 QXUninstallCore::~QXUninstallCore()
 {
+    stopWorkers();
+}
+
+void QXUninstallCore::stopWorkers()
+{
     m_checker.stop();
     m_cleaner.stop();
 }
@@ -123,18 +128,25 @@ void QXUninstallCore::prepareUninstall()
     }
     QXTreeRemover(relocation, withoutExtendedPrefix(relocation.folder()), QXTreeRemover::Reporting::Quiet).run();
 
-    if (!relocation.pinChild(guidText, QXFolderChain::Creation::Yes)) {
+    // This process is elevated and starts the copy elevated, while every folder above the
+    // copy's is the user's to write: the copy's own folder is made new and writable only by
+    // the administrators and the system, so that no unelevated program can swap the copy
+    // between the copy and its start (the held chain keeps the folder itself from being
+    // renamed away).
+    if (!relocation.pinChild(guidText, QXFolderChain::Creation::Restricted)) {
         logPrint(L"QXUninstallCore::prepareUninstall, relocation stopped at %s: %s, last error is %d",
                  withoutExtendedPrefix(relocation.failedPath()).c_str(), QXFolderChain::describe(relocation.status()),
                  static_cast<int>(relocation.error()));
         return;
     }
     // The folder is new, so nothing may be at the copy's name yet: whatever is there was
-    // planted, and is not written through.
+    // planted, and is neither written through nor started.
     const std::wstring copy = withoutExtendedPrefix(relocation.folder()) + L"uninstall.exe";
-    if (!CopyFileW(exe.c_str(), (relocation.folder() + L"uninstall.exe").c_str(), TRUE))
+    if (!CopyFileW(exe.c_str(), (relocation.folder() + L"uninstall.exe").c_str(), TRUE)) {
         logPrint(L"QXUninstallCore::prepareUninstall, copy file fail dest file is %s, last error is %d",
                  copy.c_str(), static_cast<int>(GetLastError()));
+        return;
+    }
 
     std::wstring product = m_path;
     if (!product.empty() && product.back() == L'\\')

@@ -14,7 +14,7 @@ class QXUninstallCore {
 public:
     // `observer` is given to both workers; it must outlive the core.
     explicit QXUninstallCore(QXUninstallObserver* observer);
-    // Stops and joins the checker, then the cleaner.
+    // Stops and joins the workers (stopWorkers).
     ~QXUninstallCore();
     QXUninstallCore(const QXUninstallCore&) = delete;
     QXUninstallCore& operator=(const QXUninstallCore&) = delete;
@@ -27,6 +27,10 @@ public:
     // reporting a running product. False (and logged) when the check's thread cannot start.
     bool checkProduct();
     void runCleaner(WorkerThread::Background background);
+    // Asks both workers to stop and waits for the checker, then the cleaner. A worker busy in
+    // an observer call (a relocation, the last report) finishes it first, so the owner of the
+    // core and of the observer calls this while both are still whole. Safe to call again.
+    void stopWorkers();
     // Copies the running executable to a new GUID-named folder under the user's relocation
     // folder and starts the copy with the removal options and the product folder.
     void prepareUninstall();

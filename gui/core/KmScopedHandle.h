@@ -145,6 +145,15 @@ struct KmGlobalMemoryTraits {
     static void close(Handle memory) noexcept { GlobalFree(memory); }
 };
 
+// Memory the system allocated with LocalAlloc for the caller (security descriptors made from
+// their text form, formatted messages).
+struct KmLocalMemoryTraits {
+    using Handle = HLOCAL;
+    static constexpr Handle empty() noexcept { return nullptr; }
+    static bool isValid(Handle memory) noexcept { return memory != nullptr; }
+    static void close(Handle memory) noexcept { LocalFree(memory); }
+};
+
 using KmScopedKernelHandle = KmScopedHandle<KmKernelHandleTraits>;
 using KmScopedFindHandle = KmScopedHandle<KmFindHandleTraits>;
 using KmScopedRegKey = KmScopedHandle<KmRegKeyTraits>;
@@ -154,6 +163,7 @@ using KmScopedFont = KmScopedHandle<KmGdiObjectTraits<HFONT>>;
 using KmScopedMemoryDc = KmScopedHandle<KmMemoryDcTraits>;
 using KmScopedWindow = KmScopedHandle<KmWindowTraits>;
 using KmScopedGlobal = KmScopedHandle<KmGlobalMemoryTraits>;
+using KmScopedLocal = KmScopedHandle<KmLocalMemoryTraits>;
 template <typename Pointer>
 using KmScopedCoTaskMem = KmScopedHandle<KmCoTaskMemTraits<Pointer>>;
 

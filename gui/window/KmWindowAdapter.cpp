@@ -153,8 +153,15 @@ void KmWindowAdapter::present(HDC dc, const PAINTSTRUCT* paint)
         KmRect cleared;
         if (!whole) {
             const RECT& r = paint->rcPaint;
-            update = KmRectF(r.left, r.top, r.right - r.left, r.bottom - r.top);
             cleared = KmRect::fromEdges(r.left, r.top, r.right - 1, r.bottom - 1);
+            // The view repaints everything it has asked for, also when the paint that came
+            // covers only part of it (the rest was validated meanwhile, by anyone): all of it
+            // is cleared and painted now.
+            const KmGraphicsView* painted = canDispatch() ? view() : nullptr;
+            if (painted && !painted->pendingUpdate().isEmpty())
+                cleared = cleared.isValid() ? cleared.united(painted->pendingUpdate()) : painted->pendingUpdate();
+            if (cleared.isValid())
+                update = KmRectF(cleared);
         }
         // The scene blends onto the buffer: the part about to be painted starts transparent,
         // so no frame is ever blended over the one before (a repaint asked for by anyone,

@@ -35,8 +35,9 @@ TEST_F(EngineMessageAbuseTest, PromptIgnoresForgedRetryAndClose)
 
 TEST_F(EngineMessageAbuseTest, ProgressWindowIgnoresForgedMessagesDuringTheRemoval)
 {
-    // The statistics program hangs for the 10 s the cleaner waits for it: time to forge.
-    SetEnvironmentVariableW(L"QX_STANDIN_HANG", L"installstat");
+    // The statistics and registration programs hang for the 10 s the cleaner waits for each:
+    // time to forge, even on a loaded machine.
+    SetEnvironmentVariableW(L"QX_STANDIN_HANG", L"installstat,qxrun");
     Launched prompt = launchPrompt();
     SetEnvironmentVariableW(L"QX_STANDIN_HANG", nullptr);
     ASSERT_NE(nullptr, uninstallerwindows::waitVisible(prompt.pid, 297, 187).hwnd);

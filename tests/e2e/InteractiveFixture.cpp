@@ -144,6 +144,34 @@ bool InteractiveFixture::clickItem(unsigned long pid, const std::wstring& name)
     return realinput::click(item.centreX(), item.centreY());
 }
 
+bool InteractiveFixture::dragOtherProcessWindow(const uninstallerwindows::Window& window, int x, int y, int dx,
+                                                int dy)
+{
+    RECT before = {};
+    if (!GetWindowRect(window.hwnd, &before))
+        return false;
+    const DWORD thread = GetWindowThreadProcessId(window.hwnd, nullptr);
+    const auto inMoveLoop = [thread] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
+    };
+    const auto isAt = [&window](int left, int top) {
+        RECT now = {};
+        return GetWindowRect(window.hwnd, &now) && now.left == left && now.top == top;
+    };
+    bool done = realinput::moveTo(x, y) && realinput::press() && testprocs::waitUntil(inMoveLoop, 10000);
+    // The moves and the release reach the loop in the order they were made; whether the
+    // window follows each move or only lands at the release is the system's setting, so only
+    // the end is checked.
+    constexpr int kSteps = 4;
+    for (int i = 1; done && i <= kSteps; ++i)
+        done = realinput::moveTo(x + dx * i / kSteps, y + dy * i / kSteps);
+    const bool released = realinput::release();
+    return done && released && testprocs::waitUntil([&] { return !inMoveLoop(); }, 10000) &&
+           testprocs::waitUntil([&] { return isAt(before.left + dx, before.top + dy); }, 5000);
+}
+
 bool InteractiveFixture::clickBackground(const uninstallerwindows::Window& window)
 {
     // Inside the window item, below the caption band and left of the texts and buttons.

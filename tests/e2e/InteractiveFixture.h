@@ -51,6 +51,12 @@ protected:
                             unsigned timeoutMs = 20000);
     // Clicks the centre of the item's accessible location with the real mouse.
     static bool clickItem(unsigned long pid, const std::wstring& name);
+    // Drags `window` of another process by (dx, dy), pressing at (x, y): presses, waits until
+    // the window's thread is in its move loop, moves in steps and releases once the window is
+    // where the pointer put it. Each stage waits for the one before, so a slow machine delays
+    // the gesture but cannot reorder it. False when a stage does not come; the button is
+    // released whatever happens.
+    static bool dragOtherProcessWindow(const uninstallerwindows::Window& window, int x, int y, int dx, int dy);
     // A neutral point of the window: its background below the caption, left of everything.
     static bool clickBackground(const uninstallerwindows::Window& window);
     // The colour of a screen pixel as the X server shows it (0xRRGGBB), or -1.

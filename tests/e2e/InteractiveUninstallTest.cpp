@@ -251,8 +251,10 @@ TEST_F(InteractiveUninstallTest, MinimiseAndRestoreKeepPlaceAndSize)
 
 TEST_F(InteractiveUninstallTest, ProgressWindowWhileTheRemovalRuns)
 {
-    // The statistics program hangs, so the removal takes the 10 s the cleaner waits for it.
-    ScopedEnvironment hang(L"QX_STANDIN_HANG", L"installstat");
+    // The statistics and registration programs hang, so the removal takes the 10 s the
+    // cleaner waits for each: 20 s in the removing state, room enough for the checks below
+    // on a loaded machine.
+    ScopedEnvironment hang(L"QX_STANDIN_HANG", L"installstat,qxrun");
     Launched prompt = launchPrompt();
     ASSERT_NE(nullptr, uninstallerwindows::waitVisible(prompt.pid, 297, 187).hwnd);
     ASSERT_TRUE(clickItem(prompt.pid, L"okButton"));
@@ -262,9 +264,21 @@ TEST_F(InteractiveUninstallTest, ProgressWindowWhileTheRemovalRuns)
     const uninstallerwindows::Window window = uninstallerwindows::waitVisible(copy.pid, 716, 427);
     ASSERT_NE(nullptr, window.hwnd);
 
-    // The disabled close button and Alt+F4 do nothing while the removal runs.
+    // The disabled close button and Alt+F4 do nothing while the removal runs. One reading of
+    // the tree gives both items, while the window is surely still removing.
     accessprobe::Item close;
-    ASSERT_TRUE(waitForItem(copy.pid, L"closeButton", &close));
+    accessprobe::Item bar;
+    {
+        std::vector<accessprobe::Item> items;
+        ASSERT_TRUE(testprocs::waitUntil([&] {
+            items = itemsOf(copy.pid);
+            return accessprobe::find(items, L"closeButton") != nullptr;
+        }, 20000));
+        close = *accessprobe::find(items, L"closeButton");
+        const accessprobe::Item* found = accessprobe::find(items, L"progressBar");
+        ASSERT_NE(nullptr, found) << "the bar is not shown while the removal runs";
+        bar = *found;
+    }
     EXPECT_TRUE(close.isUnavailable());
     ASSERT_TRUE(realinput::click(close.centreX(), close.centreY()));
     ASSERT_TRUE(clickBackground(window));
@@ -274,27 +288,22 @@ TEST_F(InteractiveUninstallTest, ProgressWindowWhileTheRemovalRuns)
     EXPECT_TRUE(IsWindowVisible(window.hwnd));
 
     // Pressing on the bar and dragging moves the window.
-    accessprobe::Item bar;
-    ASSERT_TRUE(waitForItem(copy.pid, L"progressBar", &bar));
-    RECT before = {};
-    GetWindowRect(window.hwnd, &before);
-    ASSERT_TRUE(realinput::drag(bar.centreX(), bar.centreY(), bar.centreX() + 60, bar.centreY() + 40, 6));
-    ASSERT_TRUE(testprocs::waitUntil([&] {
-        RECT now = {};
-        GetWindowRect(window.hwnd, &now);
-        return now.left == before.left + 60 && now.top == before.top + 40;
-    }, 3000)) << "the window did not follow the drag on the bar";
+    EXPECT_TRUE(dragOtherProcessWindow(window, bar.centreX(), bar.centreY(), 60, 40))
+        << "the window did not follow the drag on the bar";
 
-    // The bar moves on its timer and never goes back.
-    std::vector<int> values;
+    // The bar moves on its timer and never goes back: the value read with the close button
+    // first, then more until the bar goes (the done state) or enough were read.
+    std::vector<int> values = {valueOf(bar)};
     const ULONGLONG until = GetTickCount64() + 8000;
     while (GetTickCount64() < until && values.size() < 3) {
         const std::vector<accessprobe::Item> items = itemsOf(copy.pid);
-        if (const accessprobe::Item* bar = accessprobe::find(items, L"progressBar"))
-            values.push_back(valueOf(*bar));
+        const accessprobe::Item* now = accessprobe::find(items, L"progressBar");
+        if (!now)
+            break;
+        values.push_back(valueOf(*now));
         Sleep(100);
     }
-    ASSERT_GE(values.size(), 2u);
+    ASSERT_GE(values.size(), 2u) << "the bar went before it could be read twice";
     for (size_t i = 1; i < values.size(); ++i)
         EXPECT_LE(values[i - 1], values[i]);
     EXPECT_LT(values.front(), values.back()) << "the bar did not move";

@@ -1,5 +1,6 @@
 #include "uninstall/QXUninstallControl.h"
 
+#include "gui/core/KmScopedHandle.h"
 #include "tests/support/LogWatch.h"
 #include "tests/support/StandinInstallation.h"
 #include "tests/support/TestFiles.h"
@@ -15,8 +16,13 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -266,6 +272,97 @@ TEST_F(InteractiveRelocationTest, ProductNotRunningStartsTheCopyForTheInteractiv
         << "the prompt is told to close before the copy starts";
 }
 
+// What `path`'s permissions let anyone but the system and the administrators do that would
+// change it or what is inside: empty when nothing, else a description. Reading and running
+// are fine; so is an ACE that only reaches what is made inside (the children's own
+// permissions are checked on them).
+std::string writersOtherThanAdministrators(const std::wstring& path)
+{
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD status = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                               nullptr, &dacl, nullptr, &descriptor);
+    if (status != ERROR_SUCCESS)
+        return "permissions cannot be read, error " + std::to_string(status);
+    KmScopedLocal holder(descriptor);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    if (!dacl)
+        return "no permissions at all: everyone may do everything";
+    std::string found;
+    if (!(control & SE_DACL_PROTECTED))
+        found += "inherits from the folders above; ";
+    BYTE system[SECURITY_MAX_SID_SIZE];
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof system;
+    CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &size);
+    size = sizeof administrators;
+    CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size);
+    constexpr ACCESS_MASK kChanging = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                                      FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                                      GENERIC_ALL | MAXIMUM_ALLOWED;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&header)) || header->AceType != ACCESS_ALLOWED_ACE_TYPE ||
+            (header->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        ACCESS_ALLOWED_ACE* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        PSID sid = &ace->SidStart;
+        if (EqualSid(sid, system) || EqualSid(sid, administrators))
+            continue;
+        if (ace->Mask & kChanging) {
+            wchar_t* text = nullptr;
+            ConvertSidToStringSidW(sid, &text);
+            KmScopedLocal textHolder(text);
+            char mask[16];
+            snprintf(mask, sizeof mask, "%08lx", static_cast<unsigned long>(ace->Mask));
+            found += testfiles::toUtf8(text ? text : L"?") + " may 0x" + mask + "; ";
+        }
+    }
+    return found;
+}
+
+// Whether the file system here keeps the permissions a folder is created with: a protected
+// list read back from a probe folder made with one.
+bool keepsPermissionsGivenAtCreation(const std::wstring& probe)
+{
+    PSECURITY_DESCRIPTOR made = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", SDDL_REVISION_1,
+                                                              &made, nullptr))
+        return false;
+    KmScopedLocal holder(made);
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, made, FALSE};
+    if (!CreateDirectoryW(probe.c_str(), &attributes))
+        return false;
+    const bool kept = writersOtherThanAdministrators(probe).empty();
+    RemoveDirectoryW(probe.c_str());
+    return kept;
+}
+
+// The copy is started elevated from a folder below the user's own, writable folders: its
+// own folder, and the copy in it, can be changed by the system and the administrators only.
+TEST_F(InteractiveRelocationTest, TheCopyAndItsFolderCanBeChangedOnlyByAdministrators)
+{
+    if (!keepsPermissionsGivenAtCreation(m_root + L"permissions probe"))
+        GTEST_SKIP() << "this file system does not keep the permissions a folder is created with (Wine reports "
+                        "ones made from the Unix mode bits instead), so the copy's folder cannot be checked here";
+    LogWatch watch(SetupLog::instance().path());
+    m_control.checkProduct();
+    ASSERT_TRUE(testprocs::waitUntil([&] { return !testfiles::readFile(m_record).empty(); }, 60000))
+        << "no copy was started";
+    for (const std::wstring& line : watch.newLines()) {
+        const std::wstring start = L"runExeFile, CreateProcess ";
+        if (line.compare(0, start.size(), start) == 0)
+            m_copy = line.substr(start.size(), line.find(L", params is ") - start.size());
+    }
+    ASSERT_FALSE(m_copy.empty());
+    const std::wstring folder = m_copy.substr(0, m_copy.find_last_of(L'\\'));
+    EXPECT_EQ("", writersOtherThanAdministrators(folder)) << testfiles::toUtf8(folder);
+    EXPECT_EQ("", writersOtherThanAdministrators(m_copy)) << testfiles::toUtf8(m_copy);
+    m_window.pump(1);
+}
+
 TEST_F(InteractiveRelocationTest, CheckThatCannotStartClosesThePrompt)
 {
     LogWatch watch(SetupLog::instance().path());
@@ -280,6 +377,68 @@ TEST_F(InteractiveRelocationTest, CheckThatCannotStartClosesThePrompt)
     ASSERT_EQ(1u, m_window.messages().size());
     EXPECT_EQ(WM_UNINST_CLOSE, m_window.messages()[0].message);
     EXPECT_TRUE(testfiles::readFile(m_record).empty());
+}
+
+// The prompt's close ends the loop and the control is destroyed while the check that posted
+// the close is still on its way to relocating (a loaded machine runs the GUI thread first).
+// Destruction must wait for the relocation with the core and the adapter it uses whole: the
+// copy is started and nothing is touched after it is gone. The check is held just before it
+// goes on (the derived control's override), until the destruction is under way.
+class HeldReadyControl : public QXUninstallControl {
+public:
+    HeldReadyControl(HANDLE reached, HANDLE proceed) : m_reached(reached), m_proceed(proceed) {}
+    void onReadyToUninstall() override
+    {
+        SetEvent(m_reached);
+        WaitForSingleObject(m_proceed, 10000);
+        QXUninstallControl::onReadyToUninstall();
+    }
+
+private:
+    HANDLE m_reached;
+    HANDLE m_proceed;
+};
+
+TEST(RelocationDuringTeardownTest, DestroyingTheControlWaitsForTheRelocationItsCheckHasBegun)
+{
+    const std::wstring root = testfiles::freshFolder(L"teardown");
+    const std::wstring product = root + L"QX Voice\\";
+    ASSERT_TRUE(testfiles::writeFile(product + L"QX.exe", "not running"));
+    const std::wstring record = root + L"copy.txt";
+    SetEnvironmentVariableW(L"QX_STANDIN_RECORD", record.c_str());
+    LogWatch watch(SetupLog::instance().path());
+
+    KmScopedKernelHandle reached(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    KmScopedKernelHandle proceed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(reached.isValid() && proceed.isValid());
+    auto control = std::make_unique<HeldReadyControl>(reached.get(), proceed.get());
+    RecordingWindow window;
+    control->ui()->attachPromptWindow(window.handle());
+    control->core()->setPath(product);
+    control->checkProduct();
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reached.get(), 30000)) << "the check did not report";
+
+    // The destruction starts on another thread and gets to its wait for the check; then the
+    // check goes on.
+    std::thread destroyer([&control] { control.reset(); });
+    Sleep(500);
+    SetEvent(proceed.get());
+    destroyer.join();
+
+    EXPECT_TRUE(testprocs::waitUntil([&] { return !testfiles::readFile(record).empty(); }, 60000))
+        << "the destroyed control did not let its check start the copy";
+    std::wstring copy;
+    for (const std::wstring& line : watch.newLines()) {
+        const std::wstring start = L"runExeFile, CreateProcess ";
+        if (line.compare(0, start.size(), start) == 0)
+            copy = line.substr(start.size(), line.find(L", params is ") - start.size());
+    }
+    SetEnvironmentVariableW(L"QX_STANDIN_RECORD", nullptr);
+    if (!copy.empty()) {
+        testprocs::waitUntil([&] { return testprocs::processesBelow(copy).empty(); }, 30000);
+        testfiles::removeTree(copy.substr(0, copy.find_last_of(L'\\')));
+    }
+    testfiles::removeTree(root);
 }
 
 } // namespace

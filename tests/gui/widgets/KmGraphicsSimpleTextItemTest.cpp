@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "WidgetTestSupport.h"
 #include "gui/app/KmPainter.h"
@@ -195,3 +196,94 @@ TEST_F(KmGraphicsSimpleTextItemTest, CentredAlignmentCentresInTheRectangle)
     EXPECT_NEAR(middle, 50, 4);
     delete item;
 }
+
+namespace {
+
+// A text of the uninstaller's windows at the pixel size it is shown with.
+struct DpiTextCase {
+    const char* name;
+    const wchar_t* text;
+    double pixelSize;
+};
+
+void PrintTo(const DpiTextCase& c, std::ostream* out)
+{
+    *out << c.name << " at " << c.pixelSize << " px";
+}
+
+class KmGraphicsSimpleTextDpiTest : public KmGraphicsSimpleTextItemTest,
+                                    public ::testing::WithParamInterface<DpiTextCase> {
+protected:
+    // A surface whose drawing context works at `dpi` dots per inch, as one made for a screen
+    // of that density does.
+    static void beginAt(KmImageSurface& surface, float dpi)
+    {
+        surface.bitmap()->SetResolution(dpi, dpi);
+        surface.begin();
+    }
+};
+
+} // namespace
+
+// Sizes are pixel sizes: the same text takes the same pixels at 96 and at 144 dots per inch
+// (a size taken for points, or measured in the device's units, would grow by half at 144).
+TEST_P(KmGraphicsSimpleTextDpiTest, TextTakesTheSamePixelsAt96And144Dpi)
+{
+    const DpiTextCase& c = GetParam();
+    const float dpis[2] = {96.0f, 144.0f};
+    Ink inks[2];
+    std::vector<KmColor> pixels[2];
+    KmRectF rects[2];
+    for (int i = 0; i < 2; ++i) {
+        KmGraphicsScene scene;
+        KmGraphicsSimpleTextItem* item = makeItem(&scene);
+        item->setPos(10, 10);
+        item->setPixelSize(c.pixelSize);
+        item->setColor(KmColor(189, 189, 189, 255));
+        item->setText(KmString(c.text));
+        KmImageSurface surface(360, 60);
+        beginAt(surface, dpis[i]);
+        ASSERT_EQ(surface.graphics()->GetDpiY(), dpis[i]);
+        paintScene(&scene, &surface);
+        inks[i] = inkOf(surface);
+        for (int y = 0; y < surface.height(); ++y)
+            for (int x = 0; x < surface.width(); ++x)
+                pixels[i].push_back(pixelAt(surface, x, y));
+        rects[i] = item->sceneBoundingRect();
+        delete item;
+    }
+    ASSERT_GT(inks[0].count, 10);
+    EXPECT_EQ(inks[0].bounds, inks[1].bounds);
+    EXPECT_EQ(inks[0].bounds.height(), inks[1].bounds.height());
+    EXPECT_EQ(inks[0].count, inks[1].count);
+    EXPECT_TRUE(pixels[0] == pixels[1]) << "the glyphs differ";
+    // The item's rectangle is measured once, whatever the surface, and holds the ink at both.
+    EXPECT_EQ(rects[0], rects[1]);
+    const KmRect box = rects[0].toRect();
+    for (const Ink& ink : inks) {
+        EXPECT_GE(ink.bounds.top(), box.top());
+        EXPECT_LE(ink.bounds.bottom(), box.bottom() + 1);
+    }
+    // The surfaces do draw at their densities: the same family in points (three quarters of
+    // the pixel size, which is the same size at 96) inks half as high again at 144.
+    int pointInk[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        KmImageSurface surface(360, 90);
+        beginAt(surface, dpis[i]);
+        Gdiplus::FontFamily family(L"Microsoft YaHei");
+        Gdiplus::Font points(&family, Gdiplus::REAL(c.pixelSize * 0.75), Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
+        Gdiplus::SolidBrush brush(Gdiplus::Color(255, 189, 189, 189));
+        surface.graphics()->DrawString(c.text, -1, &points, Gdiplus::PointF(10, 10), &brush);
+        pointInk[i] = inkOf(surface).bounds.height();
+    }
+    EXPECT_NEAR(pointInk[0], inks[0].bounds.height(), 1);
+    EXPECT_NEAR(pointInk[1], pointInk[0] * 1.5, 2.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowTexts, KmGraphicsSimpleTextDpiTest,
+    ::testing::Values(DpiTextCase{"PromptQuestion", kQuestion, 14}, DpiTextCase{"PromptButton", L"\x53D6\x6D88", 12},
+                      DpiTextCase{"ProgressMessage", L"QX\x6B63\x5728\x79BB\x4F60\x8FDC\x53BB...", 18},
+                      DpiTextCase{"ProgressFarewell", L"\x5E38\x56DE\x5BB6\x770B\x770B!", 18},
+                      DpiTextCase{"ProgressButton", L"\x786E\x5B9A", 16}),
+    [](const ::testing::TestParamInfo<DpiTextCase>& info) { return std::string(info.param.name); });

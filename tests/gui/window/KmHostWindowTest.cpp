@@ -11,6 +11,7 @@
 #include "gui/event/KmWinEventBase.h"
 #include "gui/event/KmDefaultSceneEventHandler.h"
 #include "gui/scene/KmGraphicsScene.h"
+#include "gui/scene/KmGraphicsView.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
 #include "gui/window/KmComApartment.h"
 #include "gui/window/KmCursorManager.h"
@@ -286,6 +287,50 @@ TEST_F(WindowTest, ComStaysInitialisedOnTheGuiThreadAfterTheWindowsAreGone)
     EXPECT_EQ(again, S_FALSE);
     if (SUCCEEDED(again))
         CoUninitialize();
+}
+
+// The view repaints all it asked for even when the paint that comes covers less of it (part
+// of the window was validated in between: any program can validate any window). The extra
+// part must be cleared too, or the shadow and the corners are blended over themselves.
+TEST_F(WindowTest, APaintOfPartOfWhatTheViewAskedForClearsAllThatItRepaints)
+{
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    const RECT outer = windowRect(window->nativeHandle());
+    if (realinput::unavailableReason().empty())
+        realinput::moveTo(outer.right + 50, outer.bottom + 50);
+    else
+        SetCursorPos(outer.right + 50, outer.bottom + 50);
+    const auto faded = [](KmPushButton* button) {
+        KmGraphicsMarginsPixmapItem* hover = button->background()->stateItem(KmGraphicsFrameItem::HoverState);
+        return !hover || !hover->isVisible() || hover->opacity() == 0;
+    };
+    EXPECT_TRUE(realinput::waitFor([&] { return faded(window->first) && faded(window->second); }));
+    realinput::settle(100);
+    const KmDibSurface& buffer = window->window()->host()->adapter().backBuffer();
+    ASSERT_EQ(buffer.width(), 320);
+    ASSERT_EQ(buffer.height(), 200);
+    const std::uint32_t* bits = buffer.bits();
+    ASSERT_NE(bits, nullptr);
+    const std::vector<std::uint32_t> before(bits, bits + 320 * 200);
+
+    // The top left corner: shadow, rounded corner and background, all translucent somewhere.
+    KmGraphicsView* view = window->view();
+    ASSERT_NE(view, nullptr);
+    std::vector<KmRectF, KmPoolAllocator<KmRectF>> rects;
+    rects.push_back(KmRectF(0, 0, 60, 60));
+    view->updateScene(rects);
+    ASSERT_FALSE(view->pendingUpdate().isEmpty());
+    const RECT validated = {0, 0, 30, 60};
+    ValidateRect(window->nativeHandle(), &validated);
+    realinput::settle(100);
+    EXPECT_TRUE(view->pendingUpdate().isEmpty()) << "the rest of the update was not painted";
+
+    int differing = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        differing += before[i] != bits[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    delete window;
 }
 
 TEST_F(WindowTest, ABackBufferPaintClearsOnlyWhatItRepaintsAndPushesTheWholeBuffer)
