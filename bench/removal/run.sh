@@ -20,6 +20,8 @@ for exe in uninstall.exe bare_remove.exe; do
   [ -f "$bin/$exe" ] || { echo "missing $bin/$exe: run cmake --build --preset win32 first" >&2; exit 1; }
 done
 command -v makensis >/dev/null || { echo "makensis missing: run tools/setup.sh" >&2; exit 1; }
+# shellcheck source=bench/removal/tree.sh
+source "$top/bench/removal/tree.sh"
 
 run() { "$top/tools/wine-run" --root "$root" "$@"; }
 work=""
@@ -37,16 +39,8 @@ drive_c="$WINEPREFIX/drive_c"
 work="$drive_c/qxbench"
 rm -rf "$work"; mkdir -p "$work"
 
-# The master tree: 100 folders of 100 files of 64 to 4,000 bytes.
 master="$work/master"
-mkdir -p "$master"
-for d in $(seq -w 0 99); do
-  mkdir -p "$master/folder$d"
-  for f in $(seq -w 0 99); do
-    head -c $(( (10#$d * 100 + 10#$f) % 3937 + 64 )) /dev/zero > "$master/folder$d/file$f.dat"
-  done
-done
-echo "tree: $(find "$master" -type f | wc -l) files in $(find "$master" -mindepth 1 -type d | wc -l) folders"
+make_tree "$master"
 
 # The tools the benchmark runs live on C: as well, outside the tree being removed.
 cp "$bin/uninstall.exe" "$bin/bare_remove.exe" "$work/"
@@ -71,7 +65,6 @@ time_one() {
   if [ -e "$work/run" ]; then echo "the tree was not removed by: ${names[$1]}" >&2; exit 1; fi
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
-median() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f", m}'; }
 
 declare -a times
 for r in $(seq "$runs"); do

@@ -7,6 +7,7 @@
 #include "gui/core/KmScopedHandle.h"
 #include "resources/KmEmbeddedTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -165,6 +166,29 @@ int KmImageData::frameDelay() const
     if (!item->value || ULONG(m_activeFrame + 1) * sizeof(LONG) > item->length)
         return 0;
     return int(static_cast<const LONG*>(item->value)[m_activeFrame]) * 10;
+}
+
+Gdiplus::Bitmap* KmImageData::scaledCopy(const ScaledCopyKey& key)
+{
+    for (size_t i = 0; i < m_scaledCopies.size(); ++i) {
+        if (!(m_scaledCopies[i].first == key))
+            continue;
+        if (i > 0)
+            std::rotate(m_scaledCopies.begin(), m_scaledCopies.begin() + std::ptrdiff_t(i),
+                        m_scaledCopies.begin() + std::ptrdiff_t(i) + 1);
+        return m_scaledCopies.front().second.get();
+    }
+    return nullptr;
+}
+
+Gdiplus::Bitmap* KmImageData::keepScaledCopy(const ScaledCopyKey& key, std::unique_ptr<Gdiplus::Bitmap> copy)
+{
+    if (!copy)
+        return nullptr;
+    if (int(m_scaledCopies.size()) >= kMaxScaledCopies)
+        m_scaledCopies.pop_back();
+    m_scaledCopies.insert(m_scaledCopies.begin(), std::make_pair(key, std::move(copy)));
+    return m_scaledCopies.front().second.get();
 }
 
 // ---- KmImage -------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The decoded form of one image, shared by every KmImage made for the same resource key and
 // by the image cache, allocated from the memory pool. Counted by hand rather than atomically: images belong to the GUI thread.
@@ -35,6 +36,31 @@ public:
     void setActiveFrame(int index);
     int frameDelay() const;
 
+    // Which scaled copy: a part of a frame (in image pixels) at a size in device pixels.
+    struct ScaledCopyKey {
+        int frame = 0;
+        float sourceX = 0;
+        float sourceY = 0;
+        float sourceWidth = 0;
+        float sourceHeight = 0;
+        int width = 0;
+        int height = 0;
+        bool operator==(const ScaledCopyKey& other) const
+        {
+            return frame == other.frame && sourceX == other.sourceX && sourceY == other.sourceY
+                && sourceWidth == other.sourceWidth && sourceHeight == other.sourceHeight && width == other.width
+                && height == other.height;
+        }
+    };
+    // Scaled copies of the image kept for the painter (KmPainter::drawImage), so that a skin
+    // stretched over a window is filtered once rather than on every repaint. The data owns
+    // them; a few are kept, and a new one pushes out the one used least recently. Null when
+    // there is none for `key`.
+    Gdiplus::Bitmap* scaledCopy(const ScaledCopyKey& key);
+    // Keeps `copy` for `key` and returns it.
+    Gdiplus::Bitmap* keepScaledCopy(const ScaledCopyKey& key, std::unique_ptr<Gdiplus::Bitmap> copy);
+    static constexpr int kMaxScaledCopies = 2;
+
 private:
     KmImageData(const KmString& key, std::unique_ptr<Gdiplus::Bitmap> bitmap);
     void initFrames();
@@ -48,6 +74,8 @@ private:
     std::unique_ptr<uint8_t[]> m_frameDelays;
     int m_frameCount = 0;
     int m_activeFrame = 0;
+    // Most recently used first.
+    std::vector<std::pair<ScaledCopyKey, std::unique_ptr<Gdiplus::Bitmap>>> m_scaledCopies;
 };
 
 // An image named by a resource key such as "kmgui:shadow.png". Each key is read and decoded

@@ -6,8 +6,10 @@
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmPaintDevice.h"
 #include "gui/app/KmRegion.h"
+#include "gui/app/KmRenderSettings.h"
 #include "gui/app/KmTransform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -56,12 +58,161 @@ bool isScaled(Gdiplus::Graphics* g, const Gdiplus::RectF& target, double sourceW
         || std::fabs(std::fabs(m[3] * target.Height) - sourceHeight) > kEpsilon;
 }
 
-void drawImageRect(Gdiplus::Graphics* g, Gdiplus::Bitmap* bitmap, const Gdiplus::RectF& target,
-                   double sourceX, double sourceY, double sourceWidth, double sourceHeight)
+bool isWholePixel(double value)
 {
+    return std::fabs(value - std::round(value)) <= 1e-4;
+}
+
+// The current clip's bounds in whole pixels, for a world transform that only moves by whole
+// pixels: there a copy of image pixels (no filtering) can be cut down to the clip without
+// changing a single pixel, so that a small repaint copies only what it shows. GDI+ has a
+// fixed cost per DrawImage even when the clip leaves nothing (tens of microseconds under
+// Wine, which made the drop shadow's sixty tiles cost milliseconds in every repaint of a
+// button), and Wine copies the whole source rectangle before it clips. False under any other
+// transform; the caller then draws everything and leaves the clipping to GDI+.
+bool wholePixelClip(Gdiplus::Graphics* g, Gdiplus::Rect* clip)
+{
+    Gdiplus::REAL m[6] = {1, 0, 0, 1, 0, 0};
+    Gdiplus::Matrix world;
+    if (g->GetTransform(&world) == Gdiplus::Ok)
+        world.GetElements(m);
+    constexpr double kEpsilon = 1e-6;
+    if (std::fabs(m[0] - 1) > kEpsilon || std::fabs(m[3] - 1) > kEpsilon || std::fabs(m[1]) > kEpsilon
+        || std::fabs(m[2]) > kEpsilon || !isWholePixel(m[4]) || !isWholePixel(m[5]))
+        return false;
+    Gdiplus::RectF bounds;
+    if (g->GetClipBounds(&bounds) != Gdiplus::Ok)
+        return false;
+    // Outwards: a pixel the clip touches at all stays in.
+    const double left = std::floor(bounds.X);
+    const double top = std::floor(bounds.Y);
+    const double right = std::ceil(double(bounds.X) + bounds.Width);
+    const double bottom = std::ceil(double(bounds.Y) + bounds.Height);
+    constexpr double kLimit = 1 << 28;
+    clip->X = int(std::max(-kLimit, left));
+    clip->Y = int(std::max(-kLimit, top));
+    clip->Width = int(std::min(kLimit, right) - clip->X);
+    clip->Height = int(std::min(kLimit, bottom) - clip->Y);
+    return true;
+}
+
+// Cuts the copy of a width x height block of source pixels at (sourceX, sourceY) to target
+// (x, y) down to the part inside `clip`; false when none of it is left.
+bool cutToClip(const Gdiplus::Rect& clip, int* x, int* y, int* sourceX, int* sourceY, int* width, int* height)
+{
+    const int left = std::max(*x, clip.X);
+    const int top = std::max(*y, clip.Y);
+    const int right = std::min(*x + *width, clip.X + clip.Width);
+    const int bottom = std::min(*y + *height, clip.Y + clip.Height);
+    if (right <= left || bottom <= top)
+        return false;
+    *sourceX += left - *x;
+    *sourceY += top - *y;
+    *x = left;
+    *y = top;
+    *width = right - left;
+    *height = bottom - top;
+    return true;
+}
+
+// Copies the source rectangle onto a target of the same size in device pixels (the world
+// transform may scale the target to it); cut to the clip when the transform only moves by
+// whole pixels and everything lies on whole pixels, which changes nothing.
+void copyImagePixels(Gdiplus::Graphics* g, Gdiplus::Bitmap* bitmap, const Gdiplus::RectF& target, double sourceX,
+                     double sourceY, double sourceWidth, double sourceHeight)
+{
+    Gdiplus::Rect clip;
+    if (isWholePixel(target.X) && isWholePixel(target.Y) && isWholePixel(target.Width)
+        && isWholePixel(target.Height) && isWholePixel(sourceX) && isWholePixel(sourceY)
+        && wholePixelClip(g, &clip)) {
+        int x = int(std::lround(target.X));
+        int y = int(std::lround(target.Y));
+        int fromX = int(std::lround(sourceX));
+        int fromY = int(std::lround(sourceY));
+        int width = int(std::lround(target.Width));
+        int height = int(std::lround(target.Height));
+        if (!cutToClip(clip, &x, &y, &fromX, &fromY, &width, &height))
+            return;
+        g->DrawImage(bitmap, Gdiplus::Rect(x, y, width, height), fromX, fromY, width, height, Gdiplus::UnitPixel);
+        return;
+    }
+    g->DrawImage(bitmap, target, Gdiplus::REAL(sourceX), Gdiplus::REAL(sourceY), Gdiplus::REAL(sourceWidth),
+                 Gdiplus::REAL(sourceHeight), Gdiplus::UnitPixel);
+}
+
+// The filtered copy of a part of `data`'s active frame at the target's size, for a target
+// that lies on whole device pixels under a transform that only moves: drawn unscaled there it
+// gives the pixels a scaled draw gives, and only the part the clip lets through is copied.
+// Filtering again on every repaint costs as much as the whole target whatever the clip (Wine's
+// GDI+ resamples every target pixel before it clips: the stretched window background made a
+// 6 x 12 repaint of the progress bar cost as much as the whole window). Null when the target
+// does not qualify or the copy cannot be made; the caller then draws scaled.
+Gdiplus::Bitmap* scaledCopyFor(Gdiplus::Graphics* g, KmImageData* data, const Gdiplus::RectF& target,
+                               double sourceX, double sourceY, double sourceWidth, double sourceHeight)
+{
+    if (!data || !data->bitmap())
+        return nullptr;
+    Gdiplus::REAL m[6] = {1, 0, 0, 1, 0, 0};
+    Gdiplus::Matrix world;
+    if (g->GetTransform(&world) == Gdiplus::Ok)
+        world.GetElements(m);
+    constexpr double kEpsilon = 1e-6;
+    if (std::fabs(m[0] - 1) > kEpsilon || std::fabs(m[3] - 1) > kEpsilon || std::fabs(m[1]) > kEpsilon
+        || std::fabs(m[2]) > kEpsilon)
+        return nullptr;
+    if (!isWholePixel(double(target.X) + m[4]) || !isWholePixel(double(target.Y) + m[5])
+        || !isWholePixel(target.Width) || !isWholePixel(target.Height))
+        return nullptr;
+    const int width = int(std::lround(target.Width));
+    const int height = int(std::lround(target.Height));
+    // A copy costs four bytes a pixel for as long as the image lives.
+    constexpr long long kMaxPixels = 4096LL * 4096LL;
+    if (width <= 0 || height <= 0 || (long long)width * height > kMaxPixels)
+        return nullptr;
+
+    KmImageData::ScaledCopyKey key;
+    key.frame = data->activeFrame();
+    key.sourceX = Gdiplus::REAL(sourceX);
+    key.sourceY = Gdiplus::REAL(sourceY);
+    key.sourceWidth = Gdiplus::REAL(sourceWidth);
+    key.sourceHeight = Gdiplus::REAL(sourceHeight);
+    key.width = width;
+    key.height = height;
+    if (Gdiplus::Bitmap* kept = data->scaledCopy(key))
+        return kept;
+
+    // Straight (not premultiplied) colours, written as the filter gives them: the copy is
+    // later blended exactly as the filtered pixels would have been.
+    std::unique_ptr<Gdiplus::Bitmap> copy(new Gdiplus::Bitmap(width, height, PixelFormat32bppARGB));
+    if (!copy || copy->GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    {
+        Gdiplus::Graphics graphics(copy.get());
+        if (graphics.GetLastStatus() != Gdiplus::Ok)
+            return nullptr;
+        KmRenderSettings::instance().apply(&graphics);
+        graphics.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+        Gdiplus::ImageAttributes attributes;
+        attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+        if (graphics.DrawImage(data->bitmap(), Gdiplus::RectF(0, 0, Gdiplus::REAL(width), Gdiplus::REAL(height)),
+                               key.sourceX, key.sourceY, key.sourceWidth, key.sourceHeight, Gdiplus::UnitPixel,
+                               &attributes)
+            != Gdiplus::Ok)
+            return nullptr;
+    }
+    return data->keepScaledCopy(key, std::move(copy));
+}
+
+void drawImageRect(Gdiplus::Graphics* g, KmImageData* data, const Gdiplus::RectF& target, double sourceX,
+                   double sourceY, double sourceWidth, double sourceHeight)
+{
+    Gdiplus::Bitmap* bitmap = data->bitmap();
     if (!isScaled(g, target, sourceWidth, sourceHeight)) {
-        g->DrawImage(bitmap, target, Gdiplus::REAL(sourceX), Gdiplus::REAL(sourceY),
-                     Gdiplus::REAL(sourceWidth), Gdiplus::REAL(sourceHeight), Gdiplus::UnitPixel);
+        copyImagePixels(g, bitmap, target, sourceX, sourceY, sourceWidth, sourceHeight);
+        return;
+    }
+    if (Gdiplus::Bitmap* copy = scaledCopyFor(g, data, target, sourceX, sourceY, sourceWidth, sourceHeight)) {
+        copyImagePixels(g, copy, target, 0, 0, target.Width, target.Height);
         return;
     }
     Gdiplus::ImageAttributes attributes;
@@ -147,6 +298,22 @@ void KmPainter::fillRect(const KmRectF& rect, const KmColor& color)
     if (!g)
         return;
     Gdiplus::SolidBrush brush(toGdi(color));
+    // A fill on whole pixels is cut to the clip, which changes no pixel: Wine's GDI+ fills the
+    // whole rectangle in software before it clips, so a window's face cost a small repaint as
+    // much as a full one.
+    Gdiplus::Rect clip;
+    if (isWholePixel(rect.x()) && isWholePixel(rect.y()) && isWholePixel(rect.width())
+        && isWholePixel(rect.height()) && wholePixelClip(g, &clip)) {
+        int x = int(std::lround(rect.x()));
+        int y = int(std::lround(rect.y()));
+        int width = int(std::lround(rect.width()));
+        int height = int(std::lround(rect.height()));
+        int unusedX = 0;
+        int unusedY = 0;
+        if (cutToClip(clip, &x, &y, &unusedX, &unusedY, &width, &height))
+            g->FillRectangle(&brush, x, y, width, height);
+        return;
+    }
     g->FillRectangle(&brush, toGdi(rect));
 }
 
@@ -214,7 +381,7 @@ void KmPainter::drawImage(double x, double y, double width, double height, const
     // The source rectangle is given explicitly: without one GDI+ sizes the image by its
     // resolution (a 72-dpi PNG would come out a third larger).
     drawImageRect(
-        g, bitmap,
+        g, image.data(),
         Gdiplus::RectF(Gdiplus::REAL(x), Gdiplus::REAL(y), Gdiplus::REAL(width), Gdiplus::REAL(height)), 0.0,
         0.0, bitmap->GetWidth(), bitmap->GetHeight());
 }
@@ -225,16 +392,18 @@ void KmPainter::drawImage(const KmRectF& target, const KmImage& image, const KmR
     Gdiplus::Bitmap* bitmap = image.bitmap();
     if (!g || !bitmap)
         return;
-    drawImageRect(g, bitmap, toGdi(target), source.x(), source.y(), source.width(), source.height());
+    drawImageRect(g, image.data(), toGdi(target), source.x(), source.y(), source.width(), source.height());
 }
 
 void KmPainter::drawImagePart(Gdiplus::Bitmap* bitmap, int x, int y, int sourceX, int sourceY, int width,
-                              int height)
+                              int height, const Gdiplus::Rect* clip)
 {
     if (width <= 0 || height <= 0)
         return;
-    graphics()->DrawImage(bitmap, Gdiplus::Rect(x, y, width, height), sourceX, sourceY, width, height,
-                          Gdiplus::UnitPixel);
+    Gdiplus::Graphics* g = graphics();
+    if (clip && !cutToClip(*clip, &x, &y, &sourceX, &sourceY, &width, &height))
+        return;
+    g->DrawImage(bitmap, Gdiplus::Rect(x, y, width, height), sourceX, sourceY, width, height, Gdiplus::UnitPixel);
 }
 
 void KmPainter::drawBorderImage(const KmRect& target, const KmImage& image, int left, int top, int right,
@@ -244,6 +413,10 @@ void KmPainter::drawBorderImage(const KmRect& target, const KmImage& image, int 
     Gdiplus::Bitmap* bitmap = image.bitmap();
     if (!g || !bitmap)
         return;
+
+    // The clip is read once for all the parts: a nine-patch round a window has dozens.
+    Gdiplus::Rect clipBounds;
+    const Gdiplus::Rect* clip = wholePixelClip(g, &clipBounds) ? &clipBounds : nullptr;
 
     const int imageWidth = int(bitmap->GetWidth());
     const int imageHeight = int(bitmap->GetHeight());
@@ -255,13 +428,13 @@ void KmPainter::drawBorderImage(const KmRect& target, const KmImage& image, int 
     const int bottomY = target.bottom() - bottom + 1;
 
     if (left >= 1 && top >= 1)
-        drawImagePart(bitmap, target.left(), target.top(), 0, 0, left, top);
+        drawImagePart(bitmap, target.left(), target.top(), 0, 0, left, top, clip);
     if (right >= 1 && top >= 1)
-        drawImagePart(bitmap, rightX, target.top(), left + centreWidth, 0, right, top);
+        drawImagePart(bitmap, rightX, target.top(), left + centreWidth, 0, right, top, clip);
     if (left >= 1 && bottom >= 1)
-        drawImagePart(bitmap, target.left(), bottomY, 0, top + centreHeight, left, bottom);
+        drawImagePart(bitmap, target.left(), bottomY, 0, top + centreHeight, left, bottom, clip);
     if (right >= 1 && bottom >= 1)
-        drawImagePart(bitmap, rightX, bottomY, left + centreWidth, top + centreHeight, right, bottom);
+        drawImagePart(bitmap, rightX, bottomY, left + centreWidth, top + centreHeight, right, bottom, clip);
 
     // Edges are repeated at their natural size rather than stretched, so that a soft shadow or
     // a pattern keeps its look at any window size.
@@ -272,9 +445,9 @@ void KmPainter::drawBorderImage(const KmRect& target, const KmImage& image, int 
             const int x = target.left() + left + i * centreWidth;
             const int width = i < tiles ? centreWidth : rest;
             if (top >= 1)
-                drawImagePart(bitmap, x, target.top(), left, 0, width, top);
+                drawImagePart(bitmap, x, target.top(), left, 0, width, top, clip);
             if (bottom >= 1)
-                drawImagePart(bitmap, x, bottomY, left, top + centreHeight, width, bottom);
+                drawImagePart(bitmap, x, bottomY, left, top + centreHeight, width, bottom, clip);
         }
     }
     if (centreHeight >= 1 && (left >= 1 || right >= 1) && targetHeight > 0) {
@@ -284,9 +457,9 @@ void KmPainter::drawBorderImage(const KmRect& target, const KmImage& image, int 
             const int y = target.top() + top + i * centreHeight;
             const int height = i < tiles ? centreHeight : rest;
             if (left >= 1)
-                drawImagePart(bitmap, target.left(), y, 0, top, left, height);
+                drawImagePart(bitmap, target.left(), y, 0, top, left, height, clip);
             if (right >= 1)
-                drawImagePart(bitmap, rightX, y, left + centreWidth, top, right, height);
+                drawImagePart(bitmap, rightX, y, left + centreWidth, top, right, height, clip);
         }
     }
 }

@@ -92,8 +92,9 @@ public:
 private:
     Gdiplus::Graphics* graphics() const;
     void drawTextWithFormat(const KmRectF& rect, const KmString& text, const KmFont& font, int alignment);
+    // One part of a nine-patch, copied one to one; cut to `clip` (whole pixels) when given.
     void drawImagePart(Gdiplus::Bitmap* bitmap, int x, int y, int sourceX, int sourceY, int width,
-                       int height);
+                       int height, const Gdiplus::Rect* clip);
 
     KmPaintDevice* m_device;
 };

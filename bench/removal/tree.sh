@@ -1,0 +1,17 @@
+# Shared by the removal benchmarks (sourced, not run).
+
+# make_tree DIR: the master tree, 100 folders of 100 files of 64 to 4,000 bytes.
+make_tree() {
+  local master="$1" d f
+  mkdir -p "$master"
+  for d in $(seq -w 0 99); do
+    mkdir -p "$master/folder$d"
+    for f in $(seq -w 0 99); do
+      head -c $(( (10#$d * 100 + 10#$f) % 3937 + 64 )) /dev/zero > "$master/folder$d/file$f.dat"
+    done
+  done
+  echo "tree: $(find "$master" -type f | wc -l) files in $(find "$master" -mindepth 1 -type d | wc -l) folders"
+}
+
+# The median of the numbers on standard input, one a line.
+median() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f", m}'; }
