@@ -234,6 +234,11 @@ TEST_P(KmGraphicsMarginsPixmapSkinTest, ButtonEndsKeepTheirPixels)
         const int middle = c.width / 2;
         EXPECT_EQ(pixelAt(surface, middle, y).alpha(), pixelAt(image.bitmap(), middle + shift / 2, y).alpha())
             << "middle row " << y;
+        // And it is flat from end to end: no seam where it meets an end (a stretched part
+        // that blends its edge with what lies outside it shows as a line down the button).
+        const KmColor flat = pixelAt(image.bitmap(), image.width() / 2, y);
+        for (int x = 15; x < c.width - 15; ++x)
+            EXPECT_TRUE(isNear(pixelAt(surface, x, y), flat, 2)) << "middle " << x << ", " << y;
     }
     EXPECT_TRUE(isTransparent(surface, KmRect(c.width, 0, 4, c.height)));
     delete item;
