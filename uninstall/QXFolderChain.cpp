@@ -20,12 +20,10 @@ constexpr wchar_t kRestrictedFolderPermissions[] =
 bool createRestrictedFolder(const std::wstring& path)
 {
     KmScopedLocal descriptor;
-    PSECURITY_DESCRIPTOR made = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kRestrictedFolderPermissions, SDDL_REVISION_1, &made,
-                                                              nullptr))
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kRestrictedFolderPermissions, SDDL_REVISION_1,
+                                                              descriptor.receive(), nullptr))
         return false;
-    descriptor.reset(made);
-    SECURITY_ATTRIBUTES attributes = {sizeof attributes, made, FALSE};
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
     return CreateDirectoryW(path.c_str(), &attributes) != FALSE;
 }
 

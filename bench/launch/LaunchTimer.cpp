@@ -21,6 +21,7 @@
 // 0; 1 for bad arguments, 2 when the program could not be started, 3 when the point was not
 // reached in time (or the program ended before it), 4 when the program did not end or ended
 // with another exit code.
+#include "bench/BenchTiming.h"
 #include "gui/core/KmScopedHandle.h"
 
 #include <windows.h>
@@ -31,22 +32,13 @@
 
 namespace {
 
+using benchtiming::now;
+
 constexpr ULONGLONG kTimeoutMs = 120000;
 // Short enough to cost little resolution, long enough to leave the Wine server to the
 // program being timed.
 constexpr DWORD kPollMs = 2;
 
-double now()
-{
-    static const LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return double(counter.QuadPart) / double(frequency.QuadPart);
-}
 
 // One argument quoted the way CommandLineToArgvW and the C runtime split it again.
 std::wstring quoted(const std::wstring& argument)

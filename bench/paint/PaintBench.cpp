@@ -11,6 +11,7 @@
 //   text:   one short label drawn with drawText, and the same label measured with
 //           KmFont::measure, per call (every label is redrawn on every frame of a fade).
 
+#include "bench/BenchTiming.h"
 #include "gui/app/KmApplication.h"
 #include "gui/app/KmDibSurface.h"
 #include "gui/app/KmFont.h"
@@ -33,21 +34,12 @@
 
 namespace {
 
+using benchtiming::now;
+
 constexpr int kWidth = 716;
 constexpr int kHeight = 427;
 constexpr int kRuns = 7;
 
-double now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return double(counter.QuadPart) / double(frequency.QuadPart);
-}
 
 template <typename Work>
 double medianSeconds(int iterations, Work work)

@@ -25,6 +25,7 @@
 //
 //   tools/wine-run --root build/win32/wine build/win32/bin/window_paint_bench.exe
 
+#include "bench/BenchTiming.h"
 #include "gui/app/KmApplication.h"
 #include "gui/app/KmDeferredDelete.h"
 #include "gui/app/KmFont.h"
@@ -48,30 +49,15 @@
 
 namespace {
 
+using benchtiming::median;
+using benchtiming::now;
+
 constexpr int kRuns = 9;
 constexpr int kFullFrames = 10;
 constexpr int kSteps = 25;
 constexpr DWORD kFrameGapMs = 16;
 
-double now()
-{
-    static const LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return double(counter.QuadPart) / double(frequency.QuadPart);
-}
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void pump(unsigned ms)
 {

@@ -29,20 +29,7 @@ done
 # shellcheck source=bench/removal/tree.sh
 source "$top/bench/removal/tree.sh"
 
-run() { "$top/tools/wine-run" --root "$root" "$@"; }
-work=""
-finish() {
-  local status=$?
-  [ -n "$work" ] && rm -rf "$work"
-  run down || true
-  exit "$status"
-}
-trap finish EXIT
-run up
-eval "$("$top/tools/wine-run" --root "$root" env)"
-drive_c="$WINEPREFIX/drive_c"
-work="$drive_c/qxbench"
-rm -rf "$work"; mkdir -p "$work"
+start_session
 master="$work/master"
 make_tree "$master"
 cp "$bin/uninstall.exe" "$bin/launch_timer.exe" "$work/"

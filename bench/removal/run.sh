@@ -23,21 +23,7 @@ command -v makensis >/dev/null || { echo "makensis missing: run tools/setup.sh" 
 # shellcheck source=bench/removal/tree.sh
 source "$top/bench/removal/tree.sh"
 
-run() { "$top/tools/wine-run" --root "$root" "$@"; }
-work=""
-# Whatever happens (a failed method, Ctrl+C), the work tree goes and our Wine session stops.
-finish() {
-  local status=$?
-  [ -n "$work" ] && rm -rf "$work"
-  run down || true
-  exit "$status"
-}
-trap finish EXIT
-run up
-eval "$("$top/tools/wine-run" --root "$root" env)"
-drive_c="$WINEPREFIX/drive_c"
-work="$drive_c/qxbench"
-rm -rf "$work"; mkdir -p "$work"
+start_session
 
 master="$work/master"
 make_tree "$master"

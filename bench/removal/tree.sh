@@ -15,3 +15,24 @@ make_tree() {
 
 # The median of the numbers on standard input, one a line.
 median() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f", m}'; }
+
+# start_session: starts the Wine session of $root (the caller sets $top and $root; `run`
+# speaks to the session) and makes the empty work folder C:\qxbench ($work, below $drive_c).
+# Whatever happens afterwards (a failed method, Ctrl+C), the work folder goes and the session
+# stops.
+run() { "$top/tools/wine-run" --root "$root" "$@"; }
+work=""
+finish() {
+  local status=$?
+  [ -n "$work" ] && rm -rf "$work"
+  run down || true
+  exit "$status"
+}
+start_session() {
+  trap finish EXIT
+  run up
+  eval "$("$top/tools/wine-run" --root "$root" env)"
+  drive_c="$WINEPREFIX/drive_c"
+  work="$drive_c/qxbench"
+  rm -rf "$work"; mkdir -p "$work"
+}

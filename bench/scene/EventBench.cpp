@@ -12,6 +12,7 @@
 //
 // The times printed beside them are the medians per tick, per 1,000 calls or per move.
 
+#include "bench/BenchTiming.h"
 #include "gui/app/KmTimer.h"
 #include "gui/event/KmAnimationTimer.h"
 #include "gui/event/KmDefaultItemEventHandler.h"
@@ -32,20 +33,12 @@
 
 namespace {
 
+using benchtiming::median;
+using benchtiming::now;
+
 constexpr int kRuns = 15;
 constexpr int kItems = 1000;
 
-double now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return double(counter.QuadPart) / double(frequency.QuadPart);
-}
 
 double secondsPer(int iterations, const std::function<void()>& work)
 {
@@ -55,11 +48,6 @@ double secondsPer(int iterations, const std::function<void()>& work)
     return (now() - start) / iterations;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct Comparison {
     double measured;

@@ -19,6 +19,7 @@
 // the scene's update timer makes the timer service destroy its window and starting it makes
 // a new one, which under Wine costs milliseconds per pass (printed on its own).
 
+#include "bench/BenchTiming.h"
 #include "gui/app/KmDibSurface.h"
 #include "gui/app/KmGdiplus.h"
 #include "gui/app/KmPainter.h"
@@ -39,27 +40,14 @@
 
 namespace {
 
+using benchtiming::median;
+using benchtiming::now;
+
 constexpr int kRuns = 9;
 constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 600;
 
-double now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return double(counter.QuadPart) / double(frequency.QuadPart);
-}
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // One case of a comparison: `prepare` runs untimed before each run, `work` is timed.
 struct Case {

@@ -170,13 +170,11 @@ int KmImageData::frameDelay() const
 
 Gdiplus::Bitmap* KmImageData::scaledCopy(const ScaledCopyKey& key)
 {
-    for (size_t i = 0; i < m_scaledCopies.size(); ++i) {
-        if (!(m_scaledCopies[i].first == key))
+    for (int i = 0; i < kMaxScaledCopies; ++i) {
+        if (!m_scaledCopies[i].bitmap || !(m_scaledCopies[i].key == key))
             continue;
-        if (i > 0)
-            std::rotate(m_scaledCopies.begin(), m_scaledCopies.begin() + std::ptrdiff_t(i),
-                        m_scaledCopies.begin() + std::ptrdiff_t(i) + 1);
-        return m_scaledCopies.front().second.get();
+        std::rotate(m_scaledCopies, m_scaledCopies + i, m_scaledCopies + i + 1);
+        return m_scaledCopies[0].bitmap.get();
     }
     return nullptr;
 }
@@ -185,10 +183,11 @@ Gdiplus::Bitmap* KmImageData::keepScaledCopy(const ScaledCopyKey& key, std::uniq
 {
     if (!copy)
         return nullptr;
-    if (int(m_scaledCopies.size()) >= kMaxScaledCopies)
-        m_scaledCopies.pop_back();
-    m_scaledCopies.insert(m_scaledCopies.begin(), std::make_pair(key, std::move(copy)));
-    return m_scaledCopies.front().second.get();
+    // The least recently used place goes to the front and takes the new copy.
+    std::rotate(m_scaledCopies, m_scaledCopies + kMaxScaledCopies - 1, m_scaledCopies + kMaxScaledCopies);
+    m_scaledCopies[0].key = key;
+    m_scaledCopies[0].bitmap = std::move(copy);
+    return m_scaledCopies[0].bitmap.get();
 }
 
 // ---- KmImage -------------------------------------------------------------------------------

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 // The decoded form of one image, shared by every KmImage made for the same resource key and
 // by the image cache, allocated from the memory pool. Counted by hand rather than atomically: images belong to the GUI thread.
@@ -74,8 +73,12 @@ private:
     std::unique_ptr<uint8_t[]> m_frameDelays;
     int m_frameCount = 0;
     int m_activeFrame = 0;
-    // Most recently used first.
-    std::vector<std::pair<ScaledCopyKey, std::unique_ptr<Gdiplus::Bitmap>>> m_scaledCopies;
+    struct ScaledCopy {
+        ScaledCopyKey key;
+        std::unique_ptr<Gdiplus::Bitmap> bitmap; // null: an unused place
+    };
+    // Most recently used first; a fixed few, so that keeping one never allocates.
+    ScaledCopy m_scaledCopies[kMaxScaledCopies];
 };
 
 // An image named by a resource key such as "kmgui:shadow.png". Each key is read and decoded

@@ -10,6 +10,7 @@
 #include "gui/app/KmTransform.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -35,6 +36,27 @@ Gdiplus::Color toGdi(const KmColor& color)
     return Gdiplus::Color(Gdiplus::ARGB(color.argb()));
 }
 
+// The world transform's six elements (m11, m12, m21, m22, dx, dy), read once per drawing
+// operation: GDI+ makes a matrix object for every read. The identity when it cannot be read.
+using WorldTransform = std::array<Gdiplus::REAL, 6>;
+
+WorldTransform worldTransform(Gdiplus::Graphics* g)
+{
+    WorldTransform m = {1, 0, 0, 1, 0, 0};
+    Gdiplus::Matrix world;
+    if (g->GetTransform(&world) == Gdiplus::Ok)
+        world.GetElements(m.data());
+    return m;
+}
+
+// Whether the transform only moves, with neither scale, turn, shear nor mirror.
+bool onlyMoves(const WorldTransform& m)
+{
+    constexpr double kEpsilon = 1e-6;
+    return std::fabs(m[0] - 1) <= kEpsilon && std::fabs(m[3] - 1) <= kEpsilon && std::fabs(m[1]) <= kEpsilon
+        && std::fabs(m[2]) <= kEpsilon;
+}
+
 // GDI+ filters a scaled image against transparent pixels beyond its edges, which fades the
 // outer rows and columns of every stretched skin (half a source pixel wide: a whole band once
 // the image is enlarged). Mirroring the image beyond its edges makes the filter see the edge
@@ -45,12 +67,8 @@ Gdiplus::Color toGdi(const KmColor& color)
 // drawn under a zoom, a rotation or a shear) scales as much as the target rectangle does. A
 // copy is unscaled only when the transform keeps the axes and maps the target onto exactly the
 // source's size.
-bool isScaled(Gdiplus::Graphics* g, const Gdiplus::RectF& target, double sourceWidth, double sourceHeight)
+bool isScaled(const WorldTransform& m, const Gdiplus::RectF& target, double sourceWidth, double sourceHeight)
 {
-    Gdiplus::REAL m[6] = {1, 0, 0, 1, 0, 0};
-    Gdiplus::Matrix world;
-    if (g->GetTransform(&world) == Gdiplus::Ok)
-        world.GetElements(m);
     constexpr double kEpsilon = 1e-6;
     if (std::fabs(m[1]) > kEpsilon || std::fabs(m[2]) > kEpsilon)
         return true;
@@ -70,15 +88,9 @@ bool isWholePixel(double value)
 // Wine, which made the drop shadow's sixty tiles cost milliseconds in every repaint of a
 // button), and Wine copies the whole source rectangle before it clips. False under any other
 // transform; the caller then draws everything and leaves the clipping to GDI+.
-bool wholePixelClip(Gdiplus::Graphics* g, Gdiplus::Rect* clip)
+bool wholePixelClip(Gdiplus::Graphics* g, const WorldTransform& m, Gdiplus::Rect* clip)
 {
-    Gdiplus::REAL m[6] = {1, 0, 0, 1, 0, 0};
-    Gdiplus::Matrix world;
-    if (g->GetTransform(&world) == Gdiplus::Ok)
-        world.GetElements(m);
-    constexpr double kEpsilon = 1e-6;
-    if (std::fabs(m[0] - 1) > kEpsilon || std::fabs(m[3] - 1) > kEpsilon || std::fabs(m[1]) > kEpsilon
-        || std::fabs(m[2]) > kEpsilon || !isWholePixel(m[4]) || !isWholePixel(m[5]))
+    if (!onlyMoves(m) || !isWholePixel(m[4]) || !isWholePixel(m[5]))
         return false;
     Gdiplus::RectF bounds;
     if (g->GetClipBounds(&bounds) != Gdiplus::Ok)
@@ -118,13 +130,14 @@ bool cutToClip(const Gdiplus::Rect& clip, int* x, int* y, int* sourceX, int* sou
 // Copies the source rectangle onto a target of the same size in device pixels (the world
 // transform may scale the target to it); cut to the clip when the transform only moves by
 // whole pixels and everything lies on whole pixels, which changes nothing.
-void copyImagePixels(Gdiplus::Graphics* g, Gdiplus::Bitmap* bitmap, const Gdiplus::RectF& target, double sourceX,
-                     double sourceY, double sourceWidth, double sourceHeight)
+void copyImagePixels(Gdiplus::Graphics* g, const WorldTransform& m, Gdiplus::Bitmap* bitmap,
+                     const Gdiplus::RectF& target, double sourceX, double sourceY, double sourceWidth,
+                     double sourceHeight)
 {
     Gdiplus::Rect clip;
     if (isWholePixel(target.X) && isWholePixel(target.Y) && isWholePixel(target.Width)
         && isWholePixel(target.Height) && isWholePixel(sourceX) && isWholePixel(sourceY)
-        && wholePixelClip(g, &clip)) {
+        && wholePixelClip(g, m, &clip)) {
         int x = int(std::lround(target.X));
         int y = int(std::lround(target.Y));
         int fromX = int(std::lround(sourceX));
@@ -147,18 +160,10 @@ void copyImagePixels(Gdiplus::Graphics* g, Gdiplus::Bitmap* bitmap, const Gdiplu
 // GDI+ resamples every target pixel before it clips: the stretched window background made a
 // 6 x 12 repaint of the progress bar cost as much as the whole window). Null when the target
 // does not qualify or the copy cannot be made; the caller then draws scaled.
-Gdiplus::Bitmap* scaledCopyFor(Gdiplus::Graphics* g, KmImageData* data, const Gdiplus::RectF& target,
+Gdiplus::Bitmap* scaledCopyFor(const WorldTransform& m, KmImageData* data, const Gdiplus::RectF& target,
                                double sourceX, double sourceY, double sourceWidth, double sourceHeight)
 {
-    if (!data || !data->bitmap())
-        return nullptr;
-    Gdiplus::REAL m[6] = {1, 0, 0, 1, 0, 0};
-    Gdiplus::Matrix world;
-    if (g->GetTransform(&world) == Gdiplus::Ok)
-        world.GetElements(m);
-    constexpr double kEpsilon = 1e-6;
-    if (std::fabs(m[0] - 1) > kEpsilon || std::fabs(m[3] - 1) > kEpsilon || std::fabs(m[1]) > kEpsilon
-        || std::fabs(m[2]) > kEpsilon)
+    if (!data || !data->bitmap() || !onlyMoves(m))
         return nullptr;
     if (!isWholePixel(double(target.X) + m[4]) || !isWholePixel(double(target.Y) + m[5])
         || !isWholePixel(target.Width) || !isWholePixel(target.Height))
@@ -207,12 +212,13 @@ void drawImageRect(Gdiplus::Graphics* g, KmImageData* data, const Gdiplus::RectF
                    double sourceY, double sourceWidth, double sourceHeight)
 {
     Gdiplus::Bitmap* bitmap = data->bitmap();
-    if (!isScaled(g, target, sourceWidth, sourceHeight)) {
-        copyImagePixels(g, bitmap, target, sourceX, sourceY, sourceWidth, sourceHeight);
+    const WorldTransform m = worldTransform(g);
+    if (!isScaled(m, target, sourceWidth, sourceHeight)) {
+        copyImagePixels(g, m, bitmap, target, sourceX, sourceY, sourceWidth, sourceHeight);
         return;
     }
-    if (Gdiplus::Bitmap* copy = scaledCopyFor(g, data, target, sourceX, sourceY, sourceWidth, sourceHeight)) {
-        copyImagePixels(g, copy, target, 0, 0, target.Width, target.Height);
+    if (Gdiplus::Bitmap* copy = scaledCopyFor(m, data, target, sourceX, sourceY, sourceWidth, sourceHeight)) {
+        copyImagePixels(g, m, copy, target, 0, 0, target.Width, target.Height);
         return;
     }
     Gdiplus::ImageAttributes attributes;
@@ -303,7 +309,7 @@ void KmPainter::fillRect(const KmRectF& rect, const KmColor& color)
     // much as a full one.
     Gdiplus::Rect clip;
     if (isWholePixel(rect.x()) && isWholePixel(rect.y()) && isWholePixel(rect.width())
-        && isWholePixel(rect.height()) && wholePixelClip(g, &clip)) {
+        && isWholePixel(rect.height()) && wholePixelClip(g, worldTransform(g), &clip)) {
         int x = int(std::lround(rect.x()));
         int y = int(std::lround(rect.y()));
         int width = int(std::lround(rect.width()));
@@ -416,7 +422,7 @@ void KmPainter::drawBorderImage(const KmRect& target, const KmImage& image, int 
 
     // The clip is read once for all the parts: a nine-patch round a window has dozens.
     Gdiplus::Rect clipBounds;
-    const Gdiplus::Rect* clip = wholePixelClip(g, &clipBounds) ? &clipBounds : nullptr;
+    const Gdiplus::Rect* clip = wholePixelClip(g, worldTransform(g), &clipBounds) ? &clipBounds : nullptr;
 
     const int imageWidth = int(bitmap->GetWidth());
     const int imageHeight = int(bitmap->GetHeight());

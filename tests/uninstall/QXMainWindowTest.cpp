@@ -50,12 +50,8 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        m_ui->showProgress();
-        ASSERT_NE(nullptr, progress());
-        ASSERT_TRUE(pumpUntil([this] { return hwnd() && IsWindowVisible(hwnd()); }));
-        pump(100);
-        // The timer would move the bar under the test's feet.
-        progress()->timer()->stop();
+        // Its timer stopped: it would move the bar under the test's feet.
+        ASSERT_NE(nullptr, showProgressAndWait());
         progress()->setProgressValue(0);
     }
 

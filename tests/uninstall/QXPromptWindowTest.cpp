@@ -20,10 +20,7 @@ protected:
     {
         WindowFixture::SetUp();
         m_ui->setControl(&m_control);
-        m_ui->showPrompt();
-        ASSERT_NE(nullptr, prompt());
-        ASSERT_TRUE(pumpUntil([this] { return isShown(); }));
-        pump(100);
+        ASSERT_NE(nullptr, showPromptAndWait());
     }
 
     QXPromptWindow* prompt() const { return m_ui->prompt(); }

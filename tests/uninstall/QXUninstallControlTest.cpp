@@ -236,6 +236,20 @@ protected:
         testfiles::removeTree(m_root);
     }
 
+    // Waits until the copy has recorded its start and takes its path from the log `watch`
+    // has followed (TearDown removes it); false when no copy started.
+    bool waitForTheCopy(LogWatch& watch)
+    {
+        if (!testprocs::waitUntil([&] { return !testfiles::readFile(m_record).empty(); }, 60000))
+            return false;
+    for (const std::wstring& line : watch.newLines()) {
+        const std::wstring start = L"runExeFile, CreateProcess ";
+        if (line.compare(0, start.size(), start) == 0)
+            m_copy = line.substr(start.size(), line.find(L", params is ") - start.size());
+    }
+        return !m_copy.empty();
+    }
+
     std::wstring m_root;
     std::wstring m_product;
     std::wstring m_record;
@@ -248,13 +262,7 @@ TEST_F(InteractiveRelocationTest, ProductNotRunningStartsTheCopyForTheInteractiv
 {
     LogWatch watch(SetupLog::instance().path());
     m_control.checkProduct(); // what the prompt's OK button does
-    ASSERT_TRUE(testprocs::waitUntil([&] { return !testfiles::readFile(m_record).empty(); }, 60000))
-        << "no copy was started";
-    for (const std::wstring& line : watch.newLines()) {
-        const std::wstring start = L"runExeFile, CreateProcess ";
-        if (line.compare(0, start.size(), start) == 0)
-            m_copy = line.substr(start.size(), line.find(L", params is ") - start.size());
-    }
+    ASSERT_TRUE(waitForTheCopy(watch)) << "no copy was started";
     EXPECT_EQ(0u, m_copy.find(QXUninstallCore::relocationFolder())) << testfiles::toUtf8(m_copy);
 
     const std::string record = testfiles::readFile(m_record);
@@ -327,12 +335,11 @@ std::string writersOtherThanAdministrators(const std::wstring& path)
 // list read back from a probe folder made with one.
 bool keepsPermissionsGivenAtCreation(const std::wstring& probe)
 {
-    PSECURITY_DESCRIPTOR made = nullptr;
+    KmScopedLocal descriptor;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", SDDL_REVISION_1,
-                                                              &made, nullptr))
+                                                              descriptor.receive(), nullptr))
         return false;
-    KmScopedLocal holder(made);
-    SECURITY_ATTRIBUTES attributes = {sizeof attributes, made, FALSE};
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
     if (!CreateDirectoryW(probe.c_str(), &attributes))
         return false;
     const bool kept = writersOtherThanAdministrators(probe).empty();
@@ -349,14 +356,7 @@ TEST_F(InteractiveRelocationTest, TheCopyAndItsFolderCanBeChangedOnlyByAdministr
                         "ones made from the Unix mode bits instead), so the copy's folder cannot be checked here";
     LogWatch watch(SetupLog::instance().path());
     m_control.checkProduct();
-    ASSERT_TRUE(testprocs::waitUntil([&] { return !testfiles::readFile(m_record).empty(); }, 60000))
-        << "no copy was started";
-    for (const std::wstring& line : watch.newLines()) {
-        const std::wstring start = L"runExeFile, CreateProcess ";
-        if (line.compare(0, start.size(), start) == 0)
-            m_copy = line.substr(start.size(), line.find(L", params is ") - start.size());
-    }
-    ASSERT_FALSE(m_copy.empty());
+    ASSERT_TRUE(waitForTheCopy(watch)) << "no copy was started";
     const std::wstring folder = m_copy.substr(0, m_copy.find_last_of(L'\\'));
     EXPECT_EQ("", writersOtherThanAdministrators(folder)) << testfiles::toUtf8(folder);
     EXPECT_EQ("", writersOtherThanAdministrators(m_copy)) << testfiles::toUtf8(m_copy);
@@ -399,22 +399,15 @@ private:
     HANDLE m_proceed;
 };
 
-TEST(RelocationDuringTeardownTest, DestroyingTheControlWaitsForTheRelocationItsCheckHasBegun)
+TEST_F(InteractiveRelocationTest, DestroyingTheControlWaitsForTheRelocationItsCheckHasBegun)
 {
-    const std::wstring root = testfiles::freshFolder(L"teardown");
-    const std::wstring product = root + L"QX Voice\\";
-    ASSERT_TRUE(testfiles::writeFile(product + L"QX.exe", "not running"));
-    const std::wstring record = root + L"copy.txt";
-    SetEnvironmentVariableW(L"QX_STANDIN_RECORD", record.c_str());
     LogWatch watch(SetupLog::instance().path());
-
     KmScopedKernelHandle reached(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     KmScopedKernelHandle proceed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     ASSERT_TRUE(reached.isValid() && proceed.isValid());
     auto control = std::make_unique<HeldReadyControl>(reached.get(), proceed.get());
-    RecordingWindow window;
-    control->ui()->attachPromptWindow(window.handle());
-    control->core()->setPath(product);
+    control->ui()->attachPromptWindow(m_window.handle());
+    control->core()->setPath(m_product);
     control->checkProduct();
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reached.get(), 30000)) << "the check did not report";
 
@@ -425,20 +418,7 @@ TEST(RelocationDuringTeardownTest, DestroyingTheControlWaitsForTheRelocationItsC
     SetEvent(proceed.get());
     destroyer.join();
 
-    EXPECT_TRUE(testprocs::waitUntil([&] { return !testfiles::readFile(record).empty(); }, 60000))
-        << "the destroyed control did not let its check start the copy";
-    std::wstring copy;
-    for (const std::wstring& line : watch.newLines()) {
-        const std::wstring start = L"runExeFile, CreateProcess ";
-        if (line.compare(0, start.size(), start) == 0)
-            copy = line.substr(start.size(), line.find(L", params is ") - start.size());
-    }
-    SetEnvironmentVariableW(L"QX_STANDIN_RECORD", nullptr);
-    if (!copy.empty()) {
-        testprocs::waitUntil([&] { return testprocs::processesBelow(copy).empty(); }, 30000);
-        testfiles::removeTree(copy.substr(0, copy.find_last_of(L'\\')));
-    }
-    testfiles::removeTree(root);
+    EXPECT_TRUE(waitForTheCopy(watch)) << "the destroyed control did not let its check start the copy";
 }
 
 } // namespace

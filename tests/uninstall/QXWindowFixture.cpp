@@ -7,6 +7,8 @@
 #include "gui/widgets/KmFrameWindow.h"
 #include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
+#include "uninstall/QXMainWindow.h"
+#include "uninstall/QXPromptWindow.h"
 
 #include <cmath>
 
@@ -86,6 +88,36 @@ void WindowFixture::SetUp()
     s_quitSeen = false;
     m_app = std::make_unique<KmApplication>();
     m_ui = std::make_unique<QXUninstallUI>();
+}
+
+namespace {
+
+bool isShown(KmFrameWindow* window)
+{
+    return pumpUntil([window] { return window->nativeHandle() && IsWindowVisible(window->nativeHandle()); });
+}
+
+} // namespace
+
+QXPromptWindow* WindowFixture::showPromptAndWait()
+{
+    m_ui->showPrompt();
+    QXPromptWindow* window = m_ui->prompt();
+    if (!window || !isShown(window))
+        return nullptr;
+    pump(100);
+    return window;
+}
+
+QXMainWindow* WindowFixture::showProgressAndWait()
+{
+    m_ui->showProgress();
+    QXMainWindow* window = m_ui->progress();
+    if (!window || !isShown(window))
+        return nullptr;
+    pump(100);
+    window->timer()->stop();
+    return window;
 }
 
 void WindowFixture::TearDown()

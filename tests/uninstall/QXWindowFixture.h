@@ -13,6 +13,8 @@
 
 class KmFrameWindow;
 class KmGraphicsItem;
+class QXMainWindow;
+class QXPromptWindow;
 
 namespace qxwindowtest {
 
@@ -43,6 +45,12 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // Shows the window through the adapter and waits until it is visible and has painted;
+    // null when it did not show. The progress window's timer is stopped, so that its bar
+    // moves only when the test moves it.
+    QXPromptWindow* showPromptAndWait();
+    QXMainWindow* showProgressAndWait();
 
     std::unique_ptr<KmApplication> m_app;
     std::unique_ptr<QXUninstallUI> m_ui;

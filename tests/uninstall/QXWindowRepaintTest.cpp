@@ -10,6 +10,8 @@
 // sequence does the same thing on every run, whatever the machine's load.
 #include "tests/uninstall/QXWindowFixture.h"
 
+#include "tests/support/TestLinks.h"
+
 #include "gui/app/KmDibSurface.h"
 #include "gui/app/KmPainter.h"
 #include "gui/event/KmAnimationTimer.h"
@@ -77,13 +79,6 @@ Pixels topDown(const KmDibSurface& surface)
         std::copy(row, row + width, pixels.begin() + std::ptrdiff_t(y) * width);
     }
     return pixels;
-}
-
-// Under Wine (which reports its version through ntdll) rather than on Windows.
-bool runsUnderWine()
-{
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 // Pixels of a fade frame that Wine's resampling may leave off the blend (see the fade test).
@@ -279,9 +274,11 @@ POINT backgroundPoint(KmFrameWindow* window, const std::vector<KmPushButton*>& b
     }
 }
 
-// Moves the window to a random place, sometimes partly off the screen (a user may drag it so).
-void moveWindowSomewhere(HWND hwnd, std::mt19937& random)
+// Moves the window to a random place, sometimes partly off the screen (a user may drag it so),
+// lets it paint, and says where it went.
+std::string moveWindowSomewhere(WindowDriver& driver, std::mt19937& random)
 {
+    const HWND hwnd = driver.hwnd();
     RECT outer = {};
     GetWindowRect(hwnd, &outer);
     const int width = outer.right - outer.left;
@@ -291,6 +288,9 @@ void moveWindowSomewhere(HWND hwnd, std::mt19937& random)
     std::uniform_int_distribution<int> x(-width / 2, std::max(0, screenWidth - width / 2));
     std::uniform_int_distribution<int> y(-height / 2, std::max(0, screenHeight - height / 2));
     SetWindowPos(hwnd, nullptr, x(random), y(random), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    driver.settle();
+    GetWindowRect(hwnd, &outer);
+    return "window moved to (" + std::to_string(outer.left) + ", " + std::to_string(outer.top) + ")";
 }
 
 struct SeedCase {
@@ -350,6 +350,30 @@ std::string at(const std::string& what, POINT p)
     return out.str();
 }
 
+// Moves from a pressed button to the background and lets go there: no click, whatever was
+// pressed. Says what it did.
+std::string dragOffAndRelease(WindowDriver& driver, KmFrameWindow* window, const std::vector<KmPushButton*>& buttons,
+                              std::mt19937& random)
+{
+    const POINT p = backgroundPoint(window, buttons, random);
+    driver.moveTo(p.x, p.y);
+    driver.release(p.x, p.y);
+    return at("drag off and release", p);
+}
+
+// The end of a sequence: a button still held is let go, every fade runs out, and the picture
+// is still exact; most steps were compared, as a sequence that never settled proves nothing.
+void endSequence(WindowDriver& driver, KmFrameWindow* window, const std::vector<KmPushButton*>& buttons,
+                 std::mt19937& random, StepLog* log, const SeedCase& c, int compared)
+{
+    if (driver.isPressed())
+        log->add(dragOffAndRelease(driver, window, buttons, random));
+    ASSERT_TRUE(driver.tickUntilStill()) << log->text(c.seed);
+    ASSERT_TRUE(driver.isSettled()) << log->text(c.seed);
+    EXPECT_EQ("", driver.compareWithFullRepaint()) << log->text(c.seed) << " (settled)";
+    EXPECT_GT(compared, c.steps / 2) << log->text(c.seed);
+}
+
 // ---- The prompt -----------------------------------------------------------------------
 
 class PromptRepaintTest : public qxwindowtest::WindowFixture, public ::testing::WithParamInterface<SeedCase> {
@@ -358,10 +382,7 @@ protected:
     {
         WindowFixture::SetUp();
         m_ui->setControl(&m_control);
-        m_ui->showPrompt();
-        ASSERT_NE(nullptr, m_ui->prompt());
-        ASSERT_TRUE(pumpUntil([this] { return hwnd() && IsWindowVisible(hwnd()); }));
-        pump(100);
+        ASSERT_NE(nullptr, showPromptAndWait());
     }
     QXPromptWindow* prompt() const { return m_ui->prompt(); }
     HWND hwnd() const { return prompt()->nativeHandle(); }
@@ -412,10 +433,7 @@ TEST_P(PromptRepaintTest, BackBufferEqualsAFullRepaintAfterEveryStep)
             log.add(at("press " + nameOf(button), p));
         } else if (k < 66 && driver.isPressed()) {
             // Dragged off the button before the release: no click, whatever was pressed.
-            const POINT p = backgroundPoint(prompt(), buttons, random);
-            driver.moveTo(p.x, p.y);
-            driver.release(p.x, p.y);
-            log.add(at("drag off and release", p));
+            log.add(dragOffAndRelease(driver, prompt(), buttons, random));
         } else if (k < 86) {
             const int frames = std::uniform_int_distribution<int>(1, 12)(random);
             driver.tick(frames);
@@ -438,11 +456,7 @@ TEST_P(PromptRepaintTest, BackBufferEqualsAFullRepaintAfterEveryStep)
             ++retries;
             log.add(at("click OK", p) + ", hidden for " + std::to_string(hiddenFrames) + " frames, retry state");
         } else if (k < 96) {
-            moveWindowSomewhere(hwnd(), random);
-            driver.settle();
-            RECT outer = {};
-            GetWindowRect(hwnd(), &outer);
-            log.add("window moved to (" + std::to_string(outer.left) + ", " + std::to_string(outer.top) + ")");
+            log.add(moveWindowSomewhere(driver, random));
         } else {
             continue;
         }
@@ -451,18 +465,7 @@ TEST_P(PromptRepaintTest, BackBufferEqualsAFullRepaintAfterEveryStep)
             ASSERT_EQ("", driver.compareWithFullRepaint()) << log.text(c.seed);
         }
     }
-    if (driver.isPressed()) {
-        const POINT p = backgroundPoint(prompt(), buttons, random);
-        driver.moveTo(p.x, p.y);
-        driver.release(p.x, p.y);
-        log.add(at("drag off and release", p));
-    }
-    // Every fade runs out, and the picture is still exact.
-    ASSERT_TRUE(driver.tickUntilStill()) << log.text(c.seed);
-    ASSERT_TRUE(driver.isSettled()) << log.text(c.seed);
-    EXPECT_EQ("", driver.compareWithFullRepaint()) << log.text(c.seed) << " (settled)";
-    // Most steps were compared: a sequence that never settled would prove nothing.
-    EXPECT_GT(compared, c.steps / 2) << log.text(c.seed);
+    endSequence(driver, prompt(), buttons, random, &log, c, compared);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PromptRepaintTest, ::testing::ValuesIn(kPromptSeeds),
@@ -477,12 +480,8 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        m_ui->showProgress();
-        ASSERT_NE(nullptr, progress());
-        ASSERT_TRUE(pumpUntil([this] { return hwnd() && IsWindowVisible(hwnd()); }));
-        pump(100);
         // The bar moves only when a step says so.
-        progress()->timer()->stop();
+        ASSERT_NE(nullptr, showProgressAndWait());
     }
     QXMainWindow* progress() const { return m_ui->progress(); }
     HWND hwnd() const { return progress()->nativeHandle(); }
@@ -537,10 +536,7 @@ TEST_P(ProgressRepaintTest, BackBufferEqualsAFullRepaintAfterEveryStep)
                 driver.press(p.x, p.y);
                 log.add(at("press " + nameOf(button), p));
             } else if (k < 60 && driver.isPressed()) {
-                const POINT p = backgroundPoint(progress(), buttons, random);
-                driver.moveTo(p.x, p.y);
-                driver.release(p.x, p.y);
-                log.add(at("drag off and release", p));
+                log.add(dragOffAndRelease(driver, progress(), buttons, random));
             } else if (k < 78) {
                 const int frames = std::uniform_int_distribution<int>(1, 8)(random);
                 driver.tick(frames);
@@ -552,11 +548,7 @@ TEST_P(ProgressRepaintTest, BackBufferEqualsAFullRepaintAfterEveryStep)
                 driver.deliver(WM_UNINST_PROGRESS);
                 log.add("progress " + std::to_string(done) + "/200, bar at " + std::to_string(bar->value()));
             } else if (k < 98) {
-                moveWindowSomewhere(hwnd(), random);
-                driver.settle();
-                RECT outer = {};
-                GetWindowRect(hwnd(), &outer);
-                log.add("window moved to (" + std::to_string(outer.left) + ", " + std::to_string(outer.top) + ")");
+                log.add(moveWindowSomewhere(driver, random));
             } else {
                 continue;
             }
@@ -566,16 +558,7 @@ TEST_P(ProgressRepaintTest, BackBufferEqualsAFullRepaintAfterEveryStep)
             ASSERT_EQ("", driver.compareWithFullRepaint()) << log.text(c.seed);
         }
     }
-    if (driver.isPressed()) {
-        const POINT p = backgroundPoint(progress(), buttons, random);
-        driver.moveTo(p.x, p.y);
-        driver.release(p.x, p.y);
-        log.add(at("drag off and release", p));
-    }
-    ASSERT_TRUE(driver.tickUntilStill()) << log.text(c.seed);
-    ASSERT_TRUE(driver.isSettled()) << log.text(c.seed);
-    EXPECT_EQ("", driver.compareWithFullRepaint()) << log.text(c.seed) << " (settled)";
-    EXPECT_GT(compared, c.steps / 2) << log.text(c.seed);
+    endSequence(driver, progress(), buttons, random, &log, c, compared);
     EXPECT_EQ(0u, m_ui->pendingFractionCount());
 }
 
@@ -603,18 +586,12 @@ protected:
     {
         WindowFixture::SetUp();
         m_ui->setControl(&m_control);
-        if (GetParam().window == FadeButtonCase::Prompt) {
-            m_ui->showPrompt();
-            m_window = m_ui->prompt();
-        } else {
-            m_ui->showProgress();
-            m_window = m_ui->progress();
-        }
+        if (GetParam().window == FadeButtonCase::Prompt)
+            m_window = showPromptAndWait();
+        else
+            m_window = showProgressAndWait();
         ASSERT_NE(nullptr, m_window);
-        ASSERT_TRUE(pumpUntil([this] { return m_window->nativeHandle() && IsWindowVisible(m_window->nativeHandle()); }));
-        pump(100);
         if (GetParam().window == FadeButtonCase::Progress) {
-            m_ui->progress()->timer()->stop();
             // The OK button shows only in the done state.
             m_ui->postFinished();
             ASSERT_TRUE(pumpUntil([this] { return m_ui->progress()->isDone(); }));
@@ -740,7 +717,7 @@ TEST_P(HoverFadePixelsTest, HoverImageIsBlendedOverTheNormalImageAtTheFadesOpaci
         // painted through) a little differently from into a DIB section: a face drawn a few
         // pixels narrower than its image may lose the corner pixels of its stretched centre
         // in the layer. Windows draws both alike, so there no pixel may be off.
-        if (outliers <= kWineResamplingOutliers && runsUnderWine())
+        if (outliers <= kWineResamplingOutliers && testlinks::isWine())
             continue;
         EXPECT_EQ(0, outliers) << way << " at " << ms << " ms (opacity " << frame.opacity << "), worst off by "
                                << worst << ": pixel (" << worstAt % std::size_t(width) << ", "

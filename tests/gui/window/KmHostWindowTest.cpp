@@ -289,6 +289,26 @@ TEST_F(WindowTest, ComStaysInitialisedOnTheGuiThreadAfterTheWindowsAreGone)
         CoUninitialize();
 }
 
+// Moves the pointer away from `window` and waits until every hover fade is over, so that
+// nothing changes by itself; false when a fade did not end.
+bool pointerAwayAndFadesOver(TestWindow* window)
+{
+    const RECT outer = windowRect(window->nativeHandle());
+    if (realinput::unavailableReason().empty())
+        realinput::moveTo(outer.right + 50, outer.bottom + 50);
+    else
+        SetCursorPos(outer.right + 50, outer.bottom + 50);
+    // Leaving is noticed by polling (Wine: within a few hundred milliseconds), then the hover
+    // image fades out for 380 ms.
+    const auto faded = [](KmPushButton* button) {
+        KmGraphicsMarginsPixmapItem* hover = button->background()->stateItem(KmGraphicsFrameItem::HoverState);
+        return !hover || !hover->isVisible() || hover->opacity() == 0;
+    };
+    const bool over = realinput::waitFor([&] { return faded(window->first) && faded(window->second); });
+    realinput::settle(100);
+    return over;
+}
+
 // The view repaints all it asked for even when the paint that comes covers less of it (part
 // of the window was validated in between: any program can validate any window). The extra
 // part must be cleared too, or the shadow and the corners are blended over themselves.
@@ -296,17 +316,7 @@ TEST_F(WindowTest, APaintOfPartOfWhatTheViewAskedForClearsAllThatItRepaints)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
-    const RECT outer = windowRect(window->nativeHandle());
-    if (realinput::unavailableReason().empty())
-        realinput::moveTo(outer.right + 50, outer.bottom + 50);
-    else
-        SetCursorPos(outer.right + 50, outer.bottom + 50);
-    const auto faded = [](KmPushButton* button) {
-        KmGraphicsMarginsPixmapItem* hover = button->background()->stateItem(KmGraphicsFrameItem::HoverState);
-        return !hover || !hover->isVisible() || hover->opacity() == 0;
-    };
-    EXPECT_TRUE(realinput::waitFor([&] { return faded(window->first) && faded(window->second); }));
-    realinput::settle(100);
+    EXPECT_TRUE(pointerAwayAndFadesOver(window));
     const KmDibSurface& buffer = window->window()->host()->adapter().backBuffer();
     ASSERT_EQ(buffer.width(), 320);
     ASSERT_EQ(buffer.height(), 200);
@@ -337,20 +347,7 @@ TEST_F(WindowTest, ABackBufferPaintClearsOnlyWhatItRepaintsAndPushesTheWholeBuff
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
-    // The pointer away from the window and every fade over, so that nothing changes by itself.
-    const RECT outer = windowRect(window->nativeHandle());
-    if (realinput::unavailableReason().empty())
-        realinput::moveTo(outer.right + 50, outer.bottom + 50);
-    else
-        SetCursorPos(outer.right + 50, outer.bottom + 50);
-    // Leaving is noticed by polling (Wine: within a few hundred milliseconds), then the hover
-    // image fades out for 380 ms.
-    const auto faded = [](KmPushButton* button) {
-        KmGraphicsMarginsPixmapItem* hover = button->background()->stateItem(KmGraphicsFrameItem::HoverState);
-        return !hover || !hover->isVisible() || hover->opacity() == 0;
-    };
-    EXPECT_TRUE(realinput::waitFor([&] { return faded(window->first) && faded(window->second); }));
-    realinput::settle(100);
+    EXPECT_TRUE(pointerAwayAndFadesOver(window));
     const KmWindowAdapter& adapter = window->window()->host()->adapter();
     const KmDibSurface& buffer = adapter.backBuffer();
     ASSERT_EQ(buffer.width(), 320);
