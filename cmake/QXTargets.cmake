@@ -11,6 +11,19 @@ target_compile_options(qx_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wno-cast-function-type>)
 target_include_directories(qx_options INTERFACE ${PROJECT_SOURCE_DIR})
 
+# How the code that ships in uninstall.exe is compiled (the library layers, the engine and the
+# entry): for size, since nearly all of its time is spent in GDI+, USER and the file system, not
+# in our own instructions; each function in a section of its own, so that the link drops what
+# the program never calls; and without unwind tables, because this code throws nothing and
+# catches nothing: an exception from the standard library ends the process in std::terminate
+# with or without them. With -g the compiler then writes the call-frame information into
+# .debug_frame instead, which stays in the debug file for debuggers. The tests link the same
+# objects, so they test the code that ships. A Debug build keeps its own optimisation level.
+add_library(qx_shipped_code INTERFACE)
+target_compile_options(qx_shipped_code INTERFACE
+  $<$<COMPILE_LANGUAGE:C,CXX>:$<$<NOT:$<CONFIG:Debug>>:-Os> -ffunction-sections
+    -fno-asynchronous-unwind-tables -fno-unwind-tables>)
+
 # qx_add_layer(NAME [DEPS target...] [SYSLIBS lib...])
 # One static library per source folder, made of every .cpp in it, so that a new class is just
 # a new pair of files. A folder with no sources yet gives an interface library, so that the
@@ -27,6 +40,7 @@ function(qx_add_layer name)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC qx_options ${L_DEPS} ${L_SYSLIBS})
     target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>)
+    target_link_libraries(${name} PRIVATE $<BUILD_INTERFACE:qx_shipped_code>)
     set_property(GLOBAL APPEND PROPERTY QX_LAYER_LIBRARIES ${name})
   else()
     add_library(${name} INTERFACE)

@@ -6,6 +6,21 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
+// The standard library's default std::terminate handler prints the name of the uncaught
+// exception's type before it aborts, and with it links the C++ name demangler and a printf
+// (about 70 KB, a tenth of the executable). This program has no console for the message to
+// go to and throws nothing itself, so the executable brings its own handler, which only
+// aborts, as the default one does after its message; the static link then leaves the
+// library's out.
+namespace __gnu_cxx {
+void __verbose_terminate_handler()
+{
+    std::abort();
+}
+} // namespace __gnu_cxx
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 {
     logSetFileName(L"unistV2.log");

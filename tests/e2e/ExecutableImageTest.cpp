@@ -1,5 +1,6 @@
 // The shipped executable itself: what it imports and the resources Windows reads from it.
 #include "resources/KmEmbeddedTable.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/TestFiles.h"
 
 #include <windows.h>
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +58,86 @@ std::vector<std::string> importedDlls(const std::string& image)
         names.push_back(lower(std::string(image.c_str() + nameOffset)));
     }
     return names;
+}
+
+// The headers of a 32-bit PE image, null when the bytes are not one.
+const IMAGE_NT_HEADERS32* ntHeaders(const std::string& image)
+{
+    if (image.size() < sizeof(IMAGE_DOS_HEADER))
+        return nullptr;
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0
+        || static_cast<size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > image.size())
+        return nullptr;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(image.data() + dos->e_lfanew);
+    if (nt->Signature != IMAGE_NT_SIGNATURE || nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+        return nullptr;
+    const size_t end = static_cast<size_t>(dos->e_lfanew) + offsetof(IMAGE_NT_HEADERS32, OptionalHeader)
+        + nt->FileHeader.SizeOfOptionalHeader + size_t(nt->FileHeader.NumberOfSections) * sizeof(IMAGE_SECTION_HEADER);
+    return end <= image.size() ? nt : nullptr;
+}
+
+struct Section {
+    std::string name;
+    DWORD address = 0;
+    DWORD size = 0;
+    std::string bytes;
+};
+
+void PrintTo(const Section& section, std::ostream* os)
+{
+    *os << section.name << " at 0x" << std::hex << section.address << ", 0x" << section.size << " bytes";
+}
+
+bool operator==(const Section& a, const Section& b)
+{
+    return a.name == b.name && a.address == b.address && a.size == b.size;
+}
+
+std::vector<Section> sections(const std::string& image)
+{
+    std::vector<Section> result;
+    const IMAGE_NT_HEADERS32* nt = ntHeaders(image);
+    if (!nt)
+        return result;
+    const IMAGE_SECTION_HEADER* headers = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+        Section section;
+        const char* name = reinterpret_cast<const char*>(headers[i].Name);
+        section.name.assign(name, strnlen(name, IMAGE_SIZEOF_SHORT_NAME));
+        // A name longer than eight characters is "/<offset>" into the string table, which
+        // follows the symbol table (18 bytes a symbol).
+        if (section.name.size() > 1 && section.name[0] == '/' && nt->FileHeader.PointerToSymbolTable) {
+            const size_t strings = size_t(nt->FileHeader.PointerToSymbolTable) + size_t(nt->FileHeader.NumberOfSymbols) * 18;
+            const size_t at = strings + std::strtoul(section.name.c_str() + 1, nullptr, 10);
+            if (at < image.size())
+                section.name.assign(image.c_str() + at, strnlen(image.c_str() + at, image.size() - at));
+        }
+        section.address = headers[i].VirtualAddress;
+        section.size = headers[i].Misc.VirtualSize;
+        const size_t offset = headers[i].PointerToRawData;
+        const size_t raw = std::min<size_t>(headers[i].SizeOfRawData, section.size);
+        if (offset && offset + raw <= image.size())
+            section.bytes = image.substr(offset, raw);
+        result.push_back(section);
+    }
+    return result;
+}
+
+// The checksum a GNU debug link carries: the CRC-32 of zlib and PNG (reflected, 0xEDB88320).
+uint32_t debugLinkCrc(const std::string& bytes)
+{
+    uint32_t table[256];
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes)
+        crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
 }
 
 class ExecutableImageTest : public ::testing::Test {
@@ -122,6 +205,111 @@ TEST_F(ExecutableImageTest, CarriesBothEmbeddedImageTables)
         const std::string area(reinterpret_cast<const char*>(table->data), total);
         EXPECT_NE(m_image.find(area), std::string::npos) << "data area of " << table->names[0];
     }
+}
+
+// The shipped file carries no debug information and no symbols: they live in the debug file
+// beside it. (A string table stays for the section names longer than eight characters.)
+TEST_F(ExecutableImageTest, CarriesNoDebugSectionsNorSymbols)
+{
+    const IMAGE_NT_HEADERS32* nt = ntHeaders(m_image);
+    ASSERT_NE(nullptr, nt);
+    EXPECT_EQ(0u, nt->FileHeader.NumberOfSymbols);
+    const std::vector<Section> all = sections(m_image);
+    ASSERT_FALSE(all.empty());
+    for (const Section& section : all) {
+        EXPECT_NE(0u, section.name.rfind(".debug", 0)) << section.name;
+        EXPECT_NE(0u, section.name.rfind(".zdebug", 0)) << section.name;
+        EXPECT_NE(0u, section.name.rfind("/", 0)) << "unresolved long name " << section.name;
+        EXPECT_NE(".stab", section.name);
+        EXPECT_NE(".stabstr", section.name);
+    }
+    // Debug information is counted in megabytes; the shipped file is well below one.
+    EXPECT_LT(m_image.size(), 1024u * 1024u);
+}
+
+class ShippedDebugFileTest : public ExecutableImageTest {
+protected:
+    void SetUp() override
+    {
+        ExecutableImageTest::SetUp();
+        m_debugPath = m_path + L".debug";
+        m_debug = testfiles::readFile(m_debugPath);
+        ASSERT_FALSE(m_debug.empty()) << "no uninstall.exe.debug beside uninstall.exe";
+    }
+    std::wstring m_debugPath;
+    std::string m_debug;
+};
+
+// The debug link names the file beside the executable and carries that file's checksum, so a
+// debug file from any other build is told apart from the right one.
+TEST_F(ShippedDebugFileTest, DebugLinkNamesTheFileBesideItWithItsChecksum)
+{
+    const std::vector<Section> all = sections(m_image);
+    const auto link = std::find_if(all.begin(), all.end(), [](const Section& s) { return s.name == ".gnu_debuglink"; });
+    ASSERT_NE(all.end(), link) << "no .gnu_debuglink section";
+    const std::string& bytes = link->bytes;
+    const size_t nul = bytes.find('\0');
+    ASSERT_NE(std::string::npos, nul);
+    EXPECT_EQ("uninstall.exe.debug", bytes.substr(0, nul));
+    // The name with its terminator is padded to four bytes; the CRC-32 follows, little endian.
+    const size_t crcOffset = (nul + 1 + 3) & ~size_t(3);
+    ASSERT_LE(crcOffset + 4, bytes.size());
+    uint32_t stored = 0;
+    std::memcpy(&stored, bytes.data() + crcOffset, 4);
+    EXPECT_EQ(debugLinkCrc(m_debug), stored);
+}
+
+// The debug file describes this very image: the same sections at the same addresses and sizes,
+// and addr2line, given the entry point that the shipped file's header names and the address of
+// the program's entry function, names those functions and their source.
+TEST_F(ShippedDebugFileTest, SymbolisesTheShippedFilesAddresses)
+{
+    const IMAGE_NT_HEADERS32* nt = ntHeaders(m_image);
+    const IMAGE_NT_HEADERS32* debugNt = ntHeaders(m_debug);
+    ASSERT_NE(nullptr, nt);
+    ASSERT_NE(nullptr, debugNt);
+    EXPECT_EQ(nt->OptionalHeader.ImageBase, debugNt->OptionalHeader.ImageBase);
+    EXPECT_EQ(nt->OptionalHeader.AddressOfEntryPoint, debugNt->OptionalHeader.AddressOfEntryPoint);
+    std::vector<Section> loaded = sections(m_image);
+    loaded.erase(std::remove_if(loaded.begin(), loaded.end(), [](const Section& s) { return s.name == ".gnu_debuglink"; }),
+                 loaded.end());
+    std::vector<Section> described = sections(m_debug);
+    described.resize(std::min(described.size(), loaded.size()));
+    EXPECT_EQ(loaded, described);
+
+    const std::string debugFile = realinput::unixPath(m_debugPath);
+    if (debugFile.empty())
+        GTEST_SKIP() << "addr2line is a tool of the build machine, reached from Wine; this is not Wine";
+    const auto hex = [](unsigned long value) {
+        std::ostringstream text;
+        text << "0x" << std::hex << value;
+        return text.str();
+    };
+    const unsigned long entry = nt->OptionalHeader.ImageBase + nt->OptionalHeader.AddressOfEntryPoint;
+    const realinput::Result startup = realinput::runUnix(std::string(QX_ADDR2LINE) + " -f -e '" + debugFile + "' " + hex(entry));
+    ASSERT_TRUE(startup.finished);
+    ASSERT_EQ(0, startup.exitCode) << startup.output;
+    EXPECT_EQ(0u, startup.output.find("WinMainCRTStartup\n")) << startup.output;
+
+    // The entry function's address, from the debug file's symbols, lies in the shipped code and
+    // its line information points into uninstall/main.cpp.
+    const realinput::Result symbols = realinput::runUnix(std::string(QX_NM) + " '" + debugFile + "'");
+    ASSERT_TRUE(symbols.finished);
+    std::istringstream lines(symbols.output);
+    std::string line;
+    unsigned long winMain = 0;
+    while (std::getline(lines, line))
+        if (line.size() > 11 && line.compare(8, std::string::npos, " T _wWinMain@16") == 0)
+            winMain = std::stoul(line.substr(0, 8), nullptr, 16);
+    ASSERT_NE(0ul, winMain) << "no wWinMain in the debug file's symbols";
+    const auto text = std::find_if(described.begin(), described.end(), [](const Section& s) { return s.name == ".text"; });
+    ASSERT_NE(described.end(), text);
+    EXPECT_GE(winMain - nt->OptionalHeader.ImageBase, text->address);
+    EXPECT_LT(winMain - nt->OptionalHeader.ImageBase, text->address + text->size);
+    const realinput::Result entryFunction = realinput::runUnix(std::string(QX_ADDR2LINE) + " -f -e '" + debugFile + "' " + hex(winMain));
+    ASSERT_TRUE(entryFunction.finished);
+    EXPECT_EQ(0u, entryFunction.output.find("wWinMain@16\n")) << entryFunction.output;
+    EXPECT_NE(std::string::npos, entryFunction.output.find("uninstall/main.cpp:")) << entryFunction.output;
 }
 
 } // namespace

@@ -19,19 +19,6 @@ UnixFileName unixFileNameFunction()
     return function;
 }
 
-std::string unixPath(const std::wstring& path)
-{
-    const UnixFileName convert = unixFileNameFunction();
-    if (!convert)
-        return std::string();
-    char* unix = convert(path.c_str());
-    if (!unix)
-        return std::string();
-    std::string result(unix);
-    HeapFree(GetProcessHeap(), 0, unix);
-    return result;
-}
-
 std::wstring tempFile(const wchar_t* suffix)
 {
     static unsigned counter = 0;
@@ -87,6 +74,19 @@ std::string quoted(const std::string& text)
 }
 
 } // namespace
+
+std::string unixPath(const std::wstring& path)
+{
+    const UnixFileName convert = unixFileNameFunction();
+    if (!convert)
+        return std::string();
+    char* unix = convert(path.c_str());
+    if (!unix)
+        return std::string();
+    std::string result(unix);
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
 
 unsigned long tickCount()
 {

@@ -24,6 +24,9 @@ struct Result {
     int exitCode = -1;
     std::string output;
 };
+// The Unix path of a Windows path under Wine; empty elsewhere or when it has none.
+std::string unixPath(const std::wstring& path);
+
 // Runs `command` with /bin/sh, waiting at most `timeoutMs` while pumping messages.
 Result runUnix(const std::string& command, unsigned timeoutMs = 10000);
 
