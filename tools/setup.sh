@@ -11,7 +11,7 @@ packages=(
   googletest
   wine wine32:i386 wine64 fonts-wine fonts-wqy-microhei
   xvfb xauth xdotool imagemagick
-  nsis librsvg2-bin
+  nsis librsvg2-bin optipng
 )
 
 missing=()

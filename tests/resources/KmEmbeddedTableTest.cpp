@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+// GDI+ needs the COM stream declarations, which WIN32_LEAN_AND_MEAN leaves out of windows.h.
+#include <objidl.h>
+#include <gdiplus.h>
+#include <shlwapi.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,10 +63,11 @@ struct TableCase
 
 void PrintTo(const TableCase& c, std::ostream* os) { *os << c.label; }
 
-// The bytes of a source file, read with plain Win32 so that nothing of ours is under test here.
-bool readSourceFile(const char* name, std::vector<unsigned char>& bytes)
+// The bytes of a file below `folder`, read with plain Win32 so that nothing of ours is under
+// test here.
+bool readFileBelow(const wchar_t* folder, const char* name, std::vector<unsigned char>& bytes)
 {
-    std::wstring path = QX_RESOURCES_DIR;
+    std::wstring path = folder;
     path += L'/';
     for (const char* p = name; *p; ++p)
         path += static_cast<wchar_t>(*p);
@@ -79,6 +85,47 @@ bool readSourceFile(const char* name, std::vector<unsigned char>& bytes)
     }
     CloseHandle(file);
     return ok;
+}
+
+// The committed image the build embeds (as it is, or recompressed).
+bool readSourceFile(const char* name, std::vector<unsigned char>& bytes)
+{
+    return readFileBelow(QX_RESOURCES_DIR, name, bytes);
+}
+
+// The very file the build embedded.
+bool readEmbeddedFile(const char* name, std::vector<unsigned char>& bytes)
+{
+    return readFileBelow(QX_EMBEDDED_DIR, name, bytes);
+}
+
+// PNG bytes decoded by GDI+ into straight 32-bit ARGB, row after row; empty when they do not
+// decode. Width and height come back through the arguments.
+std::vector<uint32_t> decodedPixels(const std::vector<unsigned char>& bytes, UINT* width, UINT* height)
+{
+    std::vector<uint32_t> pixels;
+    IStream* stream = SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
+    if (!stream)
+        return pixels;
+    {
+        Gdiplus::Bitmap bitmap(stream, FALSE);
+        if (bitmap.GetLastStatus() == Gdiplus::Ok) {
+            *width = bitmap.GetWidth();
+            *height = bitmap.GetHeight();
+            Gdiplus::Rect whole(0, 0, INT(*width), INT(*height));
+            Gdiplus::BitmapData data;
+            if (bitmap.LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) == Gdiplus::Ok) {
+                for (UINT y = 0; y < *height; ++y) {
+                    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(data.Scan0)
+                                                                         + ptrdiff_t(y) * data.Stride);
+                    pixels.insert(pixels.end(), row, row + *width);
+                }
+                bitmap.UnlockBits(&data);
+            }
+        }
+    }
+    stream->Release();
+    return pixels;
 }
 
 class EmbeddedTable : public ::testing::TestWithParam<TableCase>
@@ -100,11 +147,38 @@ TEST_P(EmbeddedTable, StoresEachFileBackToBackAtTheSumOfTheEarlierSizes)
     size_t offset = 0;
     for (int i = 0; i < c.count; ++i) {
         std::vector<unsigned char> expected;
-        ASSERT_TRUE(readSourceFile(c.names[i], expected)) << c.names[i];
+        ASSERT_TRUE(readEmbeddedFile(c.names[i], expected)) << c.names[i];
         ASSERT_EQ(c.table->sizes[i], static_cast<int>(expected.size())) << c.names[i];
         EXPECT_EQ(std::memcmp(c.table->data + offset, expected.data(), expected.size()), 0)
             << c.names[i] << " at offset " << offset;
         offset += expected.size();
+    }
+}
+
+// What the build embeds may be compressed anew, never changed: every entry decodes to exactly
+// the pixels of the committed file, and is no larger than it.
+TEST_P(EmbeddedTable, EveryEntryDecodesToTheCommittedFilesPixels)
+{
+    const TableCase& c = GetParam();
+    ASSERT_EQ(c.table->count, c.count);
+    size_t offset = 0;
+    for (int i = 0; i < c.count; ++i) {
+        const std::vector<unsigned char> embedded(c.table->data + offset, c.table->data + offset + c.table->sizes[i]);
+        offset += static_cast<size_t>(c.table->sizes[i]);
+        std::vector<unsigned char> committed;
+        ASSERT_TRUE(readSourceFile(c.names[i], committed)) << c.names[i];
+        EXPECT_LE(embedded.size(), committed.size()) << c.names[i];
+        UINT width = 0, height = 0, committedWidth = 0, committedHeight = 0;
+        const std::vector<uint32_t> pixels = decodedPixels(embedded, &width, &height);
+        const std::vector<uint32_t> expected = decodedPixels(committed, &committedWidth, &committedHeight);
+        ASSERT_FALSE(expected.empty()) << c.names[i];
+        ASSERT_EQ(committedWidth, width) << c.names[i];
+        ASSERT_EQ(committedHeight, height) << c.names[i];
+        size_t differing = 0;
+        for (size_t p = 0; p < expected.size() && p < pixels.size(); ++p)
+            differing += pixels[p] != expected[p];
+        EXPECT_EQ(expected.size(), pixels.size()) << c.names[i];
+        EXPECT_EQ(0u, differing) << c.names[i] << ": pixels that differ from the committed file";
     }
 }
 
