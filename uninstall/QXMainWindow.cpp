@@ -77,6 +77,9 @@ void QXMainWindow::buildItems()
     KmGraphicsPixmapItem* background = new KmGraphicsPixmapItem(this);
     background->setPixmap("uninstall:background.png");
     background->anchors()->setFill(this);
+    // The background image is opaque in every pixel (the artwork tests hold it to that) and
+    // fills the window, so the shadow's centre under it is left out.
+    setContentOpaque(true);
     m_background = background;
 
     KmPushButton* closeButton = new KmPushButton(background);

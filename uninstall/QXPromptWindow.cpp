@@ -97,6 +97,9 @@ void QXPromptWindow::buildItems()
     background->setObjectName(KmString("background"));
     background->setPixmap("uninstall:prompt_bk.png");
     background->anchors()->setFill(this);
+    // The background image is opaque in every pixel (the artwork tests hold it to that) and
+    // fills the window, so the shadow's centre under it is left out.
+    setContentOpaque(true);
 
     KmGraphicsPixmapItem* title = new KmGraphicsPixmapItem(this);
     title->setPixmap("uninstall:title.png");

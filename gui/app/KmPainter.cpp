@@ -208,6 +208,48 @@ Gdiplus::Bitmap* scaledCopyFor(const WorldTransform& m, KmImageData* data, const
     return data->keepScaledCopy(key, std::move(copy));
 }
 
+// A source of whole pixels enlarged by at most one device pixel in each direction, onto whole
+// device pixels under a transform that only moves: filtering would only smear every pixel
+// with its neighbour by a fraction and could not show (a window background one pixel wider
+// than its image, from inclusive right and bottom edges), yet it costs a filtered copy of the
+// whole image. Such a stretch is drawn as the image at its natural size with its last column
+// and row repeated once, all plain pixel copies cut to the clip. False when the target does
+// not qualify.
+bool drawNearlyUnscaled(Gdiplus::Graphics* g, const WorldTransform& m, Gdiplus::Bitmap* bitmap,
+                        const Gdiplus::RectF& target, double sourceX, double sourceY, double sourceWidth,
+                        double sourceHeight)
+{
+    if (!onlyMoves(m) || !isWholePixel(double(target.X) + m[4]) || !isWholePixel(double(target.Y) + m[5])
+        || !isWholePixel(target.Width) || !isWholePixel(target.Height) || !isWholePixel(sourceX)
+        || !isWholePixel(sourceY) || !isWholePixel(sourceWidth) || !isWholePixel(sourceHeight))
+        return false;
+    const long width = std::lround(target.Width);
+    const long height = std::lround(target.Height);
+    const long fromWidth = std::lround(sourceWidth);
+    const long fromHeight = std::lround(sourceHeight);
+    const long extraX = width - fromWidth;
+    const long extraY = height - fromHeight;
+    if (fromWidth < 1 || fromHeight < 1 || extraX < 0 || extraX > 1 || extraY < 0 || extraY > 1)
+        return false;
+    const double x = target.X;
+    const double y = target.Y;
+    const double lastX = sourceX + double(fromWidth - 1);
+    const double lastY = sourceY + double(fromHeight - 1);
+    const auto copy = [&](double toX, double toY, double fromX, double fromY, double w, double h) {
+        copyImagePixels(g, m, bitmap, Gdiplus::RectF(Gdiplus::REAL(toX), Gdiplus::REAL(toY), Gdiplus::REAL(w),
+                                                     Gdiplus::REAL(h)),
+                        fromX, fromY, w, h);
+    };
+    copy(x, y, sourceX, sourceY, double(fromWidth), double(fromHeight));
+    if (extraX)
+        copy(x + double(fromWidth), y, lastX, sourceY, 1, double(fromHeight));
+    if (extraY)
+        copy(x, y + double(fromHeight), sourceX, lastY, double(fromWidth), 1);
+    if (extraX && extraY)
+        copy(x + double(fromWidth), y + double(fromHeight), lastX, lastY, 1, 1);
+    return true;
+}
+
 void drawImageRect(Gdiplus::Graphics* g, KmImageData* data, const Gdiplus::RectF& target, double sourceX,
                    double sourceY, double sourceWidth, double sourceHeight)
 {
@@ -217,6 +259,8 @@ void drawImageRect(Gdiplus::Graphics* g, KmImageData* data, const Gdiplus::RectF
         copyImagePixels(g, m, bitmap, target, sourceX, sourceY, sourceWidth, sourceHeight);
         return;
     }
+    if (drawNearlyUnscaled(g, m, bitmap, target, sourceX, sourceY, sourceWidth, sourceHeight))
+        return;
     if (Gdiplus::Bitmap* copy = scaledCopyFor(m, data, target, sourceX, sourceY, sourceWidth, sourceHeight)) {
         copyImagePixels(g, m, copy, target, 0, 0, target.Width, target.Height);
         return;

@@ -228,6 +228,28 @@ void KmFrameWindow::setBackgroundColor(const KmColor& color)
         face->setFillColor(color);
 }
 
+void KmFrameWindow::setContentOpaque(bool opaque)
+{
+    if (opaque == m_contentOpaque)
+        return;
+    m_contentOpaque = opaque;
+    updateShadowCentre();
+}
+
+void KmFrameWindow::updateShadowCentre()
+{
+    KmGraphicsMarginsPixmapItem* border = m_border.data();
+    if (!border)
+        return;
+    // The shadow item fills the whole window and its centre starts at the image's margin; the
+    // content starts at the shadow margin and has its corners rounded away within half the
+    // corner size of each corner. The centre lies under the content only when it starts that
+    // far inside it.
+    const int inset = kShadowImageMargin - m_shadowMargin;
+    const bool underContent = inset >= 0 && 2 * inset >= m_cornerRadius;
+    border->setDrawCenter(!(m_contentOpaque && underContent));
+}
+
 void KmFrameWindow::layoutForSize(int sizeType, const KmRectF& fullContent)
 {
     KmGraphicsItem* full = m_fullContentLayer.data();

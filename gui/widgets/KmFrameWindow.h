@@ -114,6 +114,15 @@ public:
     bool isShadowEnabled() const { return m_shadowEnabled; }
     // The fill of the window's background.
     void setBackgroundColor(const KmColor& color);
+    // Whether what the window shows covers its whole content rectangle (the window less its
+    // shadow margin, inside the rounded corners) with opaque pixels: an opaque background
+    // image or fill anchored to fill it, with nothing translucent above the shadow in between
+    // (the window item and its layers at full opacity). Said by whoever builds the content;
+    // false until then. While it holds, the shadow image's stretched centre, which lies wholly
+    // under the content, is not drawn: it could not show, and stretching it over the whole
+    // window was the costliest part of a full repaint.
+    bool isContentOpaque() const { return m_contentOpaque; }
+    void setContentOpaque(bool opaque);
 
     // ---- Showing and closing ------------------------------------------------------------------
     // Shows the native window with a ShowWindow command, creating it on first use; SW_HIDE
@@ -160,6 +169,8 @@ public:
 private:
     // Lays the layers out for a window of `width` x `height` in `sizeType` (WM_SIZE's).
     void layoutForSize(int sizeType, const KmRectF& fullContent);
+    // Draws the shadow's centre only where it could show through the content.
+    void updateShadowCentre();
     void connectWindowSignals();
     void onWindowDestroyed(KmWindow* window);
     void onWindowCloseRequested(KmWindow* window, bool* handled);
@@ -192,6 +203,7 @@ private:
     bool m_centerOnShow = true;
     int m_cornerRadius = 5;
     int m_shadowMargin = 8;
+    bool m_contentOpaque = false;
     std::uint32_t m_attributes[kAttributeCount / 32] = {};
     KmWeakPtr<KmWidgetItem> m_defaultButton;
     KmWeakPtr<KmWidgetItem> m_cancelButton;

@@ -1,6 +1,7 @@
 // The progress window in this process, shown for real and driven through a real UI adapter
 // and its posted messages, as the file cleaner drives it.
 #include "uninstall/QXMainWindow.h"
+#include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
 
 #include "tests/support/LogWatch.h"
 #include "tests/support/TestFiles.h"
@@ -90,6 +91,10 @@ TEST_F(QXMainWindowTest, IsBuiltAsItsTableSays)
     EXPECT_FALSE(window->sureButton()->isEnabled());
     EXPECT_EQ(KmString(L"QX正在离你远去..."), window->message()->text());
     EXPECT_EQ(90, window->picture()->pixmap().width());
+    // Its opaque background fills it, so the shadow's centre is left out.
+    EXPECT_TRUE(window->isContentOpaque());
+    ASSERT_NE(nullptr, window->border());
+    EXPECT_FALSE(window->border()->drawCenter());
 }
 
 TEST_F(QXMainWindowTest, TimerAdvancesTheBarOnePercentPerTick)

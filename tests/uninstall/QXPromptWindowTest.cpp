@@ -2,6 +2,7 @@
 // (through a real UI adapter and its posted messages) and clicked through its own click
 // operation; real input and accessibility from another process are the end-to-end tests'.
 #include "uninstall/QXPromptWindow.h"
+#include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
 
 #include "tests/uninstall/QXWindowFixture.h"
 #include "gui/core/KmClassRegistry.h"
@@ -81,6 +82,10 @@ TEST_F(QXPromptWindowTest, IsBuiltAsItsTableSays)
     EXPECT_EQ(QXPromptWindow::ConfirmState, window->state());
     EXPECT_EQ(ok, window->defaultButton());
     EXPECT_EQ(cancel, window->cancelButton());
+    // Its opaque background fills it, so the shadow's centre is left out.
+    EXPECT_TRUE(window->isContentOpaque());
+    ASSERT_NE(nullptr, window->border());
+    EXPECT_FALSE(window->border()->drawCenter());
 }
 
 TEST_F(QXPromptWindowTest, OkHidesTheWindowAndChecksOnce)

@@ -339,3 +339,43 @@ TEST_F(KmFrameWindowTest, AccessibleChildrenAreTheBackgroundsThenItsOwnThenThePo
     EXPECT_EQ(accessible->state(0) & 0x60000u, 0x40000u);
     delete accessible;
 }
+
+// Content said to be opaque hides the shadow's centre, which then is not drawn at all: the
+// window's pixels stay exactly what they were with the centre drawn under it.
+TEST_F(KmFrameWindowTest, OpaqueContentLeavesTheShadowCentreOutWithoutChangingAPixel)
+{
+    PaintedWindow drawn(120, 90);
+    drawn.paint();
+    PaintedWindow left(120, 90);
+    left.window->setContentOpaque(true);
+    EXPECT_TRUE(left.window->isContentOpaque());
+    ASSERT_NE(left.window->border(), nullptr);
+    EXPECT_FALSE(left.window->border()->drawCenter());
+    EXPECT_TRUE(drawn.window->border()->drawCenter());
+    left.paint();
+    int differing = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (left.at(x, y) != drawn.at(x, y) && ++differing <= 5)
+                ADD_FAILURE() << x << ", " << y << ": " << ::testing::PrintToString(left.at(x, y)) << " instead of "
+                              << ::testing::PrintToString(drawn.at(x, y));
+    EXPECT_EQ(differing, 0);
+
+    // Said of translucent content, the promise is broken and shows: the centre, no longer
+    // under the fill, is missing from the blend. So it really is not drawn.
+    left.window->setBackgroundColor(KmColor(143, 201, 151, 245));
+    drawn.window->setBackgroundColor(KmColor(143, 201, 151, 245));
+    left.paint();
+    drawn.paint();
+    EXPECT_EQ(left.at(60, 45).alpha(), 245);
+    EXPECT_GT(drawn.at(60, 45).alpha(), 245);
+    // The edge strips and corners of the shadow are drawn all the same.
+    EXPECT_EQ(left.at(4, 45), drawn.at(4, 45));
+    EXPECT_EQ(left.at(3, 3), drawn.at(3, 3));
+
+    // Taken back, the centre is drawn again.
+    left.window->setContentOpaque(false);
+    EXPECT_TRUE(left.window->border()->drawCenter());
+    left.paint();
+    EXPECT_EQ(left.at(60, 45), drawn.at(60, 45));
+}
