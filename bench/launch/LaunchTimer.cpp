@@ -7,10 +7,26 @@
 //       until the program shows a visible top-level window of WIDTH x HEIGHT (`window:`);
 //       then the window is sent WM_CLOSE, as another program would close it, and the timer
 //       waits (untimed) for the program to end.
+//   launch_timer spawn EXE [ARGS...]
+//       until a visible top-level window of any size comes up that belongs to the program
+//       or to a process started after it (`window:`): an NSIS uninstaller copies itself to
+//       the temporary folder, starts the copy and ends, and the copy shows the window. The
+//       window is then closed as above and its process awaited; its exit code is not judged
+//       (an NSIS uninstaller closed on its confirm page says it was cancelled). The memory
+//       figure is that of the window's process.
 //   launch_timer log LOG TEXT WIDTH HEIGHT EXE [ARGS...]
 //       until a line containing TEXT appears in the UTF-16LE log file LOG (`log:`), also
 //       noting when the WIDTH x HEIGHT window became visible (`window:`); then the window
 //       is closed as above.
+//
+// A WIDTH and HEIGHT of 0 take the program's first visible top-level window of any size
+// (another maker's dialog, whose size depends on its fonts).
+//
+// Every mode also prints `peak-private-bytes:`, the most private memory the program held up
+// to the point timed (up to the window's close in the window and log modes), as another
+// process sees it: the process's own peak (PeakPagefileUsage, the peak private commit) and
+// what was sampled at every poll (PrivateUsage and PagefileUsage; under Wine PrivateUsage
+// reads 0 and PagefileUsage is what moves), whichever is largest.
 //
 // Our host windows are layered: their picture is pushed with UpdateLayeredWindow when the
 // window is sized, before ShowWindow, so a visible window of the right size already shows
@@ -25,10 +41,13 @@
 #include "gui/core/KmScopedHandle.h"
 
 #include <windows.h>
+#include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,19 +88,60 @@ struct Found {
     int width = 0;
     int height = 0;
     HWND hwnd = nullptr;
+    // Spawn mode: also windows of processes made after `startedAt` that were not visible
+    // before the start.
+    bool anyNewProcess = false;
+    ULONGLONG startedAt = 0;
+    const std::vector<HWND>* before = nullptr;
+    DWORD windowPid = 0;
 };
+
+ULONGLONG fileTimeNow()
+{
+    FILETIME time;
+    GetSystemTimeAsFileTime(&time);
+    return (ULONGLONG(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+bool madeAfter(DWORD pid, ULONGLONG startedAt)
+{
+    KmScopedKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    FILETIME created, exitedAt, kernel, user;
+    if (!process || !GetProcessTimes(process.get(), &created, &exitedAt, &kernel, &user))
+        return false;
+    // Creation times are kept at the clock's resolution, which may round below our own start.
+    constexpr ULONGLONG kSlack = 200000; // 20 ms in 100 ns units
+    return ((ULONGLONG(created.dwHighDateTime) << 32) | created.dwLowDateTime) + kSlack >= startedAt;
+}
+
+BOOL CALLBACK listVisible(HWND hwnd, LPARAM lParam)
+{
+    if (IsWindowVisible(hwnd))
+        reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
+    return TRUE;
+}
 
 BOOL CALLBACK findHostWindow(HWND hwnd, LPARAM lParam)
 {
     Found* found = reinterpret_cast<Found*>(lParam);
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != found->pid || !IsWindowVisible(hwnd))
+    if (!IsWindowVisible(hwnd))
         return TRUE;
+    if (pid != found->pid) {
+        if (!found->anyNewProcess || !found->before
+            || std::find(found->before->begin(), found->before->end(), hwnd) != found->before->end()
+            || !madeAfter(pid, found->startedAt))
+            return TRUE;
+    }
     RECT rect;
-    if (!GetWindowRect(hwnd, &rect) || rect.right - rect.left != found->width || rect.bottom - rect.top != found->height)
+    if (!GetWindowRect(hwnd, &rect))
+        return TRUE;
+    const bool anySize = found->width == 0 && found->height == 0;
+    if (!anySize && (rect.right - rect.left != found->width || rect.bottom - rect.top != found->height))
         return TRUE;
     found->hwnd = hwnd;
+    found->windowPid = pid;
     return FALSE;
 }
 
@@ -154,14 +214,45 @@ private:
     size_t m_searched = 0;
 };
 
+// The largest private memory seen of one process, sampled from outside.
+class MemoryPeak {
+public:
+    explicit MemoryPeak(HANDLE process) : m_process(process) {}
+    // From now on the figure is another process's (sampled from here on, and its own peak).
+    void follow(HANDLE process)
+    {
+        m_process = process;
+        m_peak = 0;
+    }
+
+    void sample()
+    {
+        PROCESS_MEMORY_COUNTERS_EX counters = {};
+        counters.cb = sizeof counters;
+        if (!GetProcessMemoryInfo(m_process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
+            return;
+        m_peak = std::max({m_peak, SIZE_T(counters.PeakPagefileUsage), SIZE_T(counters.PagefileUsage),
+                           SIZE_T(counters.PrivateUsage)});
+    }
+    SIZE_T peak() const { return m_peak; }
+
+private:
+    HANDLE m_process;
+    SIZE_T m_peak = 0;
+};
+
 bool exited(HANDLE process)
 {
     return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
 }
 
-// Closes the window, lets the program end and says whether it ended well.
-int closeAndWait(HANDLE process, HWND window)
+// Closes the window, lets the program end and says whether it ended well. The memory peak is
+// sampled once more and printed first.
+int closeAndWait(HANDLE process, HWND window, MemoryPeak* memory)
 {
+    memory->sample();
+    std::wprintf(L"peak-private-bytes: %lu\n", static_cast<unsigned long>(memory->peak()));
+    std::fflush(stdout);
     if (window)
         PostMessageW(window, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(process, 60000) != WAIT_OBJECT_0) {
@@ -182,6 +273,7 @@ int usage()
 {
     std::fwprintf(stderr, L"usage: launch_timer exit EXE [ARGS...]\n"
                           L"       launch_timer window WIDTH HEIGHT EXE [ARGS...]\n"
+                          L"       launch_timer spawn EXE [ARGS...]\n"
                           L"       launch_timer log LOG TEXT WIDTH HEIGHT EXE [ARGS...]\n");
     return 1;
 }
@@ -198,6 +290,8 @@ int wmain(int argc, wchar_t** argv)
         first = 2;
     else if (mode == L"window")
         first = 4;
+    else if (mode == L"spawn")
+        first = 2;
     else if (mode == L"log")
         first = 6;
     else
@@ -218,6 +312,12 @@ int wmain(int argc, wchar_t** argv)
     if (mode == L"log")
         tail = &logTail;
 
+    const bool spawn = mode == L"spawn";
+    std::vector<HWND> before;
+    if (spawn)
+        EnumWindows(&listVisible, reinterpret_cast<LPARAM>(&before));
+    const ULONGLONG startedAt = fileTimeNow();
+
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
@@ -228,20 +328,40 @@ int wmain(int argc, wchar_t** argv)
     }
     KmScopedKernelHandle process(info.hProcess);
     KmScopedKernelHandle thread(info.hThread);
+    MemoryPeak memory(process.get());
 
     if (mode == L"exit") {
         WaitForSingleObject(process.get(), INFINITE);
         const double end = now();
         std::wprintf(L"exit: %.4f\n", end - start);
-        return closeAndWait(process.get(), nullptr);
+        return closeAndWait(process.get(), nullptr, &memory);
     }
 
     const ULONGLONG deadline = GetTickCount64() + kTimeoutMs;
     HWND window = nullptr;
     double windowAt = 0;
     double logAt = 0;
+    KmScopedKernelHandle windowProcess;
     for (;;) {
-        if (!window) {
+        memory.sample();
+        if (!window && spawn) {
+            Found found;
+            found.pid = info.dwProcessId;
+            found.anyNewProcess = true;
+            found.startedAt = startedAt;
+            found.before = &before;
+            EnumWindows(&findHostWindow, reinterpret_cast<LPARAM>(&found));
+            if (found.hwnd) {
+                windowAt = now();
+                window = found.hwnd;
+                if (found.windowPid != info.dwProcessId) {
+                    windowProcess.reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE,
+                                                    FALSE, found.windowPid));
+                    if (windowProcess)
+                        memory.follow(windowProcess.get());
+                }
+            }
+        } else if (!window) {
             window = visibleWindow(info.dwProcessId, width, height);
             if (window)
                 windowAt = now();
@@ -254,7 +374,7 @@ int wmain(int argc, wchar_t** argv)
                 window = visibleWindow(info.dwProcessId, width, height);
             break;
         }
-        if (exited(process.get()) || GetTickCount64() > deadline) {
+        if ((!spawn && exited(process.get())) || GetTickCount64() > deadline) {
             std::fwprintf(stderr, L"launch_timer: %ls never came\n", tail ? L"the log line" : L"the window");
             TerminateProcess(process.get(), 1);
             return 3;
@@ -271,5 +391,17 @@ int wmain(int argc, wchar_t** argv)
         TerminateProcess(process.get(), 1);
         return 3;
     }
-    return closeAndWait(process.get(), window);
+    if (spawn) {
+        memory.sample();
+        std::wprintf(L"peak-private-bytes: %lu\n", static_cast<unsigned long>(memory.peak()));
+        std::fflush(stdout);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        const HANDLE waited = windowProcess ? windowProcess.get() : process.get();
+        if (WaitForSingleObject(waited, 60000) != WAIT_OBJECT_0 || WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {
+            std::fwprintf(stderr, L"launch_timer: the program did not end after its window was closed\n");
+            return 4;
+        }
+        return 0;
+    }
+    return closeAndWait(process.get(), window, &memory);
 }
