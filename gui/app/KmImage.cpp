@@ -99,6 +99,75 @@ KmImageData* KmImageData::decode(const KmByteArray& bytes, const KmString& key)
     return data;
 }
 
+namespace {
+
+uint32_t bigEndian32(const char* bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+}
+
+// The width and height in a PNG's header: the signature, then IHDR as the first chunk (13
+// bytes of data). False for anything else, or sizes no decoder would make a bitmap of.
+bool pngHeaderSize(const KmByteArray& bytes, int* width, int* height)
+{
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.isNull() || bytes.size() < 8 + 8 + 13)
+        return false;
+    const char* data = bytes.constData();
+    if (std::memcmp(data, kSignature, 8) != 0 || bigEndian32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return false;
+    const uint32_t w = bigEndian32(data + 16);
+    const uint32_t h = bigEndian32(data + 20);
+    constexpr uint32_t kLimit = 1u << 16;
+    if (w == 0 || h == 0 || w > kLimit || h > kLimit)
+        return false;
+    *width = int(w);
+    *height = int(h);
+    return true;
+}
+
+} // namespace
+
+KmImageData* KmImageData::decodeWhenDrawn(const KmByteArray& bytes, const KmString& key)
+{
+    int width = 0;
+    int height = 0;
+    if (!pngHeaderSize(bytes, &width, &height))
+        return decode(bytes, key);
+    KmImageData* data = new KmImageData(key, nullptr);
+    if (!data)
+        return nullptr;
+    data->m_pending = bytes;
+    data->m_pendingWidth = width;
+    data->m_pendingHeight = height;
+    // GDI+ reads one frame from a PNG.
+    data->m_frameCount = 1;
+    return data;
+}
+
+void KmImageData::decodePending()
+{
+    const KmByteArray bytes = m_pending;
+    m_pending = KmByteArray();
+    m_bitmap = decodeBitmap(bytes);
+    initFrames();
+}
+
+int KmImageData::width() const
+{
+    if (!m_pending.isNull())
+        return m_pendingWidth;
+    return m_bitmap ? int(m_bitmap->GetWidth()) : 0;
+}
+
+int KmImageData::height() const
+{
+    if (!m_pending.isNull())
+        return m_pendingHeight;
+    return m_bitmap ? int(m_bitmap->GetHeight()) : 0;
+}
+
 void KmImageData::deref()
 {
     if (--m_refCount == 0)
@@ -280,7 +349,7 @@ void KmImage::load(const KmUrl& url)
     // been registered.
     if (bytes.isNull() || bytes.isEmpty())
         return;
-    KmImageData* data = KmImageData::decode(bytes, key);
+    KmImageData* data = KmImageData::decodeWhenDrawn(bytes, key);
     if (!data)
         return;
     if (cache) {
@@ -292,14 +361,12 @@ void KmImage::load(const KmUrl& url)
 
 int KmImage::width() const
 {
-    Gdiplus::Bitmap* image = bitmap();
-    return image ? int(image->GetWidth()) : 0;
+    return m_data ? m_data->width() : 0;
 }
 
 int KmImage::height() const
 {
-    Gdiplus::Bitmap* image = bitmap();
-    return image ? int(image->GetHeight()) : 0;
+    return m_data ? m_data->height() : 0;
 }
 
 void KmImage::setActiveFrame(int index)

@@ -18,6 +18,13 @@ public:
     // data without a bitmap. The new data holds one reference, owned by the caller. Null only
     // when memory runs out.
     static KmImageData* decode(const KmByteArray& bytes, const KmString& key);
+    // The same, but a PNG whose header gives its size is decoded only when its bitmap is first
+    // asked for (when it is first drawn): until then the data keeps the bytes and answers size,
+    // frames and nullness from the header. A window decodes only what it shows, and the images
+    // of states not yet reached (hover, pressed) and skins that are replaced before they are
+    // ever drawn cost no decoding at start-up. Bytes that turn out not to decode then leave
+    // the data without a bitmap, as `decode` would have. Anything else is decoded at once.
+    static KmImageData* decodeWhenDrawn(const KmByteArray& bytes, const KmString& key);
 
     virtual ~KmImageData();
 
@@ -28,7 +35,21 @@ public:
     int refCount() const { return m_refCount; }
     int id() const { return m_id; }
     const KmString& key() const { return m_key; }
-    Gdiplus::Bitmap* bitmap() const { return m_bitmap.get(); }
+    // Decodes first when that was put off.
+    Gdiplus::Bitmap* bitmap()
+    {
+        if (!m_pending.isNull())
+            decodePending();
+        return m_bitmap.get();
+    }
+    // Whether the bytes have been decoded (or were undecodable); false while decoding is
+    // still put off.
+    bool isDecoded() const { return m_pending.isNull(); }
+    // No bitmap, nor bytes waiting to become one.
+    bool isNull() const { return m_pending.isNull() && !m_bitmap; }
+    // The bitmap's size, or the header's while decoding is put off; 0 without either.
+    int width() const;
+    int height() const;
     int frameCount() const { return m_frameCount; }
     int activeFrame() const { return m_activeFrame; }
 
@@ -63,11 +84,17 @@ public:
 private:
     KmImageData(const KmString& key, std::unique_ptr<Gdiplus::Bitmap> bitmap);
     void initFrames();
+    void decodePending();
 
     int m_refCount = 1;
     int m_id = 0;
     KmString m_key;
     std::unique_ptr<Gdiplus::Bitmap> m_bitmap;
+    // The encoded bytes while their decoding is put off (null once decoded), and the size
+    // their header gives.
+    KmByteArray m_pending;
+    int m_pendingWidth = 0;
+    int m_pendingHeight = 0;
     // The GDI+ frame-delay property item: a header followed by one 32-bit delay per frame, in
     // hundredths of a second. Kept as the raw block GDI+ filled in.
     std::unique_ptr<uint8_t[]> m_frameDelays;
@@ -82,9 +109,10 @@ private:
 };
 
 // An image named by a resource key such as "kmgui:shadow.png". Each key is read and decoded
-// once per process: the process-wide KmImageCache keeps the decoded data, and every later
-// image for the key shares it. Copies share too. An image is null when it has no data or its
-// bytes could not be decoded; drawing a null image draws nothing.
+// once per process: the process-wide KmImageCache keeps the data, and every later image for
+// the key shares it. Copies share too. A PNG is decoded when it is first drawn (its size comes
+// from its header before that; see KmImageData::decodeWhenDrawn). An image is null when it
+// has no data or its bytes could not be decoded; drawing a null image draws nothing.
 class KmImage {
 public:
     KmImage();
@@ -103,7 +131,9 @@ public:
     // tests). It is not cached; its key is empty.
     static KmImage fromData(const KmByteArray& bytes);
 
-    bool isNull() const { return !m_data || !m_data->bitmap(); }
+    // Does not decode: a PNG whose decoding is put off counts as an image until a draw finds
+    // that its bytes do not decode.
+    bool isNull() const { return !m_data || m_data->isNull(); }
     // The shared data's id (unique per decoded key, counting from 1); 0 without data.
     int id() const { return m_data ? m_data->id() : 0; }
     KmString key() const { return m_data ? m_data->key() : KmString(); }

@@ -2,6 +2,8 @@
 // (through a real UI adapter and its posted messages) and clicked through its own click
 // operation; real input and accessibility from another process are the end-to-end tests'.
 #include "uninstall/QXPromptWindow.h"
+#include "gui/app/KmImage.h"
+#include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
 
 #include "tests/uninstall/QXWindowFixture.h"
@@ -240,3 +242,27 @@ TEST(QXWindowClassesTest, BothWindowsAreMadeThroughTheirOwnRecords)
 }
 
 } // namespace
+
+// The shown prompt has decoded only what it drew: the skins it replaced before its first
+// frame never, the hover and pressed images not before the first hover, and then only the
+// hover image.
+TEST_F(QXPromptWindowTest, DecodesOnlyTheImagesItHasDrawn)
+{
+    const auto decoded = [](const char* key) {
+        const KmImage image(key);
+        return image.data() && image.data()->isDecoded();
+    };
+    EXPECT_TRUE(decoded("uninstall:prompt_bk.png"));
+    EXPECT_TRUE(decoded("uninstall:button_normal.png"));
+    EXPECT_FALSE(decoded("kmgui:btn_4word_normal.png")) << "the push button's default skin, replaced";
+    EXPECT_FALSE(decoded("kmgui:btn_4word_hover.png"));
+    EXPECT_FALSE(decoded("uninstall:button_hover.png"));
+    EXPECT_FALSE(decoded("uninstall:button_click.png"));
+
+    KmPushButton* ok = button("okButton");
+    ASSERT_NE(nullptr, ok);
+    ok->background()->setHovered(true);
+    EXPECT_TRUE(pumpUntil([&] { return decoded("uninstall:button_hover.png"); }));
+    EXPECT_FALSE(decoded("uninstall:button_click.png"));
+    EXPECT_FALSE(decoded("kmgui:btn_4word_hover.png"));
+}

@@ -240,3 +240,70 @@ TEST_F(KmImageTest, ThemeImagesResolveThroughTheirAlias)
     EXPECT_EQ(shadow.height(), 66);
     EXPECT_EQ(shadow.key(), KmString("dll:///theme/gui/shadow.png"));
 }
+
+// A PNG from a key is decoded only when it is first drawn: before that its size, frames and
+// nullness come from its header, and nothing is decoded for an image that is never drawn.
+TEST_F(KmImageTest, PngFromAKeyIsDecodedWhenFirstDrawn)
+{
+    storeResource("dll:///qxtest/lazy.png", greenPng(7, 5));
+    const KmImage image("dll:///qxtest/lazy.png");
+    ASSERT_NE(image.data(), nullptr);
+    EXPECT_FALSE(image.data()->isDecoded());
+    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 7);
+    EXPECT_EQ(image.height(), 5);
+    EXPECT_EQ(image.frameCount(), 1);
+    EXPECT_EQ(image.frameDelay(), 0);
+    KmImage copy = image;
+    copy.setActiveFrame(3);
+    EXPECT_FALSE(image.data()->isDecoded()) << "a still image has no frame to select";
+
+    KmImageSurface surface(10, 10);
+    {
+        KmPainter painter(&surface);
+        painter.drawImage(1, 1, 7, 5, image);
+    }
+    EXPECT_TRUE(image.data()->isDecoded());
+    EXPECT_EQ(pixelAt(surface, 4, 3), KmColor(0, 200, 0, 255));
+    EXPECT_EQ(pixelAt(surface, 8, 3), KmColor(0, 0, 0, 0));
+    EXPECT_EQ(image.width(), 7);
+    EXPECT_EQ(image.frameCount(), 1);
+    // Another image of the key shares the decoded data.
+    EXPECT_TRUE(KmImage("dll:///qxtest/lazy.png").data()->isDecoded());
+}
+
+// A PNG whose header is sound but whose picture is not counts as an image until a draw tries
+// it; from then on it is null, draws nothing and has no size, as if decoded at once.
+TEST_F(KmImageTest, PngThatTurnsOutUndecodableIsNullOnceDrawn)
+{
+    KmByteArray broken = greenPng(6, 6);
+    // The header stays; the image data after it is overwritten.
+    for (int i = 33; i < broken.size(); ++i)
+        broken.data()[i] = char(0x5a);
+    storeResource("dll:///qxtest/brokenbody.png", broken);
+    const KmImage image("dll:///qxtest/brokenbody.png");
+    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 6);
+
+    KmImageSurface surface(10, 10);
+    {
+        KmPainter painter(&surface);
+        painter.drawImage(0, 0, 10, 10, image);
+        painter.drawBorderImage(KmRect::fromEdges(0, 0, 9, 9), image, 2, 2, 2, 2);
+    }
+    EXPECT_TRUE(image.data()->isDecoded());
+    EXPECT_TRUE(image.isNull());
+    EXPECT_EQ(image.width(), 0);
+    EXPECT_EQ(image.frameCount(), 0);
+    EXPECT_EQ(pixelAt(surface, 5, 5), KmColor(0, 0, 0, 0));
+}
+
+// Only a PNG is put off: an animated GIF from a key is decoded at once, with its frames.
+TEST_F(KmImageTest, GifFromAKeyIsDecodedAtOnce)
+{
+    storeResource("dll:///qxtest/frames.gif", threeFrameGif());
+    const KmImage image("dll:///qxtest/frames.gif");
+    ASSERT_NE(image.data(), nullptr);
+    EXPECT_TRUE(image.data()->isDecoded());
+    EXPECT_EQ(image.frameCount(), 3);
+}
