@@ -19,9 +19,11 @@ target_include_directories(qx_options INTERFACE ${PROJECT_SOURCE_DIR})
 # with or without them. With -g the compiler then writes the call-frame information into
 # .debug_frame instead, which stays in the debug file for debuggers. The tests link the same
 # objects, so they test the code that ships. A Debug build keeps its own optimisation level.
+set(QX_SHIPPED_OPTIMIZATION "-Os" CACHE STRING
+  "Optimisation of the shipped code outside Debug builds (-O2 to compare the benchmarks)")
 add_library(qx_shipped_code INTERFACE)
 target_compile_options(qx_shipped_code INTERFACE
-  $<$<COMPILE_LANGUAGE:C,CXX>:$<$<NOT:$<CONFIG:Debug>>:-Os> -ffunction-sections
+  $<$<COMPILE_LANGUAGE:C,CXX>:$<$<NOT:$<CONFIG:Debug>>:${QX_SHIPPED_OPTIMIZATION}> -ffunction-sections
     -fno-asynchronous-unwind-tables -fno-unwind-tables>)
 
 # qx_add_layer(NAME [DEPS target...] [SYSLIBS lib...])

@@ -16,6 +16,12 @@
 //   prompt-hover-frame-vs-full  the same for the prompt window's OK button
 //   push-floor-vs-full      a frame that repaints one transparent pixel, so that little
 //                           more than the push of the whole buffer is left / a full repaint
+//   full-repaint-vs-floor   a full repaint of the progress window / the floor of any frame of
+//                           that size: a plain layered window of 716 x 427 whose 32-bit buffer
+//                           is filled with memset and pushed with UpdateLayeredWindow, nothing
+//                           else (no scene, no GDI+, no WM_PAINT)
+//   bar-step-vs-full, hover-frame-vs-full  the two goals' names for progress-step-vs-full and
+//                           the done state's hover-frame-vs-full
 //
 // The two sides of each ratio alternate run after run; the ratio is the median of the
 // per-run ratios, the times the medians per frame. The invalidated areas are printed too.
@@ -30,6 +36,7 @@
 #include "gui/app/KmDeferredDelete.h"
 #include "gui/app/KmFont.h"
 #include "gui/app/KmTimer.h"
+#include "gui/core/KmScopedHandle.h"
 #include "gui/event/KmAnimationTimer.h"
 #include "gui/scene/KmGraphicsScene.h"
 #include "gui/widgets/KmGraphicsFrameItem.h"
@@ -43,7 +50,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -147,6 +156,87 @@ double hoverFade(const Target& target, KmPushButton* button, double* area, int* 
     return count ? total / count : 0;
 }
 
+LRESULT CALLBACK floorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// The floor of a frame: a layered window of the same size whose whole 32-bit buffer is
+// written with memset and pushed with UpdateLayeredWindow, as the host pushes its buffer.
+class FloorWindow {
+public:
+    FloorWindow(int width, int height)
+        : m_width(width)
+        , m_height(height)
+    {
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &floorWindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"QX_BENCH_FLOOR_WINDOW";
+        RegisterClassExW(&windowClass);
+        m_window.reset(CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"floor", WS_POPUP,
+                                       0, 0, width, height, nullptr, nullptr, windowClass.hInstance, nullptr));
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        m_dc.reset(CreateCompatibleDC(nullptr));
+        m_section.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0));
+        if (m_dc && m_section)
+            m_old = SelectObject(m_dc.get(), m_section.get());
+        if (isReady()) {
+            push(0x40);
+            ShowWindow(m_window.get(), SW_SHOWNOACTIVATE);
+        }
+    }
+    ~FloorWindow()
+    {
+        if (m_dc && m_old)
+            SelectObject(m_dc.get(), m_old);
+    }
+    FloorWindow(const FloorWindow&) = delete;
+    FloorWindow& operator=(const FloorWindow&) = delete;
+
+    bool isReady() const { return m_window && m_dc && m_section && m_bits; }
+
+    // One frame: the buffer written through, then pushed whole.
+    void push(int value)
+    {
+        std::memset(m_bits, value, size_t(m_width) * size_t(m_height) * 4);
+        POINT topLeft = {0, 0};
+        SIZE size = {m_width, m_height};
+        POINT origin = {0, 0};
+        BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        UpdateLayeredWindow(m_window.get(), nullptr, &topLeft, &size, m_dc.get(), &origin, 0, &blend, ULW_ALPHA);
+    }
+
+private:
+    int m_width;
+    int m_height;
+    KmScopedWindow m_window;
+    KmScopedMemoryDc m_dc;
+    KmScopedBitmap m_section;
+    void* m_bits = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
+// Floor frames spaced as the product's frames are; returns the mean seconds per frame.
+double floorPushes(FloorWindow& floor)
+{
+    double total = 0;
+    for (int i = 0; i < kFullFrames; ++i) {
+        Sleep(kFrameGapMs);
+        const double start = now();
+        floor.push(i & 1 ? 0x20 : 0x30);
+        total += now() - start;
+    }
+    return total / kFullFrames;
+}
+
 struct Figures {
     std::vector<double> a;
     std::vector<double> b;
@@ -190,9 +280,19 @@ int run()
     pump(300);
     const Target removing = targetOf(progress);
 
+    RECT progressRect = {};
+    GetWindowRect(removing.hwnd, &progressRect);
+    FloorWindow floorWindow(progressRect.right - progressRect.left, progressRect.bottom - progressRect.top);
+    if (!floorWindow.isReady()) {
+        std::fwprintf(stderr, L"window_paint_bench: the floor window did not come up\n");
+        return 1;
+    }
+    pump(100);
+
     // Progress steps against full repaints, while the removal "runs".
     Figures steps;
     Figures floors;
+    Figures pushFloor;
     double floorArea = 0;
     double stepArea = 0;
     double stepFullArea = 0;
@@ -215,6 +315,7 @@ int run()
         stepFullCount += kFullFrames;
         steps.add(total / kSteps, full);
         floors.add(floorFrames(removing, &floorArea), full);
+        pushFloor.add(full, floorPushes(floorWindow));
     }
 
     // The done state, reached the product's way: the adapter posts the end of the removal.
@@ -269,7 +370,10 @@ int run()
     std::wprintf(L"prompt-hover-frame-ms: %.3f\n", median(promptHover.a) * 1e3);
     std::wprintf(L"prompt-full-repaint-ms: %.3f\n", median(promptHover.b) * 1e3);
     std::wprintf(L"prompt-hover-frame-area-px: %.0f\n", promptArea / std::max(1, promptFrames));
+    std::wprintf(L"floor-memset-push-ms: %.3f\n", median(pushFloor.b) * 1e3);
     std::wprintf(L"push-floor-vs-full: %.3f\n", median(floors.ratios));
+    std::wprintf(L"full-repaint-vs-floor: %.3f\n", median(pushFloor.ratios));
+    std::wprintf(L"bar-step-vs-full: %.3f\n", median(steps.ratios));
     std::wprintf(L"progress-step-vs-full: %.3f\n", median(steps.ratios));
     std::wprintf(L"hover-frame-vs-full: %.3f\n", median(hover.ratios));
     std::wprintf(L"prompt-hover-frame-vs-full: %.3f\n", median(promptHover.ratios));
