@@ -64,7 +64,9 @@ Section loadSection(const wchar_t *heading, const KmEmbeddedTable &table, const 
         KmString url("dll:///");
         url.append(path);
         cell.image = KmImage(KmUrl(url));
-        if (cell.image.isNull())
+        // Asking for the bitmap decodes the image now; a PNG's decoding is otherwise put
+        // off until it is drawn, and its header alone would pass.
+        if (!cell.image.bitmap())
             failures->push_back(path);
         cell.labelBox = KmFont::measure(labelFont, cell.name);
         const int labelWidth = int(cell.labelBox.width() + 0.999);
