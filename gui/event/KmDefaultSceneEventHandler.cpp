@@ -6,6 +6,7 @@
 #include "gui/core/KmWeakPtr.h"
 #include "gui/event/KmEventAcceptedEvent.h"
 #include "gui/event/KmEventDispatcher.h"
+#include "gui/event/KmEventVirtualTable.h"
 #include "gui/event/KmHoverEvent.h"
 #include "gui/event/KmKeyEvent.h"
 #include "gui/event/KmMouseEvent.h"
@@ -30,32 +31,25 @@ void KmDefaultSceneEventHandler::handleEvent(KmSceneEvent* event)
 {
     if (!event || event->isAccepted())
         return;
-    // Each branch ends with its call: the virtual may delete this handler with its scene.
-    const KmMetaClass* type = event->eventType();
-    if (type == KmMouseMoveEvent::staticMetaObject())
-        mouseMove(static_cast<KmMouseMoveEvent*>(event));
-    else if (type == KmMouseDownEvent::staticMetaObject())
-        mouseDown(static_cast<KmMouseDownEvent*>(event));
-    else if (type == KmMouseUpEvent::staticMetaObject())
-        mouseUp(static_cast<KmMouseUpEvent*>(event));
-    else if (type == KmMouseWheelEvent::staticMetaObject())
-        mouseWheel(static_cast<KmMouseWheelEvent*>(event));
-    else if (type == KmKeyDownEvent::staticMetaObject())
-        keyDown(static_cast<KmKeyDownEvent*>(event));
-    else if (type == KmKeyUpEvent::staticMetaObject())
-        keyUp(static_cast<KmKeyUpEvent*>(event));
-    else if (type == KmCharEvent::staticMetaObject())
-        charEvent(static_cast<KmCharEvent*>(event));
-    else if (type == KmHoverEnterEvent::staticMetaObject())
-        hoverEnter(static_cast<KmHoverEnterEvent*>(event));
-    else if (type == KmHoverGainEvent::staticMetaObject())
-        hoverGain(static_cast<KmHoverGainEvent*>(event));
-    else if (type == KmHoverLeaveEvent::staticMetaObject())
-        hoverLeave(static_cast<KmHoverLeaveEvent*>(event));
-    else if (type == KmEventAcceptedEvent::staticMetaObject())
-        eventAccepted(static_cast<KmEventAcceptedEvent*>(event));
-    else if (type == KmResizeEvent::staticMetaObject())
-        resize(static_cast<KmResizeEvent*>(event));
+    using Table = KmEventVirtualTable<KmDefaultSceneEventHandler>;
+    using Self = KmDefaultSceneEventHandler;
+    static const Table table{
+        Table::entry<KmMouseMoveEvent, &Self::mouseMove>(),
+        Table::entry<KmMouseDownEvent, &Self::mouseDown>(),
+        Table::entry<KmMouseUpEvent, &Self::mouseUp>(),
+        Table::entry<KmMouseWheelEvent, &Self::mouseWheel>(),
+        Table::entry<KmKeyDownEvent, &Self::keyDown>(),
+        Table::entry<KmKeyUpEvent, &Self::keyUp>(),
+        Table::entry<KmCharEvent, &Self::charEvent>(),
+        Table::entry<KmHoverEnterEvent, &Self::hoverEnter>(),
+        Table::entry<KmHoverGainEvent, &Self::hoverGain>(),
+        Table::entry<KmHoverLeaveEvent, &Self::hoverLeave>(),
+        Table::entry<KmEventAcceptedEvent, &Self::eventAccepted>(),
+        Table::entry<KmResizeEvent, &Self::resize>(),
+    };
+    // The call is the last thing done: the virtual may delete this handler with its scene.
+    if (Table::Call call = table.find(event->eventType()))
+        call(this, event);
 }
 
 void KmDefaultSceneEventHandler::popImplicitGrabs()
