@@ -31,15 +31,14 @@ QXUninstallWindow::~QXUninstallWindow() = default;
 void QXUninstallWindow::connectWindowHandlers()
 {
     if (KmEventSignalDispatch* signals = eventSignals()) {
-        signals->connect(KmWindowEvent::staticMetaObject(), this, &QXUninstallWindow::onWindowMessage);
-        signals->connect(KmResizeEvent::staticMetaObject(), this, &QXUninstallWindow::onResized);
+        signals->connect(this, &QXUninstallWindow::onWindowMessage);
+        signals->connect(this, &QXUninstallWindow::onResized);
     }
 }
 
-void QXUninstallWindow::onWindowMessage(KmGraphicsItem*, KmEvent* event)
+void QXUninstallWindow::onWindowMessage(KmGraphicsItem*, KmWindowEvent* message)
 {
-    const KmWindowEvent* message = kmCast<KmWindowEvent>(event);
-    if (!message || !m_ui)
+    if (!m_ui)
         return;
     double fraction = 0;
     if (!m_ui->admit(m_role, message->message(), message->lParam(), &fraction))
@@ -47,11 +46,10 @@ void QXUninstallWindow::onWindowMessage(KmGraphicsItem*, KmEvent* event)
     engineMessage(message->message(), fraction);
 }
 
-void QXUninstallWindow::onResized(KmGraphicsItem*, KmEvent* event)
+void QXUninstallWindow::onResized(KmGraphicsItem*, KmResizeEvent* resized)
 {
-    const KmResizeEvent* resized = kmCast<KmResizeEvent>(event);
     // A minimised window reports 0 x 0; its size is not the window's own.
-    if (!resized || resized->sizeType() == SIZE_MINIMIZED)
+    if (resized->sizeType() == SIZE_MINIMIZED)
         return;
     const KmRect& rect = geometry();
     if (rect.width() == m_width && rect.height() == m_height)

@@ -5,8 +5,9 @@
 #include "gui/scene/KmAnchors.h"
 #include "gui/widgets/KmFrameWindow.h"
 
-class KmEvent;
 class KmGraphicsItem;
+class KmResizeEvent;
+class KmWindowEvent;
 class QXUninstallUI;
 enum class QXWindowRole;
 
@@ -54,8 +55,8 @@ protected:
     virtual void engineMessage(UINT message, double fraction) = 0;
 
 private:
-    void onWindowMessage(KmGraphicsItem* sender, KmEvent* event);
-    void onResized(KmGraphicsItem* sender, KmEvent* event);
+    void onWindowMessage(KmGraphicsItem* sender, KmWindowEvent* message);
+    void onResized(KmGraphicsItem* sender, KmResizeEvent* resized);
 
     QXWindowRole m_role;
     int m_width;
