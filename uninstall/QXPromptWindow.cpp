@@ -2,6 +2,7 @@
 
 #include "gui/app/KmColor.h"
 #include "gui/core/KmEventSignalDispatch.h"
+#include "gui/core/KmLifeGuard.h"
 #include "gui/event/KmMouseEvent.h"
 #include "gui/scene/KmAnchors.h"
 #include "gui/widgets/KmGraphicsFrameItem.h"
@@ -198,7 +199,7 @@ void QXPromptWindow::onOkClicked(KmGraphicsItem*, KmEvent*)
     // and once the engine has asked the window to close the relocation is under way.
     if (m_closing || !isShownNow() || (uninstallUI() && uninstallUI()->isPromptClosing()))
         return;
-    KmWeakPtr<QXPromptWindow> self(this);
+    const KmLifeGuard self(this);
     hide();
     if (!self)
         return;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "gui/core/KmLifeGuard.h"
 #include "gui/core/KmPoolAllocator.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/event/KmEventAcceptedEvent.h"
@@ -76,7 +77,7 @@ bool KmDefaultSceneEventHandler::finishStalePress(KmMouseEvent* press)
     owner->setRole(KmGraphicsScene::PressItemRole, nullptr);
 
     // The handler belongs to the scene: once it is gone, so is everything this step uses.
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     if (dragged) {
         KmDragEndEvent end(dragged);
         end.initFromMouseEvent(press);
@@ -118,7 +119,7 @@ void KmDefaultSceneEventHandler::mouseDown(KmMouseDownEvent* event)
         event->setTarget(pressed);
         KmDragStartEvent start(pressed);
         start.initFromMouseEvent(event);
-        KmWeakPtr<KmRttiObject> self(this);
+        const KmLifeGuard self(this);
         owner->sendEvent(pressed, &start);
         if (!self)
             return;
@@ -154,7 +155,7 @@ void KmDefaultSceneEventHandler::mouseUp(KmMouseUpEvent* event)
     if (!owner)
         return;
     m_pressActive = false;
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
 
     if (KmGraphicsItem* pressed = owner->role(KmGraphicsScene::PressItemRole)) {
         if (event->resolveTarget(owner) == pressed) {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "gui/core/KmLifeGuard.h"
 #include "gui/core/KmPoolAllocator.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/event/KmDefaultSceneEventHandler.h"
@@ -122,7 +123,7 @@ bool KmDefaultViewEventHandler::sendHover(KmGraphicsItem* item, bool enter)
     KmGraphicsView* shownBy = view();
     if (!shownBy)
         return true;
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     if (enter) {
         KmHoverEnterEvent event;
         shownBy->sendEvent(item, &event);
@@ -130,7 +131,7 @@ bool KmDefaultViewEventHandler::sendHover(KmGraphicsItem* item, bool enter)
         KmHoverLeaveEvent event;
         shownBy->sendEvent(item, &event);
     }
-    return !self.isNull();
+    return self.isAlive();
 }
 
 bool KmDefaultViewEventHandler::popHoverAbove(KmGraphicsItem* anchor)
@@ -199,7 +200,7 @@ bool KmDefaultViewEventHandler::trackHover(KmMouseEvent* event)
             anchor = common;
     }
 
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     KmWeakPtr<KmRttiObject> hoveredGuard(hovered);
     KmWeakPtr<KmRttiObject> anchorGuard(anchor);
     if (!popHoverAbove(anchor))
@@ -264,7 +265,7 @@ void KmDefaultViewEventHandler::mouseDown(KmMouseDownEvent* event)
     KmGraphicsScene* scene = trackedScene();
     if (!scene)
         return;
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     // A press whose release never came (the capture was lost) still holds its grabs; they
     // would freeze hover and click focus for this press.
     if (auto* sceneHandler = kmCast<KmDefaultSceneEventHandler>(scene->eventHandler())) {
