@@ -282,9 +282,9 @@ KmString KmAccessibleItem::text(int kind, int child) const
         return fallbackName();
     }
     case Description:
-        return !m_overrides[Description].isEmpty() ? m_overrides[Description] : own->extraText1();
+        return !m_overrides[Description].isEmpty() ? m_overrides[Description] : own->accessibleDescription();
     case Help:
-        return !m_overrides[Help].isEmpty() ? m_overrides[Help] : own->extraText2();
+        return !m_overrides[Help].isEmpty() ? m_overrides[Help] : own->accessibleHelp();
     case Value:
         return !m_overrides[Value].isEmpty() ? m_overrides[Value] : valueText();
     default:
