@@ -206,7 +206,8 @@ void QXMainWindow::engineMessage(UINT message, double fraction)
 {
     switch (message) {
     case WM_UNINST_PROGRESS:
-        // Received (and so freed) even when it comes too late to show.
+        // The filter has received (and so freed) the fraction even when it comes too late
+        // to show.
         if (m_done)
             return;
         if (KmProgressBar* bar = m_progressBar.data())

@@ -28,9 +28,10 @@ protected:
     }
     ~KmOwnedEventHandler() override = default;
 
-    // Runs `callback` with the owner and `event`; true when handling goes on (the callback
-    // neither accepted the event nor deleted this handler). The callback may delete anything,
-    // this handler and its owner included; after false nothing of this handler is touched.
+    // Runs `callback` with the owner and `event`; true when handling goes on: the callback
+    // neither accepted the event nor deleted this handler or its owner (an owner that goes
+    // clears itself from the handler, whose own deletion may wait until it has delivered).
+    // The callback may delete anything; after false nothing of this handler is touched.
     bool runCallback(Callback callback, KmSceneEvent* event, const DeliveryScope& scope);
 
 private:
