@@ -43,7 +43,10 @@ protected:
     explicit QXUninstallWindow(const Setup& setup);
     ~QXUninstallWindow() override;
 
-    static KmAnchorLine line(KmGraphicsItem* item, KmAnchorLine::Line which) { return KmAnchorLine(item, which); }
+    static KmAnchorLine line(KmGraphicsItem* item, KmAnchorLine::Line which)
+    {
+        return KmAnchorLine(item, which);
+    }
 
     // Connects the window's KmWindowEvent to the message filter and its KmResizeEvent to the
     // handler that restores the fixed size.

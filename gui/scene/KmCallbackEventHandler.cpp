@@ -14,8 +14,8 @@ void KmCallbackEventHandler<Owner>::setCallback(const KmMetaClass* eventClass, C
 }
 
 template <class Owner>
-typename KmCallbackEventHandler<Owner>::Callback KmCallbackEventHandler<Owner>::callback(
-    const KmMetaClass* eventClass) const
+typename KmCallbackEventHandler<Owner>::Callback
+KmCallbackEventHandler<Owner>::callback(const KmMetaClass* eventClass) const
 {
     return m_callbacks.value(eventClass, nullptr);
 }

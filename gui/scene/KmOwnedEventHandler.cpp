@@ -3,7 +3,8 @@
 #include "gui/scene/KmSceneEvent.h"
 
 template <class Owner>
-bool KmOwnedEventHandler<Owner>::runCallback(Callback callback, KmSceneEvent* event, const DeliveryScope& scope)
+bool KmOwnedEventHandler<Owner>::runCallback(Callback callback, KmSceneEvent* event,
+                                             const DeliveryScope& scope)
 {
     Owner* const owner = m_owner;
     callback(owner, event);

@@ -26,7 +26,10 @@ Seen g_seen;
 
 class CountingHandler : public KmItemEventHandler {
 public:
-    explicit CountingHandler(KmGraphicsItem* item) : KmItemEventHandler(item) {}
+    explicit CountingHandler(KmGraphicsItem* item)
+        : KmItemEventHandler(item)
+    {
+    }
     void handleEvent(KmSceneEvent*) override { ++g_seen.handled; }
 };
 
