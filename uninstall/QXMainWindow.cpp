@@ -1,13 +1,9 @@
 #include "uninstall/QXMainWindow.h"
 
-#include "gui/app/KmAssignLib.h"
 #include "gui/app/KmColor.h"
-#include "gui/app/KmFont.h"
-#include "gui/app/KmResourceLib.h"
 #include "gui/app/KmTimer.h"
 #include "gui/core/KmEventSignalDispatch.h"
 #include "gui/event/KmMouseEvent.h"
-#include "gui/event/KmWinEventBase.h"
 #include "gui/scene/KmAnchors.h"
 #include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
@@ -15,7 +11,6 @@
 #include "gui/widgets/KmGraphicsSimpleTextItem.h"
 #include "gui/widgets/KmProgressBar.h"
 #include "gui/widgets/KmPushButton.h"
-#include "resources/KmEmbeddedTable.h"
 #include "uninstall/QXUninstallUI.h"
 #include "uninstall/SetupLog.h"
 
@@ -23,35 +18,13 @@
 
 KM_DEFINE_CLASS(QXMainWindow, KmFrameWindow, kmTag("QCWW"))
 
-namespace {
-
-KmAnchorLine line(KmGraphicsItem* item, KmAnchorLine::Line which)
-{
-    return KmAnchorLine(item, which);
-}
-
-} // namespace
-
 QXMainWindow::QXMainWindow()
-    : KmFrameWindow(nullptr, true)
+    : QXUninstallWindow(Setup{QXWindowRole::Progress, "UninstMainWindow", kWidth, kHeight, 14})
     , m_timer(new KmTimer(nullptr))
 {
-    KmFont::setDefaultSize(14);
-    registerTable(qxUninstallTable);
-
-    setCaption(KmString(L"QX9 卸载"));
-    setObjectName(KmString("UninstMainWindow"));
-    KmAssignLib::instance()->assign(KmString("uninstall"), KmString("dll:///res"));
-    setGeometry(0, 0, kWidth, kHeight);
-    setWindowDrag(DragsWindow);
-    setAttribute(AttrResizable, false);
-
     buildItems();
 
-    if (KmEventSignalDispatch* signals = eventSignals()) {
-        signals->connect(KmWindowEvent::staticMetaObject(), this, &QXMainWindow::onWindowMessage);
-        signals->connect(KmResizeEvent::staticMetaObject(), this, &QXMainWindow::onResized);
-    }
+    connectWindowHandlers();
     m_timer->timeout().connect(this, &QXMainWindow::onTick);
     m_timer->start(kTickInterval);
 }
@@ -232,38 +205,22 @@ void QXMainWindow::onCloseClicked(KmGraphicsItem*, KmEvent*)
         close();
 }
 
-void QXMainWindow::onWindowMessage(KmGraphicsItem*, KmEvent* event)
+void QXMainWindow::engineMessage(UINT message, double fraction)
 {
-    const KmWindowEvent* message = kmCast<KmWindowEvent>(event);
-    if (!message || !m_ui)
-        return;
-    // The event is left unaccepted: the message goes on to default processing.
-    switch (message->message()) {
-    case WM_UNINST_PROGRESS: {
-        // Received (and so freed) even when it comes too late to show.
-        double fraction = 0;
-        if (!m_ui->receive(WM_UNINST_PROGRESS, message->lParam(), &fraction) || m_done)
+    switch (message) {
+    case WM_UNINST_PROGRESS:
+        // The filter has received (and so freed) the fraction even when it comes too late
+        // to show.
+        if (m_done)
             return;
         if (KmProgressBar* bar = m_progressBar.data())
             setProgressValue(std::max(fraction, bar->value()));
         break;
-    }
     case WM_UNINST_FINISHED:
-        if (m_ui->receive(WM_UNINST_FINISHED, message->lParam()) && !m_done)
+        if (!m_done)
             finish();
         break;
     default:
         break;
     }
-}
-
-void QXMainWindow::onResized(KmGraphicsItem*, KmEvent* event)
-{
-    const KmResizeEvent* resized = kmCast<KmResizeEvent>(event);
-    if (!resized || resized->sizeType() == SIZE_MINIMIZED)
-        return;
-    const KmRect& rect = geometry();
-    if (rect.width() == kWidth && rect.height() == kHeight)
-        return;
-    resize(kWidth, kHeight);
 }

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "gui/core/KmWeakPtr.h"
-#include "gui/widgets/KmFrameWindow.h"
+#include "uninstall/QXUninstallWindow.h"
 // The accessors below read weak pointers inline, so their classes are complete here.
 #include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
@@ -19,7 +19,6 @@ class KmGraphicsSimpleTextItem;
 class KmProgressBar;
 class KmPushButton;
 class KmTimer;
-class QXUninstallUI;
 
 // The progress window of the interactive removal, shown by the relocated copy: a picture,
 // "QX正在离你远去..." and a bar while the file cleaner works on its own thread; when the
@@ -35,13 +34,13 @@ class QXUninstallUI;
 // requests to close are refused; once done, the close button, OK, Enter, Esc and Alt+F4 all
 // close it.
 //
-// The engine's messages count only when the UI adapter says it posted them (`receive`): a
+// The engine's messages count only when the UI adapter says it posted them (`admit`): a
 // forged WM_UNINST_FINISHED cannot end the removal early, and the lParam of a forged
 // WM_UNINST_PROGRESS is never read nor freed.
 //
 // Made through its meta-class (the prompt window shares the class tag, so never by tag);
 // owned by the UI adapter, which deletes it after the message loop.
-class QXMainWindow : public KmFrameWindow {
+class QXMainWindow : public QXUninstallWindow {
     KM_OBJECT(QXMainWindow)
 
 public:
@@ -51,9 +50,6 @@ public:
 
     QXMainWindow();
     ~QXMainWindow() override;
-
-    // Not owned; the engine's messages are checked with it.
-    void setUninstallUI(QXUninstallUI* ui) { m_ui = ui; }
 
     // Shows fraction `value` (clamped to 0 to 1 by the bar), with fill margins that keep the
     // fill image's rounded ends while the fill is narrower than they are.
@@ -79,8 +75,7 @@ private:
 
     void onTick();
     void onCloseClicked(KmGraphicsItem* sender, KmEvent* event);
-    void onWindowMessage(KmGraphicsItem* sender, KmEvent* event);
-    void onResized(KmGraphicsItem* sender, KmEvent* event);
+    void engineMessage(UINT message, double fraction) override;
 
     std::unique_ptr<KmTimer> m_timer;
     KmWeakPtr<KmPushButton> m_closeButton;
@@ -89,6 +84,5 @@ private:
     KmWeakPtr<KmGraphicsPixmapItem> m_background;
     KmWeakPtr<KmGraphicsPixmapItem> m_picture;
     KmWeakPtr<KmGraphicsSimpleTextItem> m_message;
-    QXUninstallUI* m_ui = nullptr;
     bool m_done = false;
 };

@@ -1,12 +1,9 @@
 #include "uninstall/QXPromptWindow.h"
 
-#include "gui/app/KmAssignLib.h"
 #include "gui/app/KmColor.h"
-#include "gui/app/KmFont.h"
-#include "gui/app/KmResourceLib.h"
 #include "gui/core/KmEventSignalDispatch.h"
+#include "gui/core/KmLifeGuard.h"
 #include "gui/event/KmMouseEvent.h"
-#include "gui/event/KmWinEventBase.h"
 #include "gui/scene/KmAnchors.h"
 #include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
@@ -14,7 +11,6 @@
 #include "gui/widgets/KmGraphicsSimpleTextItem.h"
 #include "gui/widgets/KmProgressBar.h"
 #include "gui/widgets/KmPushButton.h"
-#include "resources/KmEmbeddedTable.h"
 #include "uninstall/QXUninstallControl.h"
 #include "uninstall/QXUninstallUI.h"
 
@@ -24,11 +20,6 @@ namespace {
 
 const KmColor kTextColor(189, 189, 189, 255);
 const KmColor kButtonTextColor(39, 39, 43, 255);
-
-KmAnchorLine line(KmGraphicsItem* item, KmAnchorLine::Line which)
-{
-    return KmAnchorLine(item, which);
-}
 
 // A text button of the prompt: a centred text over three state images whose nine-patch
 // margins keep the rounded ends, at a fixed size.
@@ -55,28 +46,16 @@ KmPushButton* makeTextButton(KmGraphicsItem* parent, const char* name, const wch
 } // namespace
 
 QXPromptWindow::QXPromptWindow()
-    : KmFrameWindow(nullptr, true)
+    // The prompt's text size is 12 (the progress window's 14).
+    : QXUninstallWindow(Setup{QXWindowRole::Prompt, "UninstPromptWindow", kWidth, kHeight, 12})
 {
-    // Items made from here on take the prompt's text size (the progress window sets 14).
-    KmFont::setDefaultSize(12);
-    registerTable(qxUninstallTable);
-
     setIconId(101);
-    setCaption(KmString(L"QX9 卸载"));
-    setObjectName(KmString("UninstPromptWindow"));
-    KmAssignLib::instance()->assign(KmString("uninstall"), KmString("dll:///res"));
-    setGeometry(0, 0, kWidth, kHeight);
-    setWindowDrag(DragsWindow);
-    setAttribute(AttrResizable, false);
     setBackgroundColor(KmColor(85, 85, 85, 255));
 
     buildItems();
     setState(ConfirmState);
 
-    if (KmEventSignalDispatch* signals = eventSignals()) {
-        signals->connect(KmWindowEvent::staticMetaObject(), this, &QXPromptWindow::onWindowMessage);
-        signals->connect(KmResizeEvent::staticMetaObject(), this, &QXPromptWindow::onResized);
-    }
+    connectWindowHandlers();
 }
 
 QXPromptWindow::~QXPromptWindow()
@@ -221,9 +200,9 @@ void QXPromptWindow::onOkClicked(KmGraphicsItem*, KmEvent*)
 {
     // Once per showing: a hidden window's button can still be pressed through accessibility,
     // and once the engine has asked the window to close the relocation is under way.
-    if (m_closing || !isShownNow() || (m_ui && m_ui->isPromptClosing()))
+    if (m_closing || !isShownNow() || (uninstallUI() && uninstallUI()->isPromptClosing()))
         return;
-    KmWeakPtr<QXPromptWindow> self(this);
+    const KmLifeGuard self(this);
     hide();
     if (!self)
         return;
@@ -242,38 +221,20 @@ void QXPromptWindow::onMinimumClicked(KmGraphicsItem*, KmEvent*)
     show(SW_SHOWMINIMIZED);
 }
 
-void QXPromptWindow::onWindowMessage(KmGraphicsItem*, KmEvent* event)
+void QXPromptWindow::engineMessage(UINT message, double)
 {
-    const KmWindowEvent* message = kmCast<KmWindowEvent>(event);
-    if (!message || !m_ui)
-        return;
-    // The event is left unaccepted: the message goes on to default processing.
-    switch (message->message()) {
+    switch (message) {
     case WM_UNINST_RETRY:
-        if (!m_ui->receive(WM_UNINST_RETRY, message->lParam()) || m_closing)
+        if (m_closing)
             return;
         setState(RetryState);
         show(SW_SHOWNORMAL);
         break;
     case WM_UNINST_CLOSE:
-        if (!m_ui->receive(WM_UNINST_CLOSE, message->lParam()))
-            return;
         m_closing = true;
         close();
         break;
     default:
         break;
     }
-}
-
-void QXPromptWindow::onResized(KmGraphicsItem*, KmEvent* event)
-{
-    const KmResizeEvent* resized = kmCast<KmResizeEvent>(event);
-    // A minimised window reports 0 x 0; its size is not the window's own.
-    if (!resized || resized->sizeType() == SIZE_MINIMIZED)
-        return;
-    const KmRect& rect = geometry();
-    if (rect.width() == kWidth && rect.height() == kHeight)
-        return;
-    resize(kWidth, kHeight);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/core/KmWeakPtr.h"
-#include "gui/widgets/KmFrameWindow.h"
+#include "uninstall/QXUninstallWindow.h"
 // The accessors below read weak pointers inline, so their classes are complete here.
 #include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
@@ -13,7 +13,6 @@ class KmEvent;
 class KmGraphicsItem;
 class KmPushButton;
 class QXUninstallControl;
-class QXUninstallUI;
 
 // The first window of an interactive uninstall: asks "确定卸载QX吗？" with OK and Cancel. On OK
 // it hides itself and asks the controller to check whether the product runs; if it does, the
@@ -29,12 +28,12 @@ class QXUninstallUI;
 // asked the window to close (the relocation is under way), so that no second check, and with
 // it no second relocation, can start.
 //
-// The engine's messages count only when the UI adapter says it posted them (`receive`);
+// The engine's messages count only when the UI adapter says it posted them (`admit`);
 // anything else that arrives with those numbers is ignored.
 //
 // Made through its meta-class (the progress window shares the class tag, so never by tag);
 // owned by the UI adapter, which deletes it after the message loop.
-class QXPromptWindow : public KmFrameWindow {
+class QXPromptWindow : public QXUninstallWindow {
     KM_OBJECT(QXPromptWindow)
 
 public:
@@ -51,8 +50,6 @@ public:
     // Not owned; OK and Retry call its checkProduct.
     void setControl(QXUninstallControl* control) { m_control = control; }
     QXUninstallControl* control() const { return m_control; }
-    // Not owned; the engine's messages are checked with it.
-    void setUninstallUI(QXUninstallUI* ui) { m_ui = ui; }
 
     int state() const { return m_state; }
     // 0: the question; 1: the retry text, and OK becomes "重试" for good.
@@ -71,8 +68,7 @@ private:
     void onOkClicked(KmGraphicsItem* sender, KmEvent* event);
     void onCancelClicked(KmGraphicsItem* sender, KmEvent* event);
     void onMinimumClicked(KmGraphicsItem* sender, KmEvent* event);
-    void onWindowMessage(KmGraphicsItem* sender, KmEvent* event);
-    void onResized(KmGraphicsItem* sender, KmEvent* event);
+    void engineMessage(UINT message, double fraction) override;
 
     QXUninstallControl* m_control = nullptr;
     KmWeakPtr<KmPushButton> m_okButton;
@@ -81,7 +77,6 @@ private:
     // The two children of labels; the state shows one of them.
     KmWeakPtr<KmGraphicsItem> m_confirmPanel;
     KmWeakPtr<KmGraphicsItem> m_retryPanel;
-    QXUninstallUI* m_ui = nullptr;
     // The window was closed, or told to close: OK and Retry do nothing any more.
     bool m_closing = false;
 };

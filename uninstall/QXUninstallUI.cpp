@@ -167,6 +167,20 @@ bool QXUninstallUI::receive(UINT message, LPARAM lParam, double* fraction)
     }
 }
 
+bool QXUninstallUI::admit(QXWindowRole role, UINT message, LPARAM lParam, double* fraction)
+{
+    switch (message) {
+    case WM_UNINST_RETRY:
+    case WM_UNINST_CLOSE:
+        return role == QXWindowRole::Prompt && receive(message, lParam, fraction);
+    case WM_UNINST_PROGRESS:
+    case WM_UNINST_FINISHED:
+        return role == QXWindowRole::Progress && receive(message, lParam, fraction);
+    default:
+        return false;
+    }
+}
+
 size_t QXUninstallUI::pendingFractionCount() const
 {
     std::lock_guard<std::mutex> lock(m_fractionsLock);

@@ -15,6 +15,13 @@ class QXMainWindow;
 class QXPromptWindow;
 class QXUninstallControl;
 
+// The adapter's name for a window that receives the engine's messages; it picks the messages
+// that are the window's.
+enum class QXWindowRole {
+    Prompt,   // WM_UNINST_RETRY and WM_UNINST_CLOSE
+    Progress, // WM_UNINST_PROGRESS and WM_UNINST_FINISHED
+};
+
 // Messages from the engine to its windows, always posted (wParam 0).
 constexpr UINT WM_UNINST_RETRY = WM_USER + 200;    // to the prompt window; lParam 0
 constexpr UINT WM_UNINST_PROGRESS = WM_USER + 201; // to the progress window; lParam: a heap
@@ -31,7 +38,7 @@ constexpr UINT WM_UNINST_FINISHED = WM_USER + 203; // to the progress window; lP
 // our windows 1224 to 1227 with any lParam. So the adapter keeps account of what it posted:
 // every fraction it allocated and posted and not yet handed back, and how many retry, close
 // and finished messages are on their way. A window acts on one of these messages only when
-// `receive` says it is ours; a forged lParam is never dereferenced nor freed.
+// `admit` says it is ours; a forged lParam is never dereferenced nor freed.
 //
 // Window handles are read by the worker threads, so they are atomic; each is cleared when
 // its native window is destroyed, so nothing is posted to a dead handle.
@@ -67,6 +74,11 @@ public:
     // Each posted message is received once. For WM_UNINST_PROGRESS the fraction is copied to
     // `*fraction` and freed; an lParam that is not one of the posted fractions is left alone.
     bool receive(UINT message, LPARAM lParam, double* fraction = nullptr);
+    // The one filter the windows' engine messages pass: whether `message` is addressed to a
+    // window of `role` (the prompt takes retry and close, the progress window progress and
+    // finished) and `receive` says it is ours. A message for the other window is left alone,
+    // so that it still counts when it reaches the window it was posted to.
+    bool admit(QXWindowRole role, UINT message, LPARAM lParam, double* fraction = nullptr);
     // The close message has been posted to the prompt: the relocation is under way, so its
     // OK and Retry must not start another check.
     bool isPromptClosing() const { return m_promptClosing.load(); }

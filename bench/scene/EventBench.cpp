@@ -9,6 +9,10 @@
 //                                        search, hover bookkeeping with its enter and leave
 //                                        events, handler calls) / the bare uncached itemsAt
 //                                        of the same point in the same scene
+//   handler-routing-ns                   one event handed to a default handler's handleEvent,
+//                                        routed by its class to a virtual that does nothing
+//                                        (the item handler's last kind, the drag end, and the
+//                                        view handler's key down with nothing to do)
 //
 // The times printed beside them are the medians per tick, per 1,000 calls or per move.
 
@@ -19,7 +23,9 @@
 #include "gui/event/KmDefaultSceneEventHandler.h"
 #include "gui/event/KmDefaultViewEventHandler.h"
 #include "gui/event/KmMessageTranslator.h"
+#include "gui/event/KmKeyEvent.h"
 #include "gui/event/KmPropertyAnimation.h"
+#include "gui/event/KmSceneDragEvent.h"
 #include "gui/scene/KmGraphicsScene.h"
 #include "gui/scene/KmGraphicsView.h"
 
@@ -157,6 +163,30 @@ void mouseMoves()
     std::printf("mouse-move-dispatch-1000-vs-hit-test: %.2f\n", move.ratio);
 }
 
+// Class routing alone: the events go straight to handleEvent, so nothing but the choice of
+// the virtual is measured (the virtuals reached here return at once).
+void handlerRouting()
+{
+    constexpr int kCalls = 10000;
+    KmGraphicsScene scene;
+    KmGraphicsItem item(nullptr, &scene);
+    KmDefaultItemEventHandler* itemHandler = new KmDefaultItemEventHandler(&item);
+    item.setEventHandler(itemHandler);
+    KmGraphicsView view(&scene);
+    KmDefaultViewEventHandler* viewHandler = new KmDefaultViewEventHandler(&view);
+    view.setEventHandler(viewHandler);
+    KmDragEndEvent dragEnd;
+    KmKeyDownEvent keyDown;
+    std::vector<double> itemTimes;
+    std::vector<double> viewTimes;
+    for (int run = 0; run < kRuns; ++run) {
+        itemTimes.push_back(secondsPer(kCalls, [&] { itemHandler->handleEvent(&dragEnd); }));
+        viewTimes.push_back(secondsPer(kCalls, [&] { viewHandler->handleEvent(&keyDown); }));
+    }
+    std::printf("item-handler-routing-ns: %.1f\n", median(itemTimes) * 1e9);
+    std::printf("view-handler-routing-ns: %.1f\n", median(viewTimes) * 1e9);
+}
+
 } // namespace
 
 int wmain()
@@ -167,6 +197,7 @@ int wmain()
     keepAlive.start(60000);
     animationTick();
     mouseMoves();
+    handlerRouting();
     std::fflush(stdout);
     return 0;
 }

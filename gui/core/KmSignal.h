@@ -33,15 +33,16 @@ public:
     bool connect(R* receiver, Result (R::*member)(Args...))
     {
         prune();
-        Connection* connection = KmMemberConnection<R, Result, Args...>::make(receiver, member);
-        if (!connection)
-            return false;
-        if (!detach()) {
-            delete connection;
-            return false;
-        }
-        m_list->connections.push_back(connection);
-        return true;
+        return append(KmMemberConnection<R, Result, Args...>::make(receiver, member));
+    }
+
+    // Appends `connection`, a connection of another kind made by the caller, and takes it
+    // (pruning as connect does). False for null, or when memory is exhausted (the connection
+    // is deleted then).
+    bool connectConnection(Connection* connection)
+    {
+        prune();
+        return append(connection);
     }
 
     // Removes every connection bound to `receiver`, and every connection whose receiver is
@@ -102,6 +103,18 @@ private:
             delete list;
         }
     };
+
+    bool append(Connection* connection)
+    {
+        if (!connection)
+            return false;
+        if (!detach()) {
+            delete connection;
+            return false;
+        }
+        m_list->connections.push_back(connection);
+        return true;
+    }
 
     // Makes the list exclusive to this signal (creating it when there is none), copying the
     // connections of a shared one. False when memory is exhausted; the list is then unchanged.

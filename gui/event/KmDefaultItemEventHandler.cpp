@@ -1,5 +1,6 @@
 #include "gui/event/KmDefaultItemEventHandler.h"
 
+#include "gui/event/KmEventVirtualTable.h"
 #include "gui/event/KmHoverEvent.h"
 #include "gui/event/KmKeyEvent.h"
 #include "gui/event/KmMouseEvent.h"
@@ -21,40 +22,29 @@ void KmDefaultItemEventHandler::handleEvent(KmSceneEvent* event)
 {
     if (!event || event->isAccepted())
         return;
-    // Each branch ends with its call: the virtual may delete this handler.
-    const KmMetaClass* type = event->eventType();
-    if (type == KmMouseDownEvent::staticMetaObject())
-        mouseDown(static_cast<KmMouseDownEvent*>(event));
-    else if (type == KmMouseUpEvent::staticMetaObject())
-        mouseUp(static_cast<KmMouseUpEvent*>(event));
-    else if (type == KmMouseWheelEvent::staticMetaObject())
-        mouseWheel(static_cast<KmMouseWheelEvent*>(event));
-    else if (type == KmMouseMoveEvent::staticMetaObject())
-        mouseMove(static_cast<KmMouseMoveEvent*>(event));
-    else if (type == KmMouseDbClickEvent::staticMetaObject())
-        mouseDbClick(static_cast<KmMouseDbClickEvent*>(event));
-    else if (type == KmMouseClickedEvent::staticMetaObject())
-        mouseClicked(static_cast<KmMouseClickedEvent*>(event));
-    else if (type == KmKeyDownEvent::staticMetaObject())
-        keyDown(static_cast<KmKeyDownEvent*>(event));
-    else if (type == KmKeyUpEvent::staticMetaObject())
-        keyUp(static_cast<KmKeyUpEvent*>(event));
-    else if (type == KmCharEvent::staticMetaObject())
-        charEvent(static_cast<KmCharEvent*>(event));
-    else if (type == KmHoverEnterEvent::staticMetaObject())
-        hoverEnter(static_cast<KmHoverEnterEvent*>(event));
-    else if (type == KmHoverLeaveEvent::staticMetaObject())
-        hoverLeave(static_cast<KmHoverLeaveEvent*>(event));
-    else if (type == KmFocusInEvent::staticMetaObject())
-        focusIn(static_cast<KmFocusInEvent*>(event));
-    else if (type == KmFocusOutEvent::staticMetaObject())
-        focusOut(static_cast<KmFocusOutEvent*>(event));
-    else if (type == KmDragStartEvent::staticMetaObject())
-        dragStart(static_cast<KmDragStartEvent*>(event));
-    else if (type == KmDragMoveEvent::staticMetaObject())
-        dragMove(static_cast<KmDragMoveEvent*>(event));
-    else if (type == KmDragEndEvent::staticMetaObject())
-        dragEnd(static_cast<KmDragEndEvent*>(event));
+    using Table = KmEventVirtualTable<KmDefaultItemEventHandler>;
+    using Self = KmDefaultItemEventHandler;
+    static const Table table{
+        Table::entry<KmMouseDownEvent, &Self::mouseDown>(),
+        Table::entry<KmMouseUpEvent, &Self::mouseUp>(),
+        Table::entry<KmMouseWheelEvent, &Self::mouseWheel>(),
+        Table::entry<KmMouseMoveEvent, &Self::mouseMove>(),
+        Table::entry<KmMouseDbClickEvent, &Self::mouseDbClick>(),
+        Table::entry<KmMouseClickedEvent, &Self::mouseClicked>(),
+        Table::entry<KmKeyDownEvent, &Self::keyDown>(),
+        Table::entry<KmKeyUpEvent, &Self::keyUp>(),
+        Table::entry<KmCharEvent, &Self::charEvent>(),
+        Table::entry<KmHoverEnterEvent, &Self::hoverEnter>(),
+        Table::entry<KmHoverLeaveEvent, &Self::hoverLeave>(),
+        Table::entry<KmFocusInEvent, &Self::focusIn>(),
+        Table::entry<KmFocusOutEvent, &Self::focusOut>(),
+        Table::entry<KmDragStartEvent, &Self::dragStart>(),
+        Table::entry<KmDragMoveEvent, &Self::dragMove>(),
+        Table::entry<KmDragEndEvent, &Self::dragEnd>(),
+    };
+    // The call is the last thing done: the virtual may delete this handler.
+    if (Table::Call call = table.find(event->eventType()))
+        call(this, event);
 }
 
 void KmDefaultItemEventHandler::mouseDown(KmMouseDownEvent*) {}

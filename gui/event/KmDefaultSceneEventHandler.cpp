@@ -2,10 +2,12 @@
 
 #include <vector>
 
+#include "gui/core/KmLifeGuard.h"
 #include "gui/core/KmPoolAllocator.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/event/KmEventAcceptedEvent.h"
 #include "gui/event/KmEventDispatcher.h"
+#include "gui/event/KmEventVirtualTable.h"
 #include "gui/event/KmHoverEvent.h"
 #include "gui/event/KmKeyEvent.h"
 #include "gui/event/KmMouseEvent.h"
@@ -30,32 +32,25 @@ void KmDefaultSceneEventHandler::handleEvent(KmSceneEvent* event)
 {
     if (!event || event->isAccepted())
         return;
-    // Each branch ends with its call: the virtual may delete this handler with its scene.
-    const KmMetaClass* type = event->eventType();
-    if (type == KmMouseMoveEvent::staticMetaObject())
-        mouseMove(static_cast<KmMouseMoveEvent*>(event));
-    else if (type == KmMouseDownEvent::staticMetaObject())
-        mouseDown(static_cast<KmMouseDownEvent*>(event));
-    else if (type == KmMouseUpEvent::staticMetaObject())
-        mouseUp(static_cast<KmMouseUpEvent*>(event));
-    else if (type == KmMouseWheelEvent::staticMetaObject())
-        mouseWheel(static_cast<KmMouseWheelEvent*>(event));
-    else if (type == KmKeyDownEvent::staticMetaObject())
-        keyDown(static_cast<KmKeyDownEvent*>(event));
-    else if (type == KmKeyUpEvent::staticMetaObject())
-        keyUp(static_cast<KmKeyUpEvent*>(event));
-    else if (type == KmCharEvent::staticMetaObject())
-        charEvent(static_cast<KmCharEvent*>(event));
-    else if (type == KmHoverEnterEvent::staticMetaObject())
-        hoverEnter(static_cast<KmHoverEnterEvent*>(event));
-    else if (type == KmHoverGainEvent::staticMetaObject())
-        hoverGain(static_cast<KmHoverGainEvent*>(event));
-    else if (type == KmHoverLeaveEvent::staticMetaObject())
-        hoverLeave(static_cast<KmHoverLeaveEvent*>(event));
-    else if (type == KmEventAcceptedEvent::staticMetaObject())
-        eventAccepted(static_cast<KmEventAcceptedEvent*>(event));
-    else if (type == KmResizeEvent::staticMetaObject())
-        resize(static_cast<KmResizeEvent*>(event));
+    using Table = KmEventVirtualTable<KmDefaultSceneEventHandler>;
+    using Self = KmDefaultSceneEventHandler;
+    static const Table table{
+        Table::entry<KmMouseMoveEvent, &Self::mouseMove>(),
+        Table::entry<KmMouseDownEvent, &Self::mouseDown>(),
+        Table::entry<KmMouseUpEvent, &Self::mouseUp>(),
+        Table::entry<KmMouseWheelEvent, &Self::mouseWheel>(),
+        Table::entry<KmKeyDownEvent, &Self::keyDown>(),
+        Table::entry<KmKeyUpEvent, &Self::keyUp>(),
+        Table::entry<KmCharEvent, &Self::charEvent>(),
+        Table::entry<KmHoverEnterEvent, &Self::hoverEnter>(),
+        Table::entry<KmHoverGainEvent, &Self::hoverGain>(),
+        Table::entry<KmHoverLeaveEvent, &Self::hoverLeave>(),
+        Table::entry<KmEventAcceptedEvent, &Self::eventAccepted>(),
+        Table::entry<KmResizeEvent, &Self::resize>(),
+    };
+    // The call is the last thing done: the virtual may delete this handler with its scene.
+    if (Table::Call call = table.find(event->eventType()))
+        call(this, event);
 }
 
 void KmDefaultSceneEventHandler::popImplicitGrabs()
@@ -82,7 +77,7 @@ bool KmDefaultSceneEventHandler::finishStalePress(KmMouseEvent* press)
     owner->setRole(KmGraphicsScene::PressItemRole, nullptr);
 
     // The handler belongs to the scene: once it is gone, so is everything this step uses.
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     if (dragged) {
         KmDragEndEvent end(dragged);
         end.initFromMouseEvent(press);
@@ -124,7 +119,7 @@ void KmDefaultSceneEventHandler::mouseDown(KmMouseDownEvent* event)
         event->setTarget(pressed);
         KmDragStartEvent start(pressed);
         start.initFromMouseEvent(event);
-        KmWeakPtr<KmRttiObject> self(this);
+        const KmLifeGuard self(this);
         owner->sendEvent(pressed, &start);
         if (!self)
             return;
@@ -160,7 +155,7 @@ void KmDefaultSceneEventHandler::mouseUp(KmMouseUpEvent* event)
     if (!owner)
         return;
     m_pressActive = false;
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
 
     if (KmGraphicsItem* pressed = owner->role(KmGraphicsScene::PressItemRole)) {
         if (event->resolveTarget(owner) == pressed) {

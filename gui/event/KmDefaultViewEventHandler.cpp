@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
+#include "gui/core/KmLifeGuard.h"
 #include "gui/core/KmPoolAllocator.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/event/KmDefaultSceneEventHandler.h"
+#include "gui/event/KmEventVirtualTable.h"
 #include "gui/event/KmHoverEvent.h"
 #include "gui/event/KmKeyEvent.h"
 #include "gui/event/KmMouseEvent.h"
@@ -83,38 +85,31 @@ void KmDefaultViewEventHandler::handleEvent(KmSceneEvent* event)
     if (!event || event->isAccepted())
         return;
     syncScene();
-    // Each branch ends with its call: the virtual may delete this handler.
-    const KmMetaClass* type = event->eventType();
+    using Table = KmEventVirtualTable<KmDefaultViewEventHandler>;
+    using Self = KmDefaultViewEventHandler;
+    // Wheel and double-click events select nothing.
+    static const Table table{
+        Table::entry<KmMouseMoveEvent, &Self::mouseMove>(),
+        Table::entry<KmMouseDownEvent, &Self::mouseDown>(),
+        Table::entry<KmMouseUpEvent, &Self::mouseUp>(),
+        Table::entry<KmKeyDownEvent, &Self::keyDown>(),
+        Table::entry<KmKeyUpEvent, &Self::keyUp>(),
+        Table::entry<KmCharEvent, &Self::charEvent>(),
+        Table::entry<KmHoverEnterEvent, &Self::hoverEnter>(),
+        Table::entry<KmHoverGainEvent, &Self::hoverGain>(),
+        Table::entry<KmHoverLeaveEvent, &Self::hoverLeave>(),
+        Table::entry<KmResizeEvent, &Self::resize>(),
+        Table::entry<KmPaintEvent, &Self::paint>(),
+        Table::entry<KmUpdateHoverEvent, &Self::updateHover>(),
+    };
     if (event->isA(KmMouseEvent::staticMetaObject())) {
         m_itemsUnderMouse.clear();
         if (KmGraphicsScene* scene = trackedScene())
             scene->invalidateItemsAtCache();
-        if (type == KmMouseMoveEvent::staticMetaObject())
-            mouseMove(static_cast<KmMouseMoveEvent*>(event));
-        else if (type == KmMouseDownEvent::staticMetaObject())
-            mouseDown(static_cast<KmMouseDownEvent*>(event));
-        else if (type == KmMouseUpEvent::staticMetaObject())
-            mouseUp(static_cast<KmMouseUpEvent*>(event));
-        return;
     }
-    if (type == KmKeyDownEvent::staticMetaObject())
-        keyDown(static_cast<KmKeyDownEvent*>(event));
-    else if (type == KmKeyUpEvent::staticMetaObject())
-        keyUp(static_cast<KmKeyUpEvent*>(event));
-    else if (type == KmCharEvent::staticMetaObject())
-        charEvent(static_cast<KmCharEvent*>(event));
-    else if (type == KmHoverEnterEvent::staticMetaObject())
-        hoverEnter(static_cast<KmHoverEnterEvent*>(event));
-    else if (type == KmHoverGainEvent::staticMetaObject())
-        hoverGain(static_cast<KmHoverGainEvent*>(event));
-    else if (type == KmHoverLeaveEvent::staticMetaObject())
-        hoverLeave(static_cast<KmHoverLeaveEvent*>(event));
-    else if (type == KmResizeEvent::staticMetaObject())
-        resize(static_cast<KmResizeEvent*>(event));
-    else if (type == KmPaintEvent::staticMetaObject())
-        paint(static_cast<KmPaintEvent*>(event));
-    else if (type == KmUpdateHoverEvent::staticMetaObject())
-        updateHover(static_cast<KmUpdateHoverEvent*>(event));
+    // The call is the last thing done: the virtual may delete this handler.
+    if (Table::Call call = table.find(event->eventType()))
+        call(this, event);
 }
 
 void KmDefaultViewEventHandler::updateHoverRole()
@@ -128,7 +123,7 @@ bool KmDefaultViewEventHandler::sendHover(KmGraphicsItem* item, bool enter)
     KmGraphicsView* shownBy = view();
     if (!shownBy)
         return true;
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     if (enter) {
         KmHoverEnterEvent event;
         shownBy->sendEvent(item, &event);
@@ -136,7 +131,7 @@ bool KmDefaultViewEventHandler::sendHover(KmGraphicsItem* item, bool enter)
         KmHoverLeaveEvent event;
         shownBy->sendEvent(item, &event);
     }
-    return !self.isNull();
+    return self.isAlive();
 }
 
 bool KmDefaultViewEventHandler::popHoverAbove(KmGraphicsItem* anchor)
@@ -205,7 +200,7 @@ bool KmDefaultViewEventHandler::trackHover(KmMouseEvent* event)
             anchor = common;
     }
 
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     KmWeakPtr<KmRttiObject> hoveredGuard(hovered);
     KmWeakPtr<KmRttiObject> anchorGuard(anchor);
     if (!popHoverAbove(anchor))
@@ -270,7 +265,7 @@ void KmDefaultViewEventHandler::mouseDown(KmMouseDownEvent* event)
     KmGraphicsScene* scene = trackedScene();
     if (!scene)
         return;
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     // A press whose release never came (the capture was lost) still holds its grabs; they
     // would freeze hover and click focus for this press.
     if (auto* sceneHandler = kmCast<KmDefaultSceneEventHandler>(scene->eventHandler())) {

@@ -1,6 +1,7 @@
 #include "gui/event/KmWidgetEventHandler.h"
 
 #include "gui/core/KmEventSignalDispatch.h"
+#include "gui/core/KmLifeGuard.h"
 #include "gui/event/KmEventTargetSearch.h"
 #include "gui/event/KmHoverEvent.h"
 #include "gui/event/KmMouseEvent.h"
@@ -70,7 +71,7 @@ void KmWidgetEventHandler::handleEvent(KmSceneEvent* event)
         return;
     if (m_signalDispatch) {
         // A slot may delete the widget and this handler with it, or replace the handler.
-        KmWeakPtr<KmRttiObject> self(this);
+        const KmLifeGuard self(this);
         const bool accepted = m_signalDispatch->dispatch(item(), event);
         if (!self || accepted || event->isAccepted())
             return;

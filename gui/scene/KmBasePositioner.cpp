@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/core/KmLifeGuard.h"
 #include "gui/core/KmWeakPtr.h"
 
 KM_DEFINE_CLASS(KmBasePositioner, KmGraphicsItem, kmTag("GBPR"))
@@ -102,7 +103,7 @@ void KmBasePositioner::positionItems()
     if (m_positionerFlags & PositioningInProgress)
         return;
     // Placing children and taking the new size notify listeners, which may delete this.
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         m_positionAgain = false;
         m_positionerFlags |= PositioningInProgress;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/core/KmLifeGuard.h"
 #include "gui/core/KmWeakPtr.h"
 
 KM_DEFINE_CLASS(KmColumnPositioner, KmBasePositioner, kmTag("GCPR"))
@@ -23,7 +24,7 @@ KmSizeF KmColumnPositioner::doPositioning()
     // a child left meanwhile (then the whole layout runs again) or this was deleted.
     const PositionedList entries = positionedItems();
     const int removals = m_removals;
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     const bool places = orientation() == Vertical || orientation() == Both;
     double y = 0;
     double width = 0;

@@ -12,6 +12,7 @@
 
 #include "gui/app/KmRegion.h"
 #include "gui/core/KmDebugMessage.h"
+#include "gui/core/KmLifeGuard.h"
 #include "gui/core/KmMap.h"
 #include "gui/core/KmMath.h"
 #include "gui/core/KmWeakPtr.h"
@@ -269,7 +270,7 @@ void KmGraphicsItem::setGeometry(const KmRectF& geometry)
     const bool nested = (m_state & GeometryChangeInProgress) != 0;
     m_state |= GeometryChangeInProgress;
     const KmRectF oldGeometry = this->geometry();
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     setPos(geometry.topLeft());
     if (!self)
         return;
@@ -463,7 +464,7 @@ void KmGraphicsItem::setParentItem(KmGraphicsItem* parent)
     prepareGeometryChange();
     // The parents' change hooks run subclass code (a positioner lays its children out),
     // which may delete this item.
-    KmWeakPtr<KmRttiObject> self(isBeingDestroyed() ? nullptr : this);
+    const KmLifeGuard self(isBeingDestroyed() ? nullptr : this);
     const bool guarded = !isBeingDestroyed();
     KmGraphicsItem* const oldParent = m_parent;
     if (m_scene && !isBeingDestroyed()) {
@@ -887,7 +888,7 @@ bool KmGraphicsItem::notifyListeners(std::uint32_t mask, const KmVariant& newVal
     // Listeners may remove themselves or others (their slots become gaps), add new ones (not
     // called this time), or delete the item. An item already being destroyed is told about
     // once, by its destructor, and needs no guard.
-    KmWeakPtr<KmRttiObject> self(isBeingDestroyed() ? nullptr : this);
+    const KmLifeGuard self(isBeingDestroyed() ? nullptr : this);
     const bool guarded = !isBeingDestroyed();
     ++m_notifyDepth;
     const std::size_t count = m_changeListeners.size();

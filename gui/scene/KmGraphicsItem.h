@@ -119,10 +119,13 @@ public:
     // Set by applications to identify an instance ("okButton", "progressBar").
     virtual KmString objectName() const { return m_objectName; }
     void setObjectName(const KmString& name) { m_objectName = name; }
-    // The three further strings have getters only; subclasses give them meaning.
-    virtual KmString extraText1() const { return m_extraText[0]; }
-    virtual KmString extraText2() const { return m_extraText[1]; }
-    virtual KmString extraText3() const { return m_extraText[2]; }
+    // What a screen reader reads as the item's description and help when its accessible
+    // interface has no text of its own for them. Getters only: a subclass that has such
+    // texts answers them here; nothing in the library sets them, so they are empty.
+    virtual KmString accessibleDescription() const { return m_accessibleDescription; }
+    virtual KmString accessibleHelp() const { return m_accessibleHelp; }
+    // A further string with a getter only, which no class gives a meaning.
+    virtual KmString extraText3() const { return m_extraText3; }
     // The names from the top-level item down to this one, joined by ".". Below an item
     // marked as a path root, the path starts with that item's own itemPath() instead, so that
     // a window's token leads the paths of everything inside it.
@@ -360,7 +363,9 @@ private:
     KmGraphicsItem* m_focusProxy = nullptr;
     ItemList m_focusProxyUsers;
     KmString m_objectName;
-    KmString m_extraText[3];
+    KmString m_accessibleDescription;
+    KmString m_accessibleHelp;
+    KmString m_extraText3;
     std::vector<KmItemAnimation*, KmPoolAllocator<KmItemAnimation*>> m_animations;
     KmDynamicProperties m_dynamicProperties;
 };

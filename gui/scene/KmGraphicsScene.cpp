@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "gui/app/KmTimer.h"
+#include "gui/core/KmLifeGuard.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/scene/KmEventRouter.h"
 #include "gui/scene/KmFocusEvent.h"
@@ -359,7 +360,7 @@ void KmGraphicsScene::setFocusItem(KmGraphicsItem* item, int reason)
     if (item == focusItem())
         return;
     // Focus events call out to handlers, which may delete items or the scene.
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     KmWeakPtr<KmRttiObject> next(item);
     if (KmGraphicsItem* old = focusItem()) {
         m_flags &= ~std::uint32_t(HasFocusItem);
@@ -647,7 +648,7 @@ void KmGraphicsScene::runUpdatePass()
     rects.swap(m_dirtyRects);
     collapseIntoSceneRect(rects);
     // Views may delete themselves, each other or the scene while they invalidate.
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     std::vector<KmWeakPtr<KmRttiObject>, KmPoolAllocator<KmWeakPtr<KmRttiObject>>> views;
     for (KmGraphicsView* view : m_views)
         views.emplace_back(view);

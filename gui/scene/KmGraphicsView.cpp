@@ -6,6 +6,7 @@
 #include "gui/app/KmPainter.h"
 #include "gui/app/KmPaintDevice.h"
 #include "gui/core/KmDebugMessage.h"
+#include "gui/core/KmLifeGuard.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/scene/KmEventRouter.h"
 #include "gui/scene/KmGraphicsScene.h"
@@ -103,7 +104,7 @@ void KmGraphicsView::show(int showCommand, const KmRect& rect)
         m_flags |= OwnsWindow;
     }
     // Showing dispatches window events, whose handlers may delete the view.
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     m_window->show(showCommand, rect);
     if (self)
         syncGeometry();

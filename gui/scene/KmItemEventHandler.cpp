@@ -1,13 +1,12 @@
 #include "gui/scene/KmItemEventHandler.h"
 
-#include "gui/core/KmWeakPtr.h"
 #include "gui/scene/KmSceneEvent.h"
 
 KM_DEFINE_CLASS(KmItemEventHandler, KmEventHandler, kmTag("IEHR"))
 KM_REGISTER_CLASS(KmItemEventHandler)
 
 KmItemEventHandler::KmItemEventHandler(KmGraphicsItem* item)
-    : m_item(item)
+    : KmOwnedEventHandler<KmGraphicsItem>(item)
 {
 }
 
@@ -46,10 +45,8 @@ void KmItemEventHandler::deliver(KmSceneEvent* event)
     if (!m_callbacks.isEmpty()) {
         // A copy, because callbacks may connect and disconnect.
         const CallbackList list = callbacks(event->eventType());
-        KmGraphicsItem* const owner = m_item;
         for (Callback callback : list) {
-            callback(owner, event);
-            if (event->isAccepted() || !scope.alive())
+            if (!runCallback(callback, event, scope))
                 return;
         }
     }

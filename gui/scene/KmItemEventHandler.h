@@ -5,18 +5,17 @@
 
 #include "gui/core/KmMap.h"
 #include "gui/core/KmPoolAllocator.h"
-#include "gui/scene/KmEventHandler.h"
+#include "gui/scene/KmOwnedEventHandler.h"
 
 class KmGraphicsItem;
 class KmMetaClass;
 
 // The handler an item owns (KmGraphicsItem::setEventHandler). Callbacks are connected per
 // exact event class and run in connection order before the handler's own handleEvent.
-class KmItemEventHandler : public KmEventHandler {
+class KmItemEventHandler : public KmOwnedEventHandler<KmGraphicsItem> {
     KM_OBJECT(KmItemEventHandler)
 
 public:
-    using Callback = void (*)(KmGraphicsItem* item, KmSceneEvent* event);
     using CallbackList = std::vector<Callback, KmPoolAllocator<Callback>>;
 
     enum HandlerFlag : std::uint32_t {
@@ -30,9 +29,9 @@ public:
     explicit KmItemEventHandler(KmGraphicsItem* item = nullptr);
     ~KmItemEventHandler() override;
 
-    KmGraphicsItem* item() const { return m_item; }
+    KmGraphicsItem* item() const { return owner(); }
     // Set by the item that takes ownership of the handler.
-    void setItem(KmGraphicsItem* item) { m_item = item; }
+    void setItem(KmGraphicsItem* item) { setOwner(item); }
 
     std::uint32_t handlerFlags() const { return m_handlerFlags; }
     void setHandlerFlags(std::uint32_t flags) { m_handlerFlags = flags; }
@@ -52,7 +51,6 @@ public:
     void deliver(KmSceneEvent* event);
 
 private:
-    KmGraphicsItem* m_item;
     KmMap<const KmMetaClass*, CallbackList> m_callbacks;
     std::uint32_t m_handlerFlags = Enabled;
 };

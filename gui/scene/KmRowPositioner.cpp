@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/core/KmLifeGuard.h"
 #include "gui/core/KmWeakPtr.h"
 
 KM_DEFINE_CLASS(KmRowPositioner, KmBasePositioner, kmTag("GRPR"))
@@ -23,7 +24,7 @@ KmSizeF KmRowPositioner::doPositioning()
     // a child left meanwhile (then the whole layout runs again) or this was deleted.
     const PositionedList entries = positionedItems();
     const int removals = m_removals;
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     const bool places = orientation() == Horizontal || orientation() == Both;
     double x = 0;
     double height = 0;

@@ -9,10 +9,10 @@
 
 namespace {
 
-KmAccessibleInterface* makeFrameWindowInterface(KmRttiObject* object)
+KmAccessiblePtr makeFrameWindowInterface(KmRttiObject* object)
 {
     KmFrameWindow* window = kmCast<KmFrameWindow>(object);
-    return window ? new KmAccessibleFrameWindow(window) : nullptr;
+    return KmAccessiblePtr(window ? new KmAccessibleFrameWindow(window) : nullptr);
 }
 
 [[maybe_unused]] const bool g_installed =

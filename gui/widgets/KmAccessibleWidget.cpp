@@ -12,16 +12,17 @@
 
 namespace {
 
-KmAccessibleInterface* makePushButtonInterface(KmRttiObject* object)
+KmAccessiblePtr makePushButtonInterface(KmRttiObject* object)
 {
     KmPushButton* button = kmCast<KmPushButton>(object);
-    return button ? new KmAccessibleWidget(button, KmAccessibleInterface::RolePushButton, button->text()) : nullptr;
+    return KmAccessiblePtr(
+        button ? new KmAccessibleWidget(button, KmAccessibleInterface::RolePushButton, button->text()) : nullptr);
 }
 
-KmAccessibleInterface* makeValueInterface(KmRttiObject* object)
+KmAccessiblePtr makeValueInterface(KmRttiObject* object)
 {
     KmGraphicsItem* item = kmCast<KmGraphicsItem>(object);
-    return item ? new KmAccessibleWidget(item, KmAccessibleInterface::RoleClient, KmString()) : nullptr;
+    return KmAccessiblePtr(item ? new KmAccessibleWidget(item, KmAccessibleInterface::RoleClient, KmString()) : nullptr);
 }
 
 bool install()

@@ -102,6 +102,14 @@ public:
     void setIconId(int resourceId);
     void setAttribute(int bit, bool on = true);
     bool testAttribute(int bit) const;
+    // Note: geometry(), both setGeometry() and resize() below are the native window's, and
+    // they hide the item's functions of the same names, which take and return another type
+    // in another space (KmGraphicsItem::geometry() and setGeometry(const KmRectF&): the item
+    // in its parent's coordinates, in fractional scene units; KmGraphicsItem::resize(double,
+    // double)). Through a KmFrameWindow pointer these are the window's: the screen rectangle
+    // in whole pixels, the item's own geometry following from the window's client size. The
+    // item's are reached through a KmGraphicsItem pointer, or qualified.
+    //
     // The window's rectangle on the screen (inclusive right and bottom) when not minimised.
     const KmRect& geometry() const { return m_geometry; }
     void setGeometry(const KmRect& rect);

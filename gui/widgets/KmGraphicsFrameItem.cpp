@@ -4,6 +4,7 @@
 
 #include "gui/app/KmPainter.h"
 #include "gui/core/KmDebugMessage.h"
+#include "gui/core/KmLifeGuard.h"
 #include "gui/core/KmPoolAllocator.h"
 #include "gui/event/KmEasingCurve.h"
 #include "gui/event/KmPropertyAnimation.h"
@@ -239,7 +240,7 @@ void KmGraphicsFrameItem::restartFrameAnimation()
         return;
     }
     // Frames without a delay are passed over, each at most once, up to one that has one.
-    KmWeakPtr<KmGraphicsFrameItem> self(this);
+    const KmLifeGuard self(this);
     const int frames = image.frameCount();
     for (int i = 0; i < frames && image.frameDelay() <= 0; ++i) {
         advanceFrame();

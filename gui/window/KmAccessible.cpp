@@ -18,7 +18,7 @@ volatile long g_active = 0;
 
 } // namespace
 
-KmAccessibleInterface* KmAccessible::accessibleFor(KmRttiObject* object)
+KmAccessiblePtr KmAccessible::accessibleFor(KmRttiObject* object)
 {
     InterlockedExchange(&g_active, 1);
     if (!object)
@@ -29,15 +29,15 @@ KmAccessibleInterface* KmAccessible::accessibleFor(KmRttiObject* object)
                 const Factory* factory = table->factories.find(type);
                 if (!factory || !*factory)
                     continue;
-                if (KmAccessibleInterface* made = (*factory)(object))
+                if (KmAccessiblePtr made = (*factory)(object))
                     return made;
             }
         }
     }
     if (KmGraphicsItem* item = kmCast<KmGraphicsItem>(object))
-        return new KmAccessibleItem(item);
+        return KmAccessiblePtr(new KmAccessibleItem(item));
     if (KmApplication* application = kmCast<KmApplication>(object))
-        return new KmAccessibleApplication(application);
+        return KmAccessiblePtr(new KmAccessibleApplication(application));
     return nullptr;
 }
 

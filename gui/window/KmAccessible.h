@@ -1,6 +1,7 @@
 #pragma once
 
-class KmAccessibleInterface;
+#include "gui/window/KmAccessibleInterface.h"
+
 class KmMetaClass;
 class KmRttiObject;
 
@@ -14,10 +15,10 @@ class KmRttiObject;
 // interlocked exchange); installing them and asking for interfaces happen on the GUI thread.
 class KmAccessible {
 public:
-    using Factory = KmAccessibleInterface* (*)(KmRttiObject* object);
+    using Factory = KmAccessiblePtr (*)(KmRttiObject* object);
 
-    // The interface of `object`, or null. The caller owns it.
-    static KmAccessibleInterface* accessibleFor(KmRttiObject* object);
+    // The interface of `object`, or null.
+    static KmAccessiblePtr accessibleFor(KmRttiObject* object);
     // Registers `factory` for `metaClass` (and so for its subclasses, unless one of them has
     // a factory of its own). A factory may return null to leave the object to the next
     // class up. A second factory for the same class replaces the first.

@@ -75,7 +75,7 @@ int KmAccessibleApplication::childAt(int x, int y) const
     return -1;
 }
 
-KmAccessibleInterface* KmAccessibleApplication::child(int index) const
+KmAccessiblePtr KmAccessibleApplication::child(int index) const
 {
     const EntryList list = entries();
     if (index < 1 || index > int(list.size()))
@@ -83,7 +83,7 @@ KmAccessibleInterface* KmAccessibleApplication::child(int index) const
     return KmAccessible::accessibleFor(list[std::size_t(index - 1)].root);
 }
 
-KmAccessibleInterface* KmAccessibleApplication::navigate(std::uint32_t relation, int entry) const
+KmAccessiblePtr KmAccessibleApplication::navigate(std::uint32_t relation, int entry) const
 {
     switch (relation) {
     case Self:

@@ -23,8 +23,8 @@ public:
     int childCount() const override;
     int indexOfChild(const KmAccessibleInterface* child) const override;
     int childAt(int x, int y) const override;
-    KmAccessibleInterface* navigate(std::uint32_t relation, int entry) const override;
-    KmAccessibleInterface* child(int index) const override;
+    KmAccessiblePtr navigate(std::uint32_t relation, int entry) const override;
+    KmAccessiblePtr child(int index) const override;
     KmString text(int kind, int child) const override;
     KmRect rect(int child) const override;
     int role(int child) const override;

@@ -2,6 +2,8 @@
 
 #include <oleacc.h>
 
+#include <utility>
+
 #include "gui/scene/KmGraphicsScene.h"
 #include "gui/scene/KmGraphicsView.h"
 #include "gui/window/KmAccessible.h"
@@ -47,10 +49,10 @@ bool KmAccessibleBridge::answerGetObject(HWND hwnd, KmGraphicsView* view, WPARAM
     const LresultFromObjectFunction lresult = lresultFromObject();
     if (!lresult)
         return false;
-    KmAccessibleInterface* rootInterface = KmAccessible::accessibleFor(root);
+    KmAccessiblePtr rootInterface = KmAccessible::accessibleFor(root);
     if (!rootInterface)
         return false;
-    KmAccessibleObject* object = KmAccessibleObject::create(rootInterface, nullptr, hwnd);
+    KmAccessibleObject* object = KmAccessibleObject::create(std::move(rootInterface), nullptr, hwnd);
     if (!object)
         return false;
     const LRESULT answer = lresult(KmAccessibleObject::iidAccessible(), wParam, static_cast<IAccessible*>(object));

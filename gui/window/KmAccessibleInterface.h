@@ -1,13 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "gui/core/KmPoolAllocated.h"
 #include "gui/core/KmRect.h"
 #include "gui/core/KmString.h"
 #include "gui/core/KmWeakPtr.h"
 
+class KmAccessibleInterface;
 class KmMetaClass;
+
+// An interface and its owner: interfaces are made per request, and whoever asked owns the
+// answer (pool memory: the class's own operator delete returns it).
+using KmAccessiblePtr = std::unique_ptr<KmAccessibleInterface>;
 
 // What a screen reader (Microsoft Active Accessibility) learns about one library object:
 // role, state, texts, screen rectangle, children, relations, navigation and actions. Roles,
@@ -93,10 +99,10 @@ public:
     // the point is outside or the object is invisible.
     virtual int childAt(int x, int y) const = 0;
     // The interface reached by `relation` (Self, Child with a 1-based `entry`, Ancestor,
-    // FocusChild); null when there is none. The caller owns it.
-    virtual KmAccessibleInterface* navigate(std::uint32_t relation, int entry) const = 0;
-    // The interface of the `index`th child (1-based), or null. The caller owns it.
-    virtual KmAccessibleInterface* child(int index) const = 0;
+    // FocusChild); null when there is none.
+    virtual KmAccessiblePtr navigate(std::uint32_t relation, int entry) const = 0;
+    // The interface of the `index`th child (1-based), or null.
+    virtual KmAccessiblePtr child(int index) const = 0;
 
     virtual KmString text(int kind, int child) const = 0;
     // Reserved: does nothing in this library.

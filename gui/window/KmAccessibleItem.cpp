@@ -105,7 +105,7 @@ int KmAccessibleItem::indexOfChild(const KmAccessibleInterface* child) const
     return -1;
 }
 
-KmAccessibleInterface* KmAccessibleItem::child(int index) const
+KmAccessiblePtr KmAccessibleItem::child(int index) const
 {
     const KmGraphicsItem::ItemList list = children();
     if (index < 1 || index > int(list.size()))
@@ -121,15 +121,13 @@ std::uint32_t KmAccessibleItem::relationTo(int child, const KmAccessibleInterfac
     if (!self || !that)
         return 0;
     if (child > 0) {
-        KmAccessibleInterface* own = this->child(child);
+        const KmAccessiblePtr own = this->child(child);
         const std::uint32_t relation = own ? own->relationTo(0, other, otherChild) : 0;
-        delete own;
         return relation;
     }
     if (otherChild > 0) {
-        KmAccessibleInterface* theirs = other->child(otherChild);
-        const std::uint32_t relation = theirs ? relationTo(0, theirs, 0) : 0;
-        delete theirs;
+        const KmAccessiblePtr theirs = other->child(otherChild);
+        const std::uint32_t relation = theirs ? relationTo(0, theirs.get(), 0) : 0;
         return relation;
     }
     if (self == that)
@@ -191,7 +189,7 @@ int KmAccessibleItem::childAt(int x, int y) const
     return 0;
 }
 
-KmAccessibleInterface* KmAccessibleItem::navigate(std::uint32_t relation, int entry) const
+KmAccessiblePtr KmAccessibleItem::navigate(std::uint32_t relation, int entry) const
 {
     KmGraphicsItem* own = item();
     if (!own)
@@ -239,9 +237,8 @@ int KmAccessibleItem::roleOfClass(const KmGraphicsItem* item, int fallback)
 int KmAccessibleItem::role(int child) const
 {
     if (child > 0) {
-        KmAccessibleInterface* own = this->child(child);
+        const KmAccessiblePtr own = this->child(child);
         const int result = own ? own->role(0) : 0;
-        delete own;
         return result;
     }
     KmGraphicsItem* own = item();
@@ -268,9 +265,8 @@ KmString KmAccessibleItem::text(int kind, int child) const
     if (kind < 0 || kind >= TextKindCount)
         return KmString();
     if (child > 0) {
-        KmAccessibleInterface* own = this->child(child);
+        const KmAccessiblePtr own = this->child(child);
         const KmString result = own ? own->text(kind, 0) : KmString();
-        delete own;
         return result;
     }
     KmGraphicsItem* own = item();
@@ -286,9 +282,9 @@ KmString KmAccessibleItem::text(int kind, int child) const
         return fallbackName();
     }
     case Description:
-        return !m_overrides[Description].isEmpty() ? m_overrides[Description] : own->extraText1();
+        return !m_overrides[Description].isEmpty() ? m_overrides[Description] : own->accessibleDescription();
     case Help:
-        return !m_overrides[Help].isEmpty() ? m_overrides[Help] : own->extraText2();
+        return !m_overrides[Help].isEmpty() ? m_overrides[Help] : own->accessibleHelp();
     case Value:
         return !m_overrides[Value].isEmpty() ? m_overrides[Value] : valueText();
     default:
@@ -299,9 +295,8 @@ KmString KmAccessibleItem::text(int kind, int child) const
 KmRect KmAccessibleItem::rect(int child) const
 {
     if (child > 0) {
-        KmAccessibleInterface* own = this->child(child);
+        const KmAccessiblePtr own = this->child(child);
         const KmRect result = own ? own->rect(0) : KmRect();
-        delete own;
         return result;
     }
     KmGraphicsItem* own = item();
@@ -318,9 +313,8 @@ KmRect KmAccessibleItem::rect(int child) const
 std::uint32_t KmAccessibleItem::state(int child) const
 {
     if (child > 0) {
-        KmAccessibleInterface* own = this->child(child);
+        const KmAccessiblePtr own = this->child(child);
         const std::uint32_t result = own ? own->state(0) : 0;
-        delete own;
         return result;
     }
     KmGraphicsItem* own = item();

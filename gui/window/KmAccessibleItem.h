@@ -40,8 +40,8 @@ public:
     int indexOfChild(const KmAccessibleInterface* child) const override;
     std::uint32_t relationTo(int child, const KmAccessibleInterface* other, int otherChild) const override;
     int childAt(int x, int y) const override;
-    KmAccessibleInterface* navigate(std::uint32_t relation, int entry) const override;
-    KmAccessibleInterface* child(int index) const override;
+    KmAccessiblePtr navigate(std::uint32_t relation, int entry) const override;
+    KmAccessiblePtr child(int index) const override;
     KmString text(int kind, int child) const override;
     KmRect rect(int child) const override;
     int role(int child) const override;

@@ -1,6 +1,7 @@
 #include "gui/window/KmAccessibleObject.h"
 
 #include <new>
+#include <utility>
 
 #include "gui/core/KmString.h"
 #include "gui/window/KmAccessibleBridge.h"
@@ -54,18 +55,16 @@ DISPID KmAccessibleObject::dispatchIdOf(const wchar_t* name)
     return DISPID_UNKNOWN;
 }
 
-KmAccessibleObject* KmAccessibleObject::create(KmAccessibleInterface* accessible, KmAccessibleObject* parent, HWND hwnd)
+KmAccessibleObject* KmAccessibleObject::create(KmAccessiblePtr accessible, KmAccessibleObject* parent, HWND hwnd)
 {
     if (!accessible)
         return nullptr;
-    KmAccessibleObject* object = new (std::nothrow) KmAccessibleObject(accessible, parent, hwnd);
-    if (!object)
-        delete accessible;
-    return object;
+    // Without memory for the object the interface goes with `accessible`.
+    return new (std::nothrow) KmAccessibleObject(std::move(accessible), parent, hwnd);
 }
 
-KmAccessibleObject::KmAccessibleObject(KmAccessibleInterface* accessible, KmAccessibleObject* parent, HWND hwnd)
-    : m_accessible(accessible)
+KmAccessibleObject::KmAccessibleObject(KmAccessiblePtr accessible, KmAccessibleObject* parent, HWND hwnd)
+    : m_accessible(std::move(accessible))
     , m_parent(parent)
     , m_hwnd(hwnd)
 {
@@ -75,7 +74,6 @@ KmAccessibleObject::KmAccessibleObject(KmAccessibleInterface* accessible, KmAcce
 
 KmAccessibleObject::~KmAccessibleObject()
 {
-    delete m_accessible;
     if (m_parent)
         m_parent->Release();
 }
@@ -98,22 +96,21 @@ bool KmAccessibleObject::childIndex(const VARIANT& childId, int* index) const
 
 KmAccessibleObject* KmAccessibleObject::childObject(int index)
 {
-    KmAccessibleInterface* child = m_accessible->child(index);
-    return child ? create(child, this, m_hwnd) : nullptr;
+    KmAccessiblePtr child = m_accessible->child(index);
+    return child ? create(std::move(child), this, m_hwnd) : nullptr;
 }
 
-void KmAccessibleObject::toVariant(KmAccessibleInterface* target, VARIANT* out)
+void KmAccessibleObject::toVariant(KmAccessiblePtr target, VARIANT* out)
 {
     VariantInit(out);
     if (!target)
         return;
     if (target->object() == m_accessible->object()) {
-        delete target;
         setInt(out, CHILDID_SELF);
         return;
     }
-    const int index = m_accessible->indexOfChild(target);
-    KmAccessibleObject* object = create(target, index > 0 ? this : nullptr, m_hwnd);
+    const int index = m_accessible->indexOfChild(target.get());
+    KmAccessibleObject* object = create(std::move(target), index > 0 ? this : nullptr, m_hwnd);
     if (!object)
         return;
     out->vt = VT_DISPATCH;
@@ -467,7 +464,7 @@ HRESULT STDMETHODCALLTYPE KmAccessibleObject::accNavigate(LONG direction, VARIAN
         // This object among its parent's children.
         if (!m_parent || !m_parent->isValid())
             break;
-        const int own = m_parent->m_accessible->indexOfChild(m_accessible);
+        const int own = m_parent->m_accessible->indexOfChild(m_accessible.get());
         const int siblings = m_parent->m_accessible->childCount();
         if (own < 1 || own + step < 1 || own + step > siblings)
             break;
@@ -521,9 +518,8 @@ HRESULT STDMETHODCALLTYPE KmAccessibleObject::accDoDefaultAction(VARIANT childId
     if (!childIndex(childId, &index))
         return E_INVALIDARG;
     if (index > 0) {
-        KmAccessibleInterface* child = m_accessible->child(index);
+        const KmAccessiblePtr child = m_accessible->child(index);
         const bool done = child && child->doAction(KmAccessibleInterface::DefaultAction, 0);
-        delete child;
         return done ? S_OK : DISP_E_MEMBERNOTFOUND;
     }
     // The action is queued; this call returns before it runs.

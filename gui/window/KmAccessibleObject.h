@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <oleacc.h>
 
-class KmAccessibleInterface;
+#include "gui/window/KmAccessibleInterface.h"
 
 // The COM object (IAccessible) a client holds for one accessible interface. Every call is
 // forwarded to the interface: accName, accValue, accDescription, accHelp and
@@ -28,7 +28,7 @@ public:
     // Takes `accessible`; `parent` (may be null) is held for accParent. `hwnd` is the native
     // window the tree belongs to. Reference count 1; null when memory is exhausted (the
     // interface is deleted then).
-    static KmAccessibleObject* create(KmAccessibleInterface* accessible, KmAccessibleObject* parent, HWND hwnd);
+    static KmAccessibleObject* create(KmAccessiblePtr accessible, KmAccessibleObject* parent, HWND hwnd);
 
     static REFIID iidAccessible();
 
@@ -72,7 +72,7 @@ public:
     static DISPID dispatchIdOf(const wchar_t* name);
 
 private:
-    KmAccessibleObject(KmAccessibleInterface* accessible, KmAccessibleObject* parent, HWND hwnd);
+    KmAccessibleObject(KmAccessiblePtr accessible, KmAccessibleObject* parent, HWND hwnd);
     ~KmAccessibleObject();
     KmAccessibleObject(const KmAccessibleObject&) = delete;
     KmAccessibleObject& operator=(const KmAccessibleObject&) = delete;
@@ -86,10 +86,10 @@ private:
     KmAccessibleObject* childObject(int index);
     // `target` as a VARIANT for the client: this object as CHILDID_SELF, else an object of
     // its own (one of this object's children gets this object as parent). Takes `target`.
-    void toVariant(KmAccessibleInterface* target, VARIANT* out);
+    void toVariant(KmAccessiblePtr target, VARIANT* out);
 
     volatile LONG m_references = 1;
-    KmAccessibleInterface* m_accessible;
+    KmAccessiblePtr m_accessible;
     KmAccessibleObject* m_parent;
     HWND m_hwnd;
 };

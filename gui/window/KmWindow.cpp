@@ -2,6 +2,7 @@
 
 #include "gui/app/KmApplication.h"
 #include "gui/core/KmDebugMessage.h"
+#include "gui/core/KmLifeGuard.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/window/KmCursorManager.h"
 #include "gui/window/KmHostWindow.h"
@@ -117,7 +118,7 @@ bool KmWindow::ensureNativeWindow()
         m_host->destroyed().connect(this, &KmWindow::onHostDestroyed);
         m_host->finalDestroyed().connect(this, &KmWindow::onHostFinalDestroyed);
     }
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     const bool made = m_host->create();
     if (!self)
         return false;
@@ -139,7 +140,7 @@ void KmWindow::show(int showCommand, const KmRect& rect)
     const bool existed = m_host && m_host->isAlive();
     if (!ensureNativeWindow())
         return;
-    KmWeakPtr<KmRttiObject> self(this);
+    const KmLifeGuard self(this);
     if (!existed && rect.isValid()) {
         setGeometry(rect);
         if (!self || !m_host)

@@ -289,13 +289,12 @@ void KmWindowAdapter::runActions()
     for (const PendingAction& entry : pending) {
         if (!canDispatch())
             return;
-        KmAccessibleInterface* target = KmAccessible::accessibleFor(entry.item.object());
+        const KmAccessiblePtr target = KmAccessible::accessibleFor(entry.item.object());
         if (!target)
             continue;
         // The action may close the window; the host outlives this message, so its state can
         // still be read before the next one.
         target->performAction(entry.action);
-        delete target;
     }
 }
 

@@ -82,6 +82,51 @@ TEST(QXUninstallUITest, NothingIsPostedWithoutWindow)
     EXPECT_FALSE(ui.receive(WM_UNINST_FINISHED, 0));
 }
 
+// One native window stands for both windows here; the role given to admit is what tells
+// the two apart.
+TEST(QXUninstallUITest, AdmitTakesOnlyTheMessagesOfTheReceivingWindow)
+{
+    RecordingWindow window; // without the adapter: it leaves every message unreceived
+    QXUninstallUI ui;
+    ui.attachPromptWindow(window.handle());
+    ui.attachProgressWindow(window.handle());
+    ui.promptRetry(L"x");
+    ui.postProgress(L"f", 1, 4);
+    ui.postFinished();
+    ui.promptClose();
+    window.pump(4);
+    const auto& got = window.messages();
+    ASSERT_EQ(4u, got.size());
+    struct Expected {
+        UINT message;
+        QXWindowRole role;
+        QXWindowRole other;
+    };
+    const Expected expected[] = {
+        {WM_UNINST_RETRY, QXWindowRole::Prompt, QXWindowRole::Progress},
+        {WM_UNINST_PROGRESS, QXWindowRole::Progress, QXWindowRole::Prompt},
+        {WM_UNINST_FINISHED, QXWindowRole::Progress, QXWindowRole::Prompt},
+        {WM_UNINST_CLOSE, QXWindowRole::Prompt, QXWindowRole::Progress},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].message);
+        ASSERT_EQ(expected[i].message, got[i].message);
+        double fraction = -1;
+        // Refused for the other window, and left for the window it was posted to.
+        EXPECT_FALSE(ui.admit(expected[i].other, got[i].message, got[i].lParam, &fraction));
+        EXPECT_EQ(-1, fraction);
+        EXPECT_TRUE(ui.admit(expected[i].role, got[i].message, got[i].lParam, &fraction));
+        if (got[i].message == WM_UNINST_PROGRESS) {
+            EXPECT_DOUBLE_EQ(0.25, fraction);
+        }
+        // Each posted message is taken once.
+        EXPECT_FALSE(ui.admit(expected[i].role, got[i].message, got[i].lParam, &fraction));
+    }
+    EXPECT_EQ(0u, ui.pendingFractionCount());
+    EXPECT_FALSE(ui.admit(QXWindowRole::Prompt, WM_USER + 204, 0));
+    EXPECT_FALSE(ui.admit(QXWindowRole::Progress, WM_USER + 204, 0));
+}
+
 TEST(QXUninstallUITest, PromptMessagesDoNotGoToProgressWindow)
 {
     RecordingWindow window;

@@ -54,8 +54,17 @@ public:
         m_dispatch = nullptr;
     }
 
+    // Typed slots: each names its event class and sees the event as that class.
+    void onClick(KmGraphicsItem* sender, TestClickEvent* click)
+    {
+        m_buttons.push_back(click->m_button);
+        onEvent(sender, click);
+    }
+    void onPointer(KmGraphicsItem* sender, TestPointerEvent* pointer) { onEvent(sender, pointer); }
+
     std::string m_name;
     KmEventSignalDispatch* m_dispatch = nullptr;
+    std::vector<int> m_buttons;
 };
 
 KmGraphicsItem* fakeItem(int n)
@@ -166,6 +175,55 @@ TEST_F(KmEventSignalDispatchTest, DestroyingTheDispatcherReleasesEveryConnection
         EXPECT_EQ(window.life()->count, 3);
     }
     EXPECT_EQ(window.life()->count, 1);
+}
+
+TEST_F(KmEventSignalDispatchTest, TypedSlotIsConnectedToTheClassItTakes)
+{
+    KmEventSignalDispatch dispatch(fakeItem(1));
+    Window window("typed");
+    ASSERT_TRUE(dispatch.connect(&window, &Window::onClick));
+    EXPECT_NE(dispatch.signal(TestClickEvent::staticMetaObject()), nullptr);
+    EXPECT_EQ(dispatch.signal(TestPointerEvent::staticMetaObject()), nullptr);
+    TestClickEvent click;
+    click.m_button = 7;
+    EXPECT_FALSE(dispatch.dispatch(fakeItem(2), &click));
+    ASSERT_EQ(seen().size(), 1u);
+    EXPECT_EQ(seen()[0].sender, fakeItem(2));
+    EXPECT_EQ(seen()[0].event, &click);
+    EXPECT_EQ(window.m_buttons, std::vector<int>{7});
+}
+
+TEST_F(KmEventSignalDispatchTest, TypedSlotOfABaseClassHearsOnlyThatClass)
+{
+    KmEventSignalDispatch dispatch;
+    Window window("base");
+    ASSERT_TRUE(dispatch.connect(&window, &Window::onPointer));
+    TestClickEvent click;
+    EXPECT_FALSE(dispatch.dispatch(nullptr, &click));
+    EXPECT_TRUE(seen().empty());
+    TestPointerEvent pointer;
+    dispatch.dispatch(nullptr, &pointer);
+    ASSERT_EQ(seen().size(), 1u);
+    EXPECT_EQ(seen()[0].event, &pointer);
+}
+
+TEST_F(KmEventSignalDispatchTest, TypedConnectionsNeverKeepTheirReceiver)
+{
+    KmEventSignalDispatch dispatch;
+    Window* gone = new Window("gone");
+    Window stays("stays");
+    ASSERT_TRUE(dispatch.connect(gone, &Window::onClick));
+    ASSERT_TRUE(dispatch.connect(&stays, &Window::onClick));
+    EXPECT_EQ(stays.life()->count, 2);
+    delete gone;
+    TestClickEvent click;
+    dispatch.dispatch(nullptr, &click);
+    ASSERT_EQ(seen().size(), 1u);
+    EXPECT_EQ(seen()[0].who, "stays");
+    EXPECT_EQ(dispatch.signal(TestClickEvent::staticMetaObject())->connectionCount(), 1);
+    void (Window::*none)(KmGraphicsItem*, TestClickEvent*) = nullptr;
+    EXPECT_FALSE(dispatch.connect(&stays, none));
+    EXPECT_FALSE(dispatch.connect(static_cast<Window*>(nullptr), &Window::onClick));
 }
 
 TEST_F(KmEventSignalDispatchTest, ConnectRefusesAMissingEventClass)

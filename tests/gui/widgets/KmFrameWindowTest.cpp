@@ -324,7 +324,7 @@ TEST_F(KmFrameWindowTest, AccessibleChildrenAreTheBackgroundsThenItsOwnThenThePo
     KmGraphicsRectItem* popup = new KmGraphicsRectItem(window.popupLayer());
     popup->setObjectName(KmString(L"popup"));
     window.background()->setStateImage(0, "kmgui:btn_4word_normal.png");
-    KmAccessibleInterface* accessible = KmAccessible::accessibleFor(&window);
+    KmAccessibleInterface* accessible = KmAccessible::accessibleFor(&window).release();
     ASSERT_NE(dynamic_cast<KmAccessibleFrameWindow*>(accessible), nullptr);
     const KmGraphicsItem::ItemList children = static_cast<KmAccessibleFrameWindow*>(accessible)->children();
     ASSERT_EQ(children.size(), 3u);

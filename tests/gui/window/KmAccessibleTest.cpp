@@ -103,7 +103,7 @@ TEST_F(WindowTest, TheDefaultActionClicksTheButtonAfterTheCallHasReturned)
     TestWindow* window = new TestWindow;
     showAndSettle(window);
     // In the process: the action is queued, so the call returns before the click runs.
-    KmAccessibleInterface* first = KmAccessible::accessibleFor(window->first);
+    KmAccessibleInterface* first = KmAccessible::accessibleFor(window->first).release();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->doAction(KmAccessibleInterface::DefaultAction, 0));
     EXPECT_EQ(window->firstClicks, 0);
@@ -267,20 +267,20 @@ TEST_F(WindowTest, ValuesComeFromWhatTheWidgetsShow)
     } cases[] = {{0.5, L"50"}, {0.0, L"0"}, {1.0, L"100"}, {0.004, L"0"}, {0.125, L"13"}};
     for (const auto& c : cases) {
         bar->setValue(c.value);
-        KmAccessibleInterface* accessible = KmAccessible::accessibleFor(bar);
+        KmAccessibleInterface* accessible = KmAccessible::accessibleFor(bar).release();
         ASSERT_NE(accessible, nullptr);
         EXPECT_EQ(accessible->role(0), 48);
         EXPECT_EQ(accessible->text(KmAccessibleInterface::Value, 0), KmString(c.text)) << c.value;
         delete accessible;
     }
-    KmAccessibleInterface* button = KmAccessible::accessibleFor(window->first);
+    KmAccessibleInterface* button = KmAccessible::accessibleFor(window->first).release();
     EXPECT_EQ(button->text(KmAccessibleInterface::Value, 0), KmString(L"First"));
     // An override set by a client wins over the item's own value.
     button->setText(KmAccessibleInterface::Value, 0, KmString(L"Other"));
     EXPECT_EQ(button->text(KmAccessibleInterface::Value, 0), KmString(L"Other"));
     delete button;
     // A plain item without an object name reads "NoNameWidget".
-    KmAccessibleInterface* plain = KmAccessible::accessibleFor(window->popupLayer());
+    KmAccessibleInterface* plain = KmAccessible::accessibleFor(window->popupLayer()).release();
     EXPECT_EQ(plain->text(KmAccessibleInterface::Name, 0), KmString(L"NoNameWidget"));
     EXPECT_EQ(plain->role(0), 10);
     delete plain;
@@ -338,13 +338,13 @@ TEST_F(WindowTest, TheApplicationListsItsShownFrameWindows)
     second->setObjectName(KmString(L"otherWindow"));
     showAndSettle(first);
     showAndSettle(second);
-    KmAccessibleInterface* application = KmAccessible::accessibleFor(m_app.get());
+    KmAccessibleInterface* application = KmAccessible::accessibleFor(m_app.get()).release();
     ASSERT_NE(application, nullptr);
     EXPECT_EQ(application->role(0), 14);
     EXPECT_EQ(application->childCount(), 2);
     KmString names;
     for (int i = 1; i <= application->childCount(); ++i) {
-        KmAccessibleInterface* child = application->child(i);
+        KmAccessibleInterface* child = application->child(i).release();
         ASSERT_NE(child, nullptr);
         names.append(child->text(KmAccessibleInterface::Name, 0).constData());
         names.append(L";");
