@@ -102,7 +102,7 @@ TEST_F(InteractiveRemovalTest, RefusedFolderIsLeftAlone)
     ASSERT_FALSE(before.empty()); // the stand-in's shortcuts are there
 
     LogWatch watch(testfiles::uninstallLogPath());
-    ASSERT_EQ(0, testprocs::run(exe, L"-silencedelete -path \"" + desktop + L"\""));
+    ASSERT_EQ(1603, testprocs::run(exe, L"-silencedelete -path \"" + desktop + L"\"")) << "refused";
     EXPECT_EQ(before, testfiles::snapshotTree(desktop));
     EXPECT_TRUE(watch.contains(L"QXUninstallControl::uninstall, run model is 3."));
     EXPECT_TRUE(watch.contains(L"refused to remove " + desktop + L"\\"));
@@ -133,7 +133,8 @@ TEST_F(InteractiveRemovalTest, RemovalStartedFromInsideTheProductFolderDoesNotEn
     // product's programs to end; it removes everything but its own running file.
     LogWatch watch(testfiles::uninstallLogPath());
     const std::wstring self = m_product + L"uninstall.exe";
-    ASSERT_EQ(0, testprocs::run(self, L"-silencedelete -path \"" + withoutTrailingBackslash(m_product) + L"\""));
+    // Its own running file is left for the restart.
+    ASSERT_EQ(3010, testprocs::run(self, L"-silencedelete -path \"" + withoutTrailingBackslash(m_product) + L"\""));
     EXPECT_TRUE(watch.contains(L"End delete files."));
     EXPECT_TRUE(watch.contains(L"delete file " + self + L" fail, last error is "));
     EXPECT_TRUE(testfiles::exists(self));
@@ -154,7 +155,8 @@ TEST_F(InteractiveRemovalTest, ProductFolderAsCurrentFolderIsLeftBeforeTheRemova
         ASSERT_TRUE(holder.isValid());
         ASSERT_TRUE(testprocs::waitUntil([&] { return !testprocs::processesBelow(idle).empty(); }, 10000));
         LogWatch watch(testfiles::uninstallLogPath());
-        ASSERT_EQ(0, testprocs::run(copyOutside(), L"-silencedelete -path \"" + folder + L"\""));
+        // The folder stays, and nothing will remove it: not everything was removed.
+        ASSERT_EQ(1603, testprocs::run(copyOutside(), L"-silencedelete -path \"" + folder + L"\""));
         EXPECT_TRUE(watch.contains(L"RemoveDirectory " + m_product + L" fail, last error is 32"));
         EXPECT_TRUE(watch.contains(L"product folder kept"));
         TerminateProcess(holder.get(), 0);
@@ -186,7 +188,7 @@ TEST_F(InteractiveRemovalTest, SilentStartFromDownloadsRemovesNothing)
     const std::wstring after = testfiles::treeChecksum(downloads, protectedspellings::checksumExclusions());
     protectedspellings::removeSentinel(downloads);
     DeleteFileW(exe.c_str());
-    EXPECT_EQ(0, code);
+    EXPECT_EQ(1603, code) << "refused";
     EXPECT_EQ(before, after);
     EXPECT_TRUE(watch.contains(L"QXUninstallCore::prepareUninstall, refused to remove " + downloads +
                                L"\\: it is or holds a system or user folder."));
