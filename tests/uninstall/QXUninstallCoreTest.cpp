@@ -2,12 +2,14 @@
 
 #include "tests/support/LogWatch.h"
 #include "tests/support/StandinInstallation.h"
+#include "tests/support/TestLinks.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/uninstall/AddressSpaceFiller.h"
 #include "tests/uninstall/RecordingObserver.h"
 #include "uninstall/QXPaths.h"
+#include "uninstall/QXUserKey.h"
 #include "uninstall/SetupLog.h"
 
 #include <knownfolders.h>
@@ -16,6 +18,9 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -221,6 +226,150 @@ TEST_F(QXUninstallCoreTest, RelocationRefusesAProtectedFolderAndEmptiesNothing)
     EXPECT_FALSE(watch.contains(L"para is"));
     EXPECT_EQ("an earlier copy", testfiles::readFile(stale + L"uninstall.exe")) << "the relocation folder was emptied";
     testfiles::removeTree(stale);
+}
+
+// The user may replace the product's keys by registry links to any key they can reach; the
+// elevated removal must delete the links, never the keys and values they lead to.
+class RegistryLinkTest : public QXUninstallCoreTest {
+protected:
+    static constexpr const wchar_t* kOther = L"Software\\qxtest-other";
+    void TearDown() override
+    {
+        testregistry::removeTree(standin::kProductKey);
+        testregistry::removeTree(standin::kUninstallKey);
+        testregistry::removeTree(L"Software\\kelmora");
+        testregistry::removeTree(kOther);
+        QXUninstallCoreTest::TearDown();
+    }
+    // A key of someone else's with a value and no subkeys: a non-recursive deletion through a
+    // link would take it.
+    static std::wstring otherKey(const wchar_t* name)
+    {
+        const std::wstring key = std::wstring(kOther) + L"\\" + name;
+        EXPECT_TRUE(testregistry::setValue(key.c_str(), L"precious"));
+        return key;
+    }
+};
+
+TEST_F(RegistryLinkTest, ProductKeysThatAreLinksAreDeletedAsLinks)
+{
+    install();
+    testregistry::removeTree(standin::kProductKey);
+    testregistry::removeTree(standin::kUninstallKey);
+    const std::wstring product = otherKey(L"product");
+    const std::wstring uninstall = otherKey(L"uninstall");
+    ASSERT_TRUE(testregistry::makeLink(standin::kProductKey, product.c_str()));
+    ASSERT_TRUE(testregistry::makeLink(standin::kUninstallKey, uninstall.c_str()));
+    ASSERT_TRUE(valueExists(standin::kProductKey, L"precious")) << "the link leads to the other key";
+
+    LogWatch watch(SetupLog::instance().path());
+    QXUninstallCore core(nullptr);
+    core.removeRegistry();
+    EXPECT_TRUE(valueExists(product.c_str(), L"precious")) << "deleted through the link";
+    EXPECT_TRUE(valueExists(uninstall.c_str(), L"precious")) << "deleted through the link";
+    EXPECT_FALSE(testregistry::isLink(standin::kProductKey)) << "the link stays";
+    EXPECT_FALSE(testregistry::isLink(standin::kUninstallKey)) << "the link stays";
+    EXPECT_FALSE(keyExists(standin::kProductKey));
+    EXPECT_TRUE(watch.contains(L"QXUninstallCore::removeRegistry, the key Software\\kelmora\\qx is a registry link: "
+                               L"the link is deleted, what it leads to is left alone."));
+}
+
+TEST_F(RegistryLinkTest, ProductKeyBelowALinkedParentIsNotGoneThrough)
+{
+    // "Software\kelmora" is a link to another key that holds a "qx" of its own.
+    testregistry::removeTree(L"Software\\kelmora");
+    otherKey(L"maker\\qx");
+    ASSERT_TRUE(testregistry::makeLink(L"Software\\kelmora", (std::wstring(kOther) + L"\\maker").c_str()));
+    ASSERT_TRUE(valueExists(standin::kProductKey, L"precious"));
+
+    QXUninstallCore core(nullptr);
+    core.removeRegistry();
+    EXPECT_TRUE(valueExists((std::wstring(kOther) + L"\\maker\\qx").c_str(), L"precious"));
+    EXPECT_TRUE(testregistry::isLink(L"Software\\kelmora")) << "the maker's key is not the product's to delete";
+}
+
+TEST_F(RegistryLinkTest, StartupKeyThatIsALinkKeepsItsTargetsValue)
+{
+    // The start-up key itself is shared with every other program, so it is not replaced here:
+    // a link one level below stands for it, reached the same way.
+    const std::wstring other = otherKey(L"run");
+    ASSERT_TRUE(testregistry::setValue(other.c_str(), L"QX"));
+    const wchar_t* linked = L"Software\\qxtest-linked-run";
+    ASSERT_TRUE(testregistry::makeLink(linked, other.c_str()));
+    KmScopedRegKey key;
+    EXPECT_EQ(QXUserKey::Status::Link, QXUserKey::open(linked, KEY_SET_VALUE, &key));
+    EXPECT_EQ(QXUserKey::Status::Blocked,
+              QXUserKey::open(std::wstring(linked) + L"\\below", KEY_SET_VALUE, &key));
+    EXPECT_FALSE(key.isValid());
+    testregistry::removeLink(linked);
+    EXPECT_TRUE(valueExists(other.c_str(), L"QX"));
+}
+
+// A link the user plants among the product's shortcuts is removed as itself at most; what it
+// leads to, and the shortcut names in there, are never touched.
+class ShortcutLinkTest : public QXUninstallCoreTest {
+protected:
+    void SetUp() override
+    {
+        QXUninstallCoreTest::SetUp();
+        m_sentinel = m_root + L"sentinel\\";
+        ASSERT_TRUE(testfiles::writeFile(m_sentinel + L"QX语音.lnk", "someone else's shortcut"));
+        ASSERT_TRUE(testfiles::writeFile(m_sentinel + L"卸载QX语音.lnk", "someone else's shortcut"));
+        ASSERT_TRUE(testfiles::writeFile(m_sentinel + L"file.txt", "someone else's file"));
+        m_before = testfiles::snapshotTree(m_sentinel);
+    }
+    void TearDown() override
+    {
+        for (const std::wstring& link : m_links) {
+            // On Windows a file link goes with DeleteFileW, a folder link with RemoveDirectoryW.
+            const DWORD attributes = GetFileAttributesW(link.c_str());
+            if (!testlinks::isWine() && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileW(link.c_str());
+            else
+                testlinks::removeLink(link);
+        }
+        QXUninstallCoreTest::TearDown();
+    }
+
+    std::wstring m_sentinel;
+    std::map<std::wstring, std::string> m_before;
+    std::vector<std::wstring> m_links;
+};
+
+TEST_F(ShortcutLinkTest, StartMenuFolderThatIsALinkIsNeverEntered)
+{
+    const std::wstring menu = standin::programsFolder() + L"\\QX语音";
+    testfiles::removeTree(menu);
+    ASSERT_TRUE(testlinks::makeDirectoryLink(withoutTrailingBackslash(m_sentinel), menu));
+    m_links.push_back(menu);
+
+    QXUninstallCore core(nullptr);
+    core.removeShortcuts();
+    EXPECT_EQ(m_before, testfiles::snapshotTree(m_sentinel)) << "the shortcut names in the link's target went";
+    if (testlinks::isWine())
+        GTEST_SKIP() << "Wine shows a Unix directory link by where its handle leads, not as a reparse point, so it "
+                        "cannot be removed as itself: it is left alone";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(menu.c_str())) << "the link itself is removed";
+}
+
+TEST_F(ShortcutLinkTest, DesktopShortcutThatIsAFileLinkLeavesItsTargetAlone)
+{
+    install();
+    const std::wstring shortcut = standin::desktopFolder() + L"\\QX欢乐谷.lnk";
+    ASSERT_TRUE(DeleteFileW(shortcut.c_str()));
+    ASSERT_TRUE(testlinks::makeFileLink(m_sentinel + L"file.txt", shortcut));
+    m_links.push_back(shortcut);
+
+    QXUninstallCore core(nullptr);
+    core.removeShortcuts();
+    EXPECT_EQ(m_before, testfiles::snapshotTree(m_sentinel)) << "the link's target was deleted";
+    EXPECT_FALSE(testfiles::exists(standin::desktopFolder() + L"\\QX语音.lnk")) << "the real shortcuts still go";
+    if (testlinks::isWine())
+        GTEST_SKIP() << "Wine shows a Unix file link as a plain file whose handle names the target, so it cannot be "
+                        "removed as itself: it is left alone";
+    WIN32_FIND_DATAW entry = {};
+    KmScopedFindHandle find(FindFirstFileW(shortcut.c_str(), &entry));
+    EXPECT_FALSE(find.isValid()) << "the link itself is removed";
 }
 
 } // namespace
