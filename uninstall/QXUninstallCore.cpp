@@ -204,18 +204,6 @@ std::wstring QXUninstallCore::relocationFolder()
 
 bool QXUninstallCore::prepareUninstall()
 {
-    // The copy would remove this folder; the same refusals hold as for a folder named by
-    // `-path`, so that an uninstaller started from Downloads does not empty Downloads.
-    {
-        QXFolderChain product;
-        const QXFolderGuard::Verdict verdict = QXFolderGuard::check(m_path, &product);
-        if (verdict != QXFolderGuard::Verdict::Allowed) {
-            logPrint(L"QXUninstallCore::prepareUninstall, refused to remove %s: %s.", m_path.c_str(),
-                     QXFolderGuard::describe(verdict));
-            return false;
-        }
-    }
-
     // The copy is told the folder whole or not at all: a cut path would name an ancestor or
     // a sibling of the product folder.
     std::wstring product = m_path;
@@ -228,6 +216,18 @@ bool QXUninstallCore::prepareUninstall()
                  L"than the system passes; nothing is started.",
                  static_cast<int>(parameters.size()));
         return false;
+    }
+
+    // The copy would remove this folder; the same refusals hold as for a folder named by
+    // `-path`, so that an uninstaller started from Downloads does not empty Downloads.
+    {
+        QXFolderChain checked;
+        const QXFolderGuard::Verdict verdict = QXFolderGuard::check(m_path, &checked);
+        if (verdict != QXFolderGuard::Verdict::Allowed) {
+            logPrint(L"QXUninstallCore::prepareUninstall, refused to remove %s: %s.", m_path.c_str(),
+                     QXFolderGuard::describe(verdict));
+            return false;
+        }
     }
 
     const std::wstring exe = moduleFileName();

@@ -10,6 +10,7 @@
 #include "tests/uninstall/RecordingObserver.h"
 #include "uninstall/QXPaths.h"
 #include "uninstall/QXUserKey.h"
+#include "uninstall/RunExeFile.h"
 #include "uninstall/SetupLog.h"
 
 #include <knownfolders.h>
@@ -370,6 +371,25 @@ TEST_F(ShortcutLinkTest, DesktopShortcutThatIsAFileLinkLeavesItsTargetAlone)
     WIN32_FIND_DATAW entry = {};
     KmScopedFindHandle find(FindFirstFileW(shortcut.c_str(), &entry));
     EXPECT_FALSE(find.isValid()) << "the link itself is removed";
+}
+
+TEST_F(QXUninstallCoreTest, RelocationWhoseCommandLineWouldNotFitStartsNothing)
+{
+    // The copy must get the product folder whole: a cut path would name an ancestor of it.
+    const std::wstring folder = L"C:\\qxtest\\core\\" + std::wstring(kLongestCommandLine, L'a') + L"\\";
+    const std::wstring stale = QXUninstallCore::relocationFolder() + L"{00000000-0000-0000-0000-0000000000AB}\\";
+    ASSERT_TRUE(testfiles::writeFile(stale + L"uninstall.exe", "an earlier copy"));
+    LogWatch watch(SetupLog::instance().path());
+    QXUninstallCore core(nullptr);
+    core.setPath(folder);
+    EXPECT_FALSE(core.prepareUninstall());
+    EXPECT_TRUE(watch.contains(L"QXUninstallCore::prepareUninstall, the copy's command line would be " +
+                               std::to_wstring(kLongestCommandLine + 31) +
+                               L" characters long, more than the system passes; nothing is started."));
+    EXPECT_FALSE(watch.contains(L"para is"));
+    EXPECT_FALSE(watch.contains(L"runExeFile"));
+    EXPECT_EQ("an earlier copy", testfiles::readFile(stale + L"uninstall.exe")) << "the relocation went on";
+    testfiles::removeTree(stale);
 }
 
 } // namespace
