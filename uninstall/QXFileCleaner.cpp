@@ -180,6 +180,12 @@ void QXFileCleaner::_killProductProcesses()
         KmScopedKernelHandle handle(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, process.id()));
         if (!handle.isValid())
             return true;
+        // An uninstaller is never a product program to end: another one started meanwhile
+        // gives up by itself, and is given the same time to do so.
+        if (asciiEqualNoCase(process.exeName(), L"uninstall.exe")) {
+            WaitForSingleObject(handle.get(), 500);
+            return true;
+        }
         if (WaitForSingleObject(handle.get(), 500) == WAIT_TIMEOUT) {
             TerminateProcess(handle.get(), 0);
             // TerminateProcess only starts the termination; until the process is gone its

@@ -142,6 +142,29 @@ TEST_F(InteractiveRemovalTest, RemovalStartedFromInsideTheProductFolderDoesNotEn
     EXPECT_FALSE(testfiles::exists(m_product + L"data"));
 }
 
+TEST_F(InteractiveRemovalTest, UninstallerInTheProductFolderIsNotEndedAsAProductProgram)
+{
+    // A program named as the uninstaller runs from the product folder; the removal ends the
+    // product's programs there, but never an uninstaller.
+    const std::wstring uninstaller = m_product + L"Uninstall.exe";
+    ASSERT_TRUE(DeleteFileW((m_product + L"uninstall.exe").c_str()));
+    ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"QX.exe").c_str(), uninstaller.c_str(), FALSE));
+    KmScopedKernelHandle running = testprocs::start(uninstaller, L"");
+    ASSERT_TRUE(running.isValid());
+    ASSERT_TRUE(testprocs::waitUntil([&] { return !testprocs::processesBelow(uninstaller).empty(); }, 10000));
+    KmScopedKernelHandle product = testprocs::start(m_product + L"QX.exe", L"");
+    ASSERT_TRUE(testprocs::waitUntil([&] { return !testprocs::processesBelow(m_product + L"QX.exe").empty(); }, 10000));
+
+    LogWatch watch(testfiles::uninstallLogPath());
+    // The running file is left for the restart.
+    EXPECT_EQ(3010, testprocs::run(copyOutside(), L"-silencedelete -path \"" + withoutTrailingBackslash(m_product) + L"\""));
+    EXPECT_TRUE(testprocs::isRunning(running)) << "the uninstaller was ended as a product program";
+    EXPECT_FALSE(testprocs::isRunning(product)) << "the product itself is still ended";
+    EXPECT_TRUE(watch.contains(L"delete file " + uninstaller + L" fail, last error is "));
+    TerminateProcess(running.get(), 0);
+    WaitForSingleObject(running.get(), 5000);
+}
+
 TEST_F(InteractiveRemovalTest, ProductFolderAsCurrentFolderIsLeftBeforeTheRemoval)
 {
     // The uninstall shortcut starts the uninstaller in the product folder. A process whose
