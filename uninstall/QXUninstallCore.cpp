@@ -11,8 +11,13 @@
 #include "uninstall/SetupLog.h"
 
 #include <objbase.h>
+#include <sddl.h>
+#include <winternl.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -81,6 +86,80 @@ KmScopedKernelHandle holdOwnEntry(const std::wstring& path, DWORD access, DWORD 
         return KmScopedKernelHandle();
     }
     return entry;
+}
+
+// True when the file open as `held` has exactly the bytes of the file at `path`.
+bool sameContent(HANDLE held, const std::wstring& path)
+{
+    KmScopedKernelHandle original(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    LARGE_INTEGER heldSize = {}, originalSize = {};
+    if (!original || !GetFileSizeEx(held, &heldSize) || !GetFileSizeEx(original.get(), &originalSize) ||
+        heldSize.QuadPart != originalSize.QuadPart)
+        return false;
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(held, start, nullptr, FILE_BEGIN))
+        return false;
+    std::vector<char> a(1 << 16), b(1 << 16);
+    for (;;) {
+        DWORD readA = 0, readB = 0;
+        if (!ReadFile(held, a.data(), static_cast<DWORD>(a.size()), &readA, nullptr) ||
+            !ReadFile(original.get(), b.data(), static_cast<DWORD>(b.size()), &readB, nullptr) || readA != readB)
+            return false;
+        if (readA == 0)
+            return true;
+        if (memcmp(a.data(), b.data(), readA) != 0)
+            return false;
+    }
+}
+
+// The copy's folder: full control for the system and the administrators, reading and
+// running for everyone else (the owner included), inherited by what is made inside, and
+// nothing inherited from the user's folders above.
+constexpr wchar_t kCopyFolderPermissions[] =
+    L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;OW)(A;OICI;0x1200a9;;;WD)";
+
+// Makes the new folder `path` (an extended path) and opens it in one step, held from its very
+// making for listing without delete or write sharing, so that no other program can rename or
+// replace it in between. Looked up at run time, so that the executable imports nothing from
+// ntdll.dll itself. Invalid (and logged) when the folder cannot be made (it may exist).
+KmScopedKernelHandle createHeldFolder(const std::wstring& path)
+{
+    using NtCreateFileFunction = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                              PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+    static const auto ntCreateFile = reinterpret_cast<NtCreateFileFunction>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtCreateFile"));
+    using RtlNtStatusToDosErrorFunction = ULONG(NTAPI*)(LONG);
+    static const auto toDosError = reinterpret_cast<RtlNtStatusToDosErrorFunction>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlNtStatusToDosError"));
+    KmScopedLocal descriptor;
+    if (!ntCreateFile || !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                             kCopyFolderPermissions, SDDL_REVISION_1, descriptor.receive(), nullptr)) {
+        logPrint(L"QXUninstallCore::prepareUninstall, %s cannot be made, last error is %d",
+                 withoutExtendedPrefix(path).c_str(), static_cast<int>(GetLastError()));
+        return KmScopedKernelHandle();
+    }
+    // "\\?\C:\..." is "\??\C:\..." to the kernel.
+    std::wstring ntPath = L"\\??\\" + path.substr(4);
+    UNICODE_STRING name;
+    name.Buffer = &ntPath[0];
+    name.Length = static_cast<USHORT>(ntPath.size() * sizeof(wchar_t));
+    name.MaximumLength = name.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, descriptor.get());
+    IO_STATUS_BLOCK status = {};
+    HANDLE handle = nullptr;
+    constexpr ULONG kSynchronousIo = 0x20;        // FILE_SYNCHRONOUS_IO_NONALERT
+    constexpr ULONG kOpenReparsePoint = 0x200000; // FILE_OPEN_REPARSE_POINT
+    const LONG result = ntCreateFile(&handle, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes,
+                                     &status, nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, FILE_CREATE,
+                                     FILE_DIRECTORY_FILE | kSynchronousIo | kOpenReparsePoint, nullptr, 0);
+    if (result < 0) {
+        logPrint(L"QXUninstallCore::prepareUninstall, %s cannot be made, last error is %d",
+                 withoutExtendedPrefix(path).c_str(), static_cast<int>(toDosError ? toDosError(result) : 0));
+        return KmScopedKernelHandle();
+    }
+    return KmScopedKernelHandle(handle);
 }
 
 enum class EntryRemoval { Deleted, Missing, LeftAlone, Kept };
@@ -252,29 +331,17 @@ bool QXUninstallCore::prepareUninstall()
 
     // This process is elevated and starts the copy elevated, while every folder above the
     // copy's is the user's to write: the copy's own folder is made new and writable only by
-    // the administrators and the system.
-    if (!relocation.pinChild(guidText, QXFolderChain::Creation::Restricted)) {
-        logPrint(L"QXUninstallCore::prepareUninstall, relocation stopped at %s: %s, last error is %d",
-                 withoutExtendedPrefix(relocation.failedPath()).c_str(), QXFolderChain::describe(relocation.status()),
-                 static_cast<int>(relocation.error()));
-        return false;
-    }
-    // The user may still rename the new folder itself (renaming a child needs rights on the
-    // parent only), and put another folder with another program at its name before the copy
-    // starts. So from here until the started process has its image the folder is held with
-    // access that takes part in sharing and without delete or write sharing, which makes a
-    // rename fail; it is checked to be the very folder just made.
-    const std::wstring guidFolder = relocation.folder();
-    const QXFileIdentity madeFolder = relocation.identities().back();
-    relocation.pop();
-    BY_HANDLE_FILE_INFORMATION folderInformation = {};
-    const KmScopedKernelHandle heldFolder =
-        holdOwnEntry(withoutTrailingBackslash(guidFolder), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                     FILE_SHARE_READ, true, &folderInformation);
+    // the administrators and the system. The user may still rename the new folder itself
+    // (renaming a child needs rights on the parent only) and put another folder with another
+    // program at its name; so the folder is held from its making until the started process
+    // has its image, with access that takes part in sharing and without delete or write
+    // sharing, which makes every rename fail. It must be the very folder its name says.
+    const std::wstring guidFolder = relocation.folder() + guidText + L"\\";
+    const KmScopedKernelHandle heldFolder = createHeldFolder(withoutTrailingBackslash(guidFolder));
     if (!heldFolder)
         return false;
-    if (identityOf(folderInformation) != madeFolder) {
-        logPrint(L"QXUninstallCore::prepareUninstall, %s was replaced; nothing is started.",
+    if (!sameText(finalPathOf(heldFolder.get()), withoutTrailingBackslash(guidFolder))) {
+        logPrint(L"QXUninstallCore::prepareUninstall, %s is not where it was made; nothing is started.",
                  withoutExtendedPrefix(guidFolder).c_str());
         return false;
     }
@@ -293,6 +360,15 @@ bool QXUninstallCore::prepareUninstall()
     const KmScopedKernelHandle heldCopy = holdOwnEntry(target, GENERIC_READ, FILE_SHARE_READ, false, &copyInformation);
     if (!heldCopy)
         return false;
+
+    // The folder's permissions keep everybody but the administrators from replacing the copy
+    // between its making and its holding; where a file system does not keep permissions, the
+    // bytes held are still compared with this executable's own.
+    if (!sameContent(heldCopy.get(), exe)) {
+        logPrint(L"QXUninstallCore::prepareUninstall, %s is not a copy of %s; nothing is started.",
+                 withoutExtendedPrefix(target).c_str(), exe.c_str());
+        return false;
+    }
 
     // The copy is started from the held file's own path, as its handle reports it.
     const std::wstring started = withoutExtendedPrefix(finalPathOf(heldCopy.get()));

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -390,6 +391,58 @@ TEST_F(QXUninstallCoreTest, RelocationWhoseCommandLineWouldNotFitStartsNothing)
     EXPECT_FALSE(watch.contains(L"runExeFile"));
     EXPECT_EQ("an earlier copy", testfiles::readFile(stale + L"uninstall.exe")) << "the relocation went on";
     testfiles::removeTree(stale);
+}
+
+// Another program of the user races every relocation for the copy and its folder: it tries
+// to rename both away and to put its own program in their place between the copy and the
+// start. The folder and the copy are held from their making until the started process has
+// its image, so the renames fail with a sharing violation, and only the real copy ever runs.
+TEST_F(QXUninstallCoreTest, CopyAndItsFolderCannotBeSwappedBeforeTheStart)
+{
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"QX.exe", "not running"));
+    const std::wstring record = m_root + L"started.txt";
+    const std::wstring report = m_root + L"swapper.txt";
+    SetEnvironmentVariableW(L"QX_STANDIN_RECORD", record.c_str());
+    const std::wstring relocation = QXUninstallCore::relocationFolder();
+    KmScopedKernelHandle stop(CreateEventW(nullptr, TRUE, FALSE, L"QXGuidSwapperStop"));
+    ResetEvent(stop.get());
+    KmScopedKernelHandle swapper =
+        testprocs::start(testfiles::programFolder() + L"guidswapper.exe",
+                         L"\"" + withoutTrailingBackslash(relocation) + L"\" \"" + testfiles::programFolder() +
+                             L"installstat.exe\" \"" + report + L"\"");
+    ASSERT_TRUE(swapper.isValid());
+
+    LogWatch watch(SetupLog::instance().path());
+    QXUninstallCore core(nullptr);
+    core.setPath(m_product);
+    int started = 0;
+    for (int i = 0; i < 12; ++i)
+        started += core.prepareUninstall() ? 1 : 0;
+    // Each copy started records itself and ends at once.
+    testprocs::waitUntil([&] {
+        const std::string text = testfiles::readFile(record);
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n')) >= started;
+    }, 20000);
+    SetEvent(stop.get());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(swapper.get(), 20000));
+    SetEnvironmentVariableW(L"QX_STANDIN_RECORD", nullptr);
+
+    const std::string starts = testfiles::readFile(record);
+    EXPECT_EQ(std::string::npos, starts.find("installstat")) << "the swapped-in program was started:\n" << starts;
+    EXPECT_GT(started, 0) << "no relocation started its copy";
+    int refused = 0;
+    const std::string lines = testfiles::readFile(report);
+    for (size_t at = 0; at < lines.size();) {
+        const size_t end = lines.find('\n', at);
+        const std::string line = lines.substr(at, end - at);
+        const size_t first = line.find('\t');
+        const size_t second = line.find('\t', first + 1);
+        refused += std::stoi(line.substr(first + 1, second - first - 1)) + std::stoi(line.substr(second + 1));
+        at = end + 1;
+    }
+    EXPECT_GT(refused, 0) << "no rename met a held folder or copy: the swapper never hit the window\n" << lines;
+    // Whatever the swapper left in the relocation folder goes with the test.
+    testfiles::removeTree(relocation);
 }
 
 } // namespace
