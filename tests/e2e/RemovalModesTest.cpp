@@ -21,11 +21,12 @@ struct ModeRow {
     int mode;
     bool removes;
     Shows window;
+    int code; // the exit code
 };
 
 void PrintTo(const ModeRow& c, std::ostream* os)
 {
-    *os << c.name << ": " << ::testing::PrintToString(c.arguments);
+    *os << c.name << ": " << ::testing::PrintToString(c.arguments) << " exits " << c.code;
 }
 
 class RemovalModesTest : public StandinFixture, public ::testing::WithParamInterface<ModeRow> {
@@ -53,19 +54,21 @@ protected:
 TEST_P(RemovalModesTest, CommandLineSelectsModeOfTheRealExecutable)
 {
     LogWatch watch(testfiles::uninstallLogPath());
-    ASSERT_EQ(0, uninstallerwindows::runClosingItsWindow(m_exe, expand(GetParam().arguments), GetParam().window));
+    ASSERT_EQ(GetParam().code, uninstallerwindows::runClosingItsWindow(m_exe, expand(GetParam().arguments), GetParam().window));
     EXPECT_TRUE(watch.contains(L"QXUninstallControl::uninstall, run model is " + std::to_wstring(GetParam().mode) + L"."));
     EXPECT_EQ(!GetParam().removes, testfiles::exists(m_product));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RemovalModesTest, ::testing::Values(
-    ModeRow{"SilenceDelete", L"-silencedelete -path \"%F\"", 3, true, Shows::Nothing},
-    ModeRow{"SilenceDeleteWithEquals", L"-silencedelete -path=\"%F\"", 3, true, Shows::Nothing},
-    ModeRow{"PathFirstBothRemovalOptions", L"-path \"%F\" -silencedelete -delete", 2, true, Shows::Progress},
-    ModeRow{"SilenceDeleteWithMissingFolder", L"-silencedelete -path \"C:\\qxtest\\e2e\\nothing here\"", 0, false,
-            Shows::Prompt},
-    ModeRow{"SilenceDeleteWithoutValue", L"-silencedelete -path", 0, false, Shows::Prompt},
-    ModeRow{"CapitalLetters", L"-SilenceDelete -path \"%F\"", 0, false, Shows::Prompt}),
+    ModeRow{"SilenceDelete", L"-silencedelete -path \"%F\"", 3, true, Shows::Nothing, 0},
+    ModeRow{"SilenceDeleteWithEquals", L"-silencedelete -path=\"%F\"", 3, true, Shows::Nothing, 0},
+    ModeRow{"PathFirstBothRemovalOptions", L"-path \"%F\" -silencedelete -delete", 2, true, Shows::Progress, 0},
+    // A silent removal never falls back to the prompt: without a usable path it ends at once.
+    ModeRow{"SilenceDeleteWithMissingFolder", L"-silencedelete -path \"C:\\qxtest\\e2e\\nothing here\"", 3, false,
+            Shows::Nothing, 1603},
+    ModeRow{"SilenceDeleteWithoutValue", L"-silencedelete -path", 3, false, Shows::Nothing, 1603},
+    // The prompt is closed unanswered: cancelled.
+    ModeRow{"CapitalLetters", L"-SilenceDelete -path \"%F\"", 0, false, Shows::Prompt, 1602}),
     [](const ::testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
 
 class InteractiveRemovalTest : public StandinFixture {};
