@@ -40,8 +40,9 @@ bool ownedLikeOurs(HANDLE section)
 {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(section, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                        &descriptor) != ERROR_SUCCESS)
+    if (GetSecurityInfo(section, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                        nullptr, &descriptor)
+        != ERROR_SUCCESS)
         return false;
     KmScopedLocal holder(descriptor);
     const std::vector<BYTE> ours = ownOwner();
@@ -60,10 +61,11 @@ bool lockPermissions(KmScopedLocal* descriptor)
     if (!ConvertSidToStringSidW(owner.data(), &text))
         return false;
     KmScopedLocal textHolder(text);
-    const std::wstring sddl =
-        std::wstring(L"O:") + text + L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;" + text + L")";
-    return ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, descriptor->receive(),
-                                                                nullptr) != FALSE;
+    const std::wstring sddl = std::wstring(L"O:") + text + L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;" + text
+        + L")";
+    return ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                descriptor->receive(), nullptr)
+        != FALSE;
 }
 
 } // namespace
@@ -97,8 +99,8 @@ QXUninstallLock::Result QXUninstallLock::acquire(const std::wstring& productFold
         return Result::Failed;
     }
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
-    HANDLE section =
-        CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, sizeof(Shared), m_name.c_str());
+    HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, sizeof(Shared),
+                                        m_name.c_str());
     const DWORD created = GetLastError();
     if (!section) {
         // Another kind of object by that name (ERROR_INVALID_HANDLE), or one we may not open.
@@ -106,7 +108,8 @@ QXUninstallLock::Result QXUninstallLock::acquire(const std::wstring& productFold
         return Result::Failed;
     }
     m_section = KmScopedKernelHandle(section);
-    m_view = static_cast<Shared*>(MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(Shared)));
+    m_view = static_cast<Shared*>(
+        MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(Shared)));
     if (!m_view) {
         m_error = GetLastError();
         m_section.reset();

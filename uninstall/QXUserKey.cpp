@@ -9,8 +9,8 @@ using NtDeleteKeyFunction = LONG(NTAPI*)(HANDLE);
 
 NtDeleteKeyFunction ntDeleteKey()
 {
-    static const auto function =
-        reinterpret_cast<NtDeleteKeyFunction>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey"));
+    static const auto function = reinterpret_cast<NtDeleteKeyFunction>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey"));
     return function;
 }
 
@@ -21,8 +21,8 @@ namespace QXUserKey {
 bool isLink(HKEY key)
 {
     DWORD type = REG_NONE;
-    return RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
-           type == REG_LINK;
+    return RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS
+        && type == REG_LINK;
 }
 
 Status open(const std::wstring& path, REGSAM access, KmScopedRegKey* key)
@@ -45,7 +45,8 @@ Status open(const std::wstring& path, REGSAM access, KmScopedRegKey* key)
         }
         KmScopedRegKey child;
         const REGSAM rights = KEY_QUERY_VALUE | (last ? access : KEY_ENUMERATE_SUB_KEYS);
-        const LSTATUS status = RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, rights, child.receive());
+        const LSTATUS status = RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, rights,
+                                             child.receive());
         if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND)
             return Status::Missing;
         if (status != ERROR_SUCCESS)

@@ -9,7 +9,8 @@ namespace {
 
 // CreateProcessW may write into the command line, so it gets its own buffer, as long as the
 // parameter text; false (and logged) when the system would refuse a line that long.
-bool commandLineBuffer(const std::wstring& exePath, const std::wstring& parameters, std::vector<wchar_t>* buffer)
+bool commandLineBuffer(const std::wstring& exePath, const std::wstring& parameters,
+                       std::vector<wchar_t>* buffer)
 {
     if (parameters.size() > kLongestCommandLine) {
         logPrint(L"runExeFile, the command line of %s is %d characters long, more than the system passes; "
@@ -31,14 +32,14 @@ void runExeFile(const std::wstring& exePath, const std::wstring& parameters, Wai
     if (!commandLineBuffer(exePath, parameters, &commandLine))
         return;
 
-    logPrint(L"runExeFile, CreateProcess %s, params is %s, isWait: %d .", exePath.c_str(),
-             commandLine.data(), wait == WaitForExit::Yes ? 1 : 0);
+    logPrint(L"runExeFile, CreateProcess %s, params is %s, isWait: %d .", exePath.c_str(), commandLine.data(),
+             wait == WaitForExit::Yes ? 1 : 0);
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags,
-                        nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr,
+                        nullptr, &startup, &process)) {
         logPrint(L"runExeFile,Error in CreateProcess %s, last error is %d.", exePath.c_str(),
                  static_cast<int>(GetLastError()));
         return;
@@ -55,7 +56,8 @@ bool runHeldExeFile(const std::wstring& exePath, const std::wstring& parameters,
     std::vector<wchar_t> commandLine;
     if (!commandLineBuffer(exePath, parameters, &commandLine))
         return false;
-    logPrint(L"runExeFile, CreateProcess %s, params is %s, isWait: %d .", exePath.c_str(), commandLine.data(), 0);
+    logPrint(L"runExeFile, CreateProcess %s, params is %s, isWait: %d .", exePath.c_str(), commandLine.data(),
+             0);
 
     // Only the one handle is inherited, whatever else of this process is inheritable.
     STARTUPINFOEXW startup = {};
@@ -67,9 +69,9 @@ bool runHeldExeFile(const std::wstring& exePath, const std::wstring& parameters,
         InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
         attributes.resize(size);
         auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
-        if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size) ||
-            !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited, sizeof inherited,
-                                       nullptr, nullptr)) {
+        if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size)
+            || !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited,
+                                          sizeof inherited, nullptr, nullptr)) {
             logPrint(L"runExeFile,Error in CreateProcess %s, last error is %d.", exePath.c_str(),
                      static_cast<int>(GetLastError()));
             return false;
@@ -78,13 +80,15 @@ bool runHeldExeFile(const std::wstring& exePath, const std::wstring& parameters,
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
     PROCESS_INFORMATION process = {};
-    const BOOL created = CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, inherited ? TRUE : FALSE,
-                                        flags, nullptr, nullptr, &startup.StartupInfo, &process);
+    const BOOL created = CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr,
+                                        inherited ? TRUE : FALSE, flags, nullptr, nullptr,
+                                        &startup.StartupInfo, &process);
     const DWORD error = GetLastError();
     if (startup.lpAttributeList)
         DeleteProcThreadAttributeList(startup.lpAttributeList);
     if (!created) {
-        logPrint(L"runExeFile,Error in CreateProcess %s, last error is %d.", exePath.c_str(), static_cast<int>(error));
+        logPrint(L"runExeFile,Error in CreateProcess %s, last error is %d.", exePath.c_str(),
+                 static_cast<int>(error));
         return false;
     }
     KmScopedKernelHandle processHandle(process.hProcess);

@@ -93,7 +93,8 @@ TEST_F(QXUninstallLockTest, SectionWithoutOurOwnerIsNeverBelieved)
     KmScopedKernelHandle forged(CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, 8,
                                                    QXUninstallLock::nameFor(m_product).c_str()));
     if (!forged.isValid())
-        GTEST_SKIP() << "this process may not make an object owned by Everyone (error " << GetLastError() << ")";
+        GTEST_SKIP() << "this process may not make an object owned by Everyone (error " << GetLastError()
+                     << ")";
     LONG* numbers = static_cast<LONG*>(MapViewOfFile(forged.get(), FILE_MAP_WRITE, 0, 0, 8));
     ASSERT_NE(nullptr, numbers);
     numbers[0] = 4;
