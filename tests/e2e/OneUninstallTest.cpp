@@ -83,6 +83,7 @@ TEST_F(OneUninstallTest, UninstallersStartedDuringTheRemovalEndWith1618)
     };
     const Late late[] = {
         {L"the product's uninstaller", m_product + L"uninstall.exe", L""},
+        {L"the product's uninstaller started silently", m_product + L"uninstall.exe", L"-silence"},
         {L"a removal with a window", copyOutside(), L"-delete -path \"" + folder + L"\""},
         {L"a silent removal", copyOutside(), L"-silencedelete -path \"" + folder + L"\""},
         {L"a removal spelling the folder otherwise", copyOutside(),
