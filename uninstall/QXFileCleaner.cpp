@@ -39,6 +39,7 @@ void QXFileCleaner::execute()
             // a link is never an installation, so nothing at all is run, ended or deleted.
             logPrint(L"QXFileCleaner::execute, refused to remove %s: %s.", m_path.c_str(),
                      QXFolderGuard::describe(verdict));
+            m_refused = true;
             if (m_observer)
                 m_observer->onNothingRemoved();
             return;
@@ -54,6 +55,7 @@ void QXFileCleaner::execute()
     logPrint(L"Begin delete files, directory is %s", m_path.c_str());
     if (m_path.empty()) {
         logPrint(L"Exception case.");
+        m_refused = true;
         if (m_observer)
             m_observer->onNothingRemoved();
         return;
@@ -61,9 +63,26 @@ void QXFileCleaner::execute()
     _deleteDirectory(m_path);
     logPrint(L"End delete files.");
     _removeProductFolder();
+    m_finished = true;
 
     if (m_observer)
         m_observer->onFinished();
+}
+
+QXRemovalOutcome QXFileCleaner::outcome() const
+{
+    if (m_refused)
+        return QXRemovalOutcome::Refused;
+    if (!m_finished)
+        return QXRemovalOutcome::NotRun;
+    if (m_productFolderRemoved) {
+        // Files in use may have been moved out of the way and left for the restart.
+        if (m_counts.notDeleted > m_counts.scheduled)
+            return QXRemovalOutcome::Incomplete;
+        return m_counts.scheduled > 0 ? QXRemovalOutcome::RestartPending : QXRemovalOutcome::Removed;
+    }
+    // The folder itself is scheduled only when nothing in it stays but what is scheduled.
+    return m_productFolderScheduled ? QXRemovalOutcome::RestartPending : QXRemovalOutcome::Incomplete;
 }
 
 void QXFileCleaner::_setCurrentDirectory()
@@ -161,6 +180,12 @@ void QXFileCleaner::_killProductProcesses()
         KmScopedKernelHandle handle(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, process.id()));
         if (!handle.isValid())
             return true;
+        // An uninstaller is never a product program to end: another one started meanwhile
+        // gives up by itself, and is given the same time to do so.
+        if (asciiEqualNoCase(process.exeName(), L"uninstall.exe")) {
+            WaitForSingleObject(handle.get(), 500);
+            return true;
+        }
         if (WaitForSingleObject(handle.get(), 500) == WAIT_TIMEOUT) {
             TerminateProcess(handle.get(), 0);
             // TerminateProcess only starts the termination; until the process is gone its
@@ -196,9 +221,12 @@ void QXFileCleaner::_removeProductFolder()
     if (!removed) {
         logPrint(L"RemoveDirectory %s fail, last error is %d", m_path.c_str(), static_cast<int>(GetLastError()));
         if (m_keepsOnlyScheduled &&
-            QXTreeRemover::scheduleFolderAtRestart(folder, withoutTrailingBackslash(m_path)))
+            QXTreeRemover::scheduleFolderAtRestart(folder, withoutTrailingBackslash(m_path))) {
             ++m_counts.scheduled;
+            m_productFolderScheduled = true;
+        }
     }
+    m_productFolderRemoved = removed;
     m_folders.release();
     logPrint(L"Uninstall result: %d files deleted, %d files not deleted, product folder %s", m_counts.deleted,
              m_counts.notDeleted, removed ? L"removed" : L"kept");

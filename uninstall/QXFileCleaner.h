@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uninstall/QXFolderChain.h"
+#include "uninstall/QXRemovalOutcome.h"
 #include "uninstall/QXTreeRemover.h"
 #include "uninstall/WorkerThread.h"
 
@@ -28,6 +29,8 @@ public:
     void setObserver(QXUninstallObserver* observer) { m_observer = observer; }
 
     const std::wstring& path() const { return m_path; }
+    // What the last `execute` came to; NotRun before it has ended.
+    QXRemovalOutcome outcome() const;
 
     using WorkerThread::run;
     void run() override { execute(); }
@@ -49,6 +52,11 @@ private:
     // What the removal below the product folder did, for its result line.
     QXTreeRemover::Counts m_counts;
     bool m_keepsOnlyScheduled = false;
+    // How `execute` ended, for `outcome`.
+    bool m_refused = false;
+    bool m_finished = false;
+    bool m_productFolderRemoved = false;
+    bool m_productFolderScheduled = false;
     QXUninstallObserver* m_observer = nullptr;
     // Steps reported so far; touched only by the thread that runs `execute`.
     int m_progress = 0;

@@ -40,38 +40,69 @@ QXUninstallControl::RunMode QXUninstallControl::chooseRunMode(const QXCommandLin
             *folder = path;
         return RunMode::Removal;
     }
-    if (pathIsValid && commandLine.hasOption(L"-silencedelete")) {
-        if (folder)
+    if (commandLine.hasOption(L"-silencedelete")) {
+        if (folder && pathIsValid)
             *folder = path;
         return RunMode::SilentRemoval;
     }
     return RunMode::Interactive;
 }
 
+int QXUninstallControl::exitCodeFor(QXRemovalOutcome outcome)
+{
+    switch (outcome) {
+    case QXRemovalOutcome::Removed:
+        return kExitRemoved;
+    case QXRemovalOutcome::RestartPending:
+        return kExitRestartPending;
+    case QXRemovalOutcome::NotRun:
+    case QXRemovalOutcome::Refused:
+    case QXRemovalOutcome::Incomplete:
+        break;
+    }
+    return kExitFailed;
+}
+
 int QXUninstallControl::uninstall()
 {
     std::wstring folder;
     const RunMode mode = chooseRunMode(QXCommandLine(GetCommandLineW()), &folder);
-    if (mode == RunMode::Removal || mode == RunMode::SilentRemoval)
+    m_mode = mode;
+    if ((mode == RunMode::Removal || mode == RunMode::SilentRemoval) && !folder.empty())
         m_core->setPath(folder);
     logPrint(L"QXUninstallControl::uninstall, run model is %d.", static_cast<int>(mode));
 
+    if (mode == RunMode::SilentRemoval && folder.empty()) {
+        // Nobody is there to ask: the run ends at once instead of waiting for ever.
+        logPrint(L"QXUninstallControl::uninstall, -path names no existing folder; nothing is removed.");
+        m_exitCode = kExitFailed;
+        PostQuitMessage(0);
+        return 0;
+    }
+    if (mode == RunMode::Interactive || mode == RunMode::Silent)
+        _initPath();
+    if (!_takeLock(mode)) {
+        PostQuitMessage(0);
+        return 0;
+    }
+
     switch (mode) {
     case RunMode::Interactive:
-        _initPath();
+        m_exitCode = kExitCancelled;
         m_ui->showPrompt();
         break;
     case RunMode::Silent:
-        _initPath();
         m_core->setSilent();
-        m_core->prepareUninstall();
+        m_exitCode = m_core->prepareUninstall() ? kExitRemoved : kExitFailed;
         PostQuitMessage(0);
         break;
     case RunMode::Removal:
+        m_exitCode = kFromRemoval;
         m_ui->showProgress();
         m_core->runCleaner(WorkerThread::Background::Yes);
         break;
     case RunMode::SilentRemoval:
+        m_exitCode = kFromRemoval;
         m_core->setSilent();
         m_core->runCleaner(WorkerThread::Background::No);
         PostQuitMessage(0);
@@ -80,12 +111,67 @@ int QXUninstallControl::uninstall()
     return 0;
 }
 
+int QXUninstallControl::finish()
+{
+    m_core->stopWorkers();
+    const int code = m_exitCode;
+    return code == kFromRemoval ? exitCodeFor(m_core->cleaner().outcome()) : code;
+}
+
+namespace {
+
+BOOL CALLBACK bringWindowToFront(HWND window, LPARAM parameter)
+{
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == static_cast<DWORD>(parameter) && IsWindowVisible(window)) {
+        if (IsIconic(window))
+            ShowWindow(window, SW_RESTORE);
+        SetForegroundWindow(window);
+    }
+    return TRUE;
+}
+
+// Brings the visible top-level windows of process `id` to the front.
+void bringToFront(DWORD id)
+{
+    if (id != 0)
+        EnumWindows(bringWindowToFront, static_cast<LPARAM>(id));
+}
+
+} // namespace
+
+bool QXUninstallControl::_takeLock(RunMode mode)
+{
+    QXUninstallLock& lock = m_core->lock();
+    switch (lock.acquire(m_core->path())) {
+    case QXUninstallLock::Result::Taken:
+    case QXUninstallLock::Result::Inherited:
+        return true;
+    case QXUninstallLock::Result::Busy:
+        logPrint(L"QXUninstallControl::uninstall, another uninstall of %s is running (process %d); this one ends.",
+                 m_core->path().c_str(), static_cast<int>(lock.holder()));
+        if (mode == RunMode::Interactive || mode == RunMode::Removal)
+            bringToFront(lock.holder());
+        break;
+    case QXUninstallLock::Result::Failed:
+        logPrint(L"QXUninstallControl::uninstall, the uninstall lock %s cannot be taken, last error is %d; this "
+                 L"one ends.",
+                 lock.name().c_str(), static_cast<int>(lock.error()));
+        break;
+    }
+    m_exitCode = kExitAlreadyRunning;
+    return false;
+}
+
 void QXUninstallControl::checkProduct()
 {
     // The prompt hid itself before asking; without a check nothing would ever show it again
     // or end the process, so it is closed as a refused relocation leaves it.
-    if (!m_core->checkProduct())
+    if (!m_core->checkProduct()) {
+        m_exitCode = kExitFailed;
         m_ui->promptClose();
+    }
 }
 
 void QXUninstallControl::_initPath()
@@ -103,7 +189,7 @@ void QXUninstallControl::onProductRunning()
 void QXUninstallControl::onReadyToUninstall()
 {
     m_ui->promptClose();
-    m_core->prepareUninstall();
+    m_exitCode = m_core->prepareUninstall() ? kExitRemoved : kExitFailed;
 }
 
 void QXUninstallControl::onProgress(const std::wstring& file, int done, int total)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "uninstall/QXProgressPacer.h"
+#include "uninstall/QXRemovalOutcome.h"
 #include "uninstall/QXUninstallObserver.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -29,13 +31,25 @@ public:
     QXUninstallControl(const QXUninstallControl&) = delete;
     QXUninstallControl& operator=(const QXUninstallControl&) = delete;
 
+    // The exit codes, in the terms deployment tools know from installers.
+    static constexpr int kExitRemoved = 0;          // removed (or, first process: the copy runs)
+    static constexpr int kExitRestartPending = 3010; // removed, some items left for the restart
+    static constexpr int kExitCancelled = 1602;      // the user cancelled
+    static constexpr int kExitFailed = 1603;         // refused or failed: not everything removed
+    static constexpr int kExitAlreadyRunning = 1618; // another uninstall of the folder runs
+
     // The mode a command line selects, and for the two removal modes the product folder
-    // (`-path`, which must name an existing path).
+    // (`-path`, which must name an existing path). `-silencedelete` selects the silent
+    // removal even without a usable `-path` (`folder` stays empty then): a silent run never
+    // falls back to a window.
     static RunMode chooseRunMode(const QXCommandLine& commandLine, std::wstring* folder);
+    static int exitCodeFor(QXRemovalOutcome outcome);
 
     // Chooses the mode from GetCommandLineW() and starts it; the silent modes post the quit
     // message themselves. Returns 0.
     int uninstall();
+    // After the message loop: waits for the workers and returns the process's exit code.
+    int finish();
     // Called by the prompt window's OK and retry buttons.
     virtual void checkProduct();
 
@@ -50,9 +64,18 @@ public:
 
 private:
     void _initPath();
+    // Takes the uninstall lock of the core's folder; false (exit code set, and in the
+    // interactive modes the running uninstall's window brought to the front) when another
+    // uninstall holds it.
+    bool _takeLock(RunMode mode);
 
     std::unique_ptr<QXUninstallCore> m_core;
     std::unique_ptr<QXUninstallUI> m_ui;
     // Used only on the file cleaner's thread, from onProgress.
     QXProgressPacer m_pacer;
+    RunMode m_mode = RunMode::Interactive;
+    // The exit code decided so far; kFromRemoval in the removal modes until the removal's
+    // outcome decides it. Written by the checker's thread in the interactive start.
+    static constexpr int kFromRemoval = -1;
+    std::atomic<int> m_exitCode{kExitCancelled};
 };

@@ -2,6 +2,7 @@
 
 #include "uninstall/QXFileCleaner.h"
 #include "uninstall/QXProcessChecker.h"
+#include "uninstall/QXUninstallLock.h"
 
 #include <string>
 
@@ -32,8 +33,9 @@ public:
     // core and of the observer calls this while both are still whole. Safe to call again.
     void stopWorkers();
     // Copies the running executable to a new GUID-named folder under the user's relocation
-    // folder and starts the copy with the removal options and the product folder.
-    void prepareUninstall();
+    // folder and starts the copy with the removal options and the product folder, handing
+    // it the uninstall lock when this process holds it. True when the copy runs.
+    bool prepareUninstall();
     // The product's per-user registry entries; keys that still have subkeys stay.
     void removeRegistry();
     // The product's shortcuts on the desktop and in the Start menu, for this user only.
@@ -42,6 +44,8 @@ public:
     bool isSilent() const { return m_silent; }
     const std::wstring& path() const { return m_path; }
     const QXProcessChecker& checker() const { return m_checker; }
+    const QXFileCleaner& cleaner() const { return m_cleaner; }
+    QXUninstallLock& lock() { return m_lock; }
     // "<user data folder>setup\uninstall\": one subfolder per relocation.
     static std::wstring relocationFolder();
 
@@ -50,4 +54,5 @@ private:
     std::wstring m_path;
     QXFileCleaner m_cleaner;
     QXProcessChecker m_checker;
+    QXUninstallLock m_lock;
 };

@@ -44,7 +44,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
             control.uninstall();
             // Without a window (the silent modes) the loop does not run at all; with windows
             // it ends when the last one goes.
-            result = application.exec();
+            application.exec();
+            // The exit code tells what the run came to; the loop's own code is always 0.
+            result = control.finish();
             // Leaving this scope destroys the control, which joins the worker threads; then the
             // font description goes, and last the application takes the library down.
         }

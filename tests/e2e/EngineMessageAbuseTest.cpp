@@ -29,7 +29,7 @@ TEST_F(EngineMessageAbuseTest, PromptIgnoresForgedRetryAndClose)
     EXPECT_NE(nullptr, accessprobe::find(items, L"uninstallLabel")) << "left its question";
     EXPECT_EQ(nullptr, accessprobe::find(items, L"retryLabel"));
     ASSERT_TRUE(clickItem(prompt.pid, L"cancelButton"));
-    EXPECT_EQ(0, exitCodeOf(prompt));
+    EXPECT_EQ(1602, exitCodeOf(prompt)) << "cancelled by the user";
     expectNothingRemoved();
 }
 
@@ -73,7 +73,8 @@ TEST_F(EngineMessageAbuseTest, ProgressWindowIgnoresForgedMessagesDuringTheRemov
     accessprobe::Item sure;
     ASSERT_TRUE(waitForItem(copy.pid, L"sureButton", &sure, 60000));
     ASSERT_TRUE(realinput::click(sure.centreX(), sure.centreY()));
-    EXPECT_EQ(0, exitCodeOf(copy));
+    // The hanging helpers still run: their files are left for the restart.
+    EXPECT_EQ(3010, exitCodeOf(copy));
 }
 
 TEST_F(EngineMessageAbuseTest, FileHeldOpenStaysAndTheWindowStillFinishes)
@@ -93,7 +94,7 @@ TEST_F(EngineMessageAbuseTest, FileHeldOpenStaysAndTheWindowStillFinishes)
     accessprobe::Item sure;
     ASSERT_TRUE(waitForItem(copy.pid, L"sureButton", &sure, 60000)) << "the done state never came";
     ASSERT_TRUE(realinput::click(sure.centreX(), sure.centreY()));
-    EXPECT_EQ(0, exitCodeOf(copy));
+    EXPECT_EQ(3010, exitCodeOf(copy)) << "the held file and its folders are left for the restart";
 
     EXPECT_TRUE(watch.contains(L"delete file " + held + L" fail, last error is 32"));
     EXPECT_TRUE(testfiles::exists(held));
@@ -124,7 +125,7 @@ TEST_F(EngineMessageAbuseTest, RefusedFolderStillReachesAClosableEnd)
     ASSERT_TRUE(waitForItem(removal.pid, L"closeButton", &close));
     EXPECT_FALSE(close.isUnavailable());
     ASSERT_TRUE(realinput::click(sure.centreX(), sure.centreY()));
-    EXPECT_EQ(0, exitCodeOf(removal));
+    EXPECT_EQ(1603, exitCodeOf(removal)) << "refused";
 
     EXPECT_TRUE(watch.contains(L"QXUninstallControl::uninstall, run model is 2."));
     EXPECT_TRUE(watch.contains(L"QXFileCleaner::execute, refused to remove " + desktop + L"\\"));

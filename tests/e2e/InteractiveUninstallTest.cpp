@@ -222,7 +222,7 @@ TEST_F(InteractiveUninstallTest, PressOkDragOffAndReleaseStartsNothing)
     EXPECT_EQ(normal, screenPixel(x, y)) << "OK does not show its normal image again";
 
     ASSERT_TRUE(clickItem(prompt.pid, L"cancelButton"));
-    EXPECT_EQ(0, exitCodeOf(prompt));
+    EXPECT_EQ(1602, exitCodeOf(prompt)) << "cancelled by the user";
     expectNothingRemoved();
 }
 
@@ -245,7 +245,7 @@ TEST_F(InteractiveUninstallTest, MinimiseAndRestoreKeepPlaceAndSize)
     EXPECT_EQ(187, rect.bottom - rect.top);
     // And the restored window still works where it is.
     ASSERT_TRUE(clickItem(prompt.pid, L"cancelButton"));
-    EXPECT_EQ(0, exitCodeOf(prompt));
+    EXPECT_EQ(1602, exitCodeOf(prompt)) << "cancelled by the user";
     expectNothingRemoved();
 }
 
@@ -312,7 +312,8 @@ TEST_F(InteractiveUninstallTest, ProgressWindowWhileTheRemovalRuns)
     accessprobe::Item sure;
     ASSERT_TRUE(waitForItem(copy.pid, L"sureButton", &sure, 60000));
     ASSERT_TRUE(realinput::click(sure.centreX(), sure.centreY()));
-    EXPECT_EQ(0, exitCodeOf(copy));
+    // The hanging helpers still run: their files are left for the restart.
+    EXPECT_EQ(3010, exitCodeOf(copy));
 }
 
 // Cancel, the close button, Alt+F4 and Esc, in the question and in the retry state: the
@@ -362,7 +363,7 @@ TEST_P(InteractiveCancelTest, EndsWithNothingRemoved)
         ASSERT_TRUE(realinput::key("Escape"));
         break;
     }
-    EXPECT_EQ(0, exitCodeOf(prompt, 15000));
+    EXPECT_EQ(1602, exitCodeOf(prompt, 15000)) << "cancelled by the user";
     if (qx.isValid()) {
         TerminateProcess(qx.process.get(), 0);
         WaitForSingleObject(qx.process.get(), 5000);

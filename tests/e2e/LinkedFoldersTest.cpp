@@ -54,8 +54,9 @@ TEST_F(LinkedFoldersTest, ProductFolderThatIsALinkLeavesItsTargetAlone)
         // The interactive removal shows its progress window, which must still reach its end.
         const auto shows = std::wstring(mode) == L"-delete" ? uninstallerwindows::Shows::Progress
                                                             : uninstallerwindows::Shows::Nothing;
-        ASSERT_EQ(0, uninstallerwindows::runClosingItsWindow(copyOutside(), std::wstring(mode) + L" -path \"" + linked + L"\"",
-                                                              shows));
+        ASSERT_EQ(1603, uninstallerwindows::runClosingItsWindow(copyOutside(),
+                                                                 std::wstring(mode) + L" -path \"" + linked + L"\"", shows))
+            << "refused";
         EXPECT_EQ(before, testfiles::snapshotTree(m_outside)) << testfiles::toUtf8(mode);
         EXPECT_TRUE(watch.contains(L"QXFileCleaner::execute, refused to remove " + linked + L"\\: it is a link."));
         EXPECT_FALSE(watch.contains(L"runExeFile"));
@@ -71,7 +72,7 @@ TEST_F(LinkedFoldersTest, UninstallerStartedThroughALinkedFolderRelocatesNothing
         GTEST_SKIP() << "no directory link could be made here";
     const auto before = testfiles::snapshotTree(m_outside);
     LogWatch watch(testfiles::uninstallLogPath());
-    ASSERT_EQ(0, testprocs::run(linked + L"\\uninstall.exe", L"-silence"));
+    ASSERT_EQ(1603, testprocs::run(linked + L"\\uninstall.exe", L"-silence")) << "refused";
     EXPECT_TRUE(watch.contains(L"QXUninstallCore::prepareUninstall, refused to remove " + linked + L"\\: it is a link."));
     EXPECT_TRUE(startedCopy(watch).empty()) << "a copy was started to remove the link's target";
     Sleep(500);
@@ -90,7 +91,7 @@ TEST_F(LinkedFoldersTest, RelocationFolderThatIsALinkIsNeitherEmptiedNorWritten)
     const auto before = testfiles::snapshotTree(m_outside);
 
     LogWatch watch(testfiles::uninstallLogPath());
-    ASSERT_EQ(0, testprocs::run(m_product + L"uninstall.exe", L"-silence"));
+    ASSERT_EQ(1603, testprocs::run(m_product + L"uninstall.exe", L"-silence")) << "the relocation stopped";
     EXPECT_TRUE(watch.contains(L"QXUninstallCore::prepareUninstall, relocation stopped at " + relocation +
                                L": it is a link or another reparse point, last error is "));
     EXPECT_TRUE(startedCopy(watch).empty());

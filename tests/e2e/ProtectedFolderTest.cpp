@@ -52,7 +52,7 @@ TEST_P(ProtectedFolderTest, RealExecutableRefusesItAndChangesNothing)
     const std::wstring after = testfiles::treeChecksum(spelling.folder, skip);
     protectedspellings::removeSentinel(spelling.folder);
 
-    EXPECT_EQ(0, code);
+    EXPECT_EQ(1603, code) << "refused";
     EXPECT_EQ(before, after) << "the tree of " << testfiles::toUtf8(spelling.folder) << " changed";
     EXPECT_TRUE(watch.contains(L"QXUninstallControl::uninstall, run model is 3."));
     EXPECT_TRUE(watch.contains(L"QXFileCleaner::execute, refused to remove ")) << testfiles::toUtf8(spelling.path);

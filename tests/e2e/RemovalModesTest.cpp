@@ -21,11 +21,12 @@ struct ModeRow {
     int mode;
     bool removes;
     Shows window;
+    int code; // the exit code
 };
 
 void PrintTo(const ModeRow& c, std::ostream* os)
 {
-    *os << c.name << ": " << ::testing::PrintToString(c.arguments);
+    *os << c.name << ": " << ::testing::PrintToString(c.arguments) << " exits " << c.code;
 }
 
 class RemovalModesTest : public StandinFixture, public ::testing::WithParamInterface<ModeRow> {
@@ -53,19 +54,21 @@ protected:
 TEST_P(RemovalModesTest, CommandLineSelectsModeOfTheRealExecutable)
 {
     LogWatch watch(testfiles::uninstallLogPath());
-    ASSERT_EQ(0, uninstallerwindows::runClosingItsWindow(m_exe, expand(GetParam().arguments), GetParam().window));
+    ASSERT_EQ(GetParam().code, uninstallerwindows::runClosingItsWindow(m_exe, expand(GetParam().arguments), GetParam().window));
     EXPECT_TRUE(watch.contains(L"QXUninstallControl::uninstall, run model is " + std::to_wstring(GetParam().mode) + L"."));
     EXPECT_EQ(!GetParam().removes, testfiles::exists(m_product));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RemovalModesTest, ::testing::Values(
-    ModeRow{"SilenceDelete", L"-silencedelete -path \"%F\"", 3, true, Shows::Nothing},
-    ModeRow{"SilenceDeleteWithEquals", L"-silencedelete -path=\"%F\"", 3, true, Shows::Nothing},
-    ModeRow{"PathFirstBothRemovalOptions", L"-path \"%F\" -silencedelete -delete", 2, true, Shows::Progress},
-    ModeRow{"SilenceDeleteWithMissingFolder", L"-silencedelete -path \"C:\\qxtest\\e2e\\nothing here\"", 0, false,
-            Shows::Prompt},
-    ModeRow{"SilenceDeleteWithoutValue", L"-silencedelete -path", 0, false, Shows::Prompt},
-    ModeRow{"CapitalLetters", L"-SilenceDelete -path \"%F\"", 0, false, Shows::Prompt}),
+    ModeRow{"SilenceDelete", L"-silencedelete -path \"%F\"", 3, true, Shows::Nothing, 0},
+    ModeRow{"SilenceDeleteWithEquals", L"-silencedelete -path=\"%F\"", 3, true, Shows::Nothing, 0},
+    ModeRow{"PathFirstBothRemovalOptions", L"-path \"%F\" -silencedelete -delete", 2, true, Shows::Progress, 0},
+    // A silent removal never falls back to the prompt: without a usable path it ends at once.
+    ModeRow{"SilenceDeleteWithMissingFolder", L"-silencedelete -path \"C:\\qxtest\\e2e\\nothing here\"", 3, false,
+            Shows::Nothing, 1603},
+    ModeRow{"SilenceDeleteWithoutValue", L"-silencedelete -path", 3, false, Shows::Nothing, 1603},
+    // The prompt is closed unanswered: cancelled.
+    ModeRow{"CapitalLetters", L"-SilenceDelete -path \"%F\"", 0, false, Shows::Prompt, 1602}),
     [](const ::testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
 
 class InteractiveRemovalTest : public StandinFixture {};
@@ -102,7 +105,7 @@ TEST_F(InteractiveRemovalTest, RefusedFolderIsLeftAlone)
     ASSERT_FALSE(before.empty()); // the stand-in's shortcuts are there
 
     LogWatch watch(testfiles::uninstallLogPath());
-    ASSERT_EQ(0, testprocs::run(exe, L"-silencedelete -path \"" + desktop + L"\""));
+    ASSERT_EQ(1603, testprocs::run(exe, L"-silencedelete -path \"" + desktop + L"\"")) << "refused";
     EXPECT_EQ(before, testfiles::snapshotTree(desktop));
     EXPECT_TRUE(watch.contains(L"QXUninstallControl::uninstall, run model is 3."));
     EXPECT_TRUE(watch.contains(L"refused to remove " + desktop + L"\\"));
@@ -133,12 +136,36 @@ TEST_F(InteractiveRemovalTest, RemovalStartedFromInsideTheProductFolderDoesNotEn
     // product's programs to end; it removes everything but its own running file.
     LogWatch watch(testfiles::uninstallLogPath());
     const std::wstring self = m_product + L"uninstall.exe";
-    ASSERT_EQ(0, testprocs::run(self, L"-silencedelete -path \"" + withoutTrailingBackslash(m_product) + L"\""));
+    // Its own running file is left for the restart.
+    ASSERT_EQ(3010, testprocs::run(self, L"-silencedelete -path \"" + withoutTrailingBackslash(m_product) + L"\""));
     EXPECT_TRUE(watch.contains(L"End delete files."));
     EXPECT_TRUE(watch.contains(L"delete file " + self + L" fail, last error is "));
     EXPECT_TRUE(testfiles::exists(self));
     EXPECT_FALSE(testfiles::exists(m_product + L"QX.exe"));
     EXPECT_FALSE(testfiles::exists(m_product + L"data"));
+}
+
+TEST_F(InteractiveRemovalTest, UninstallerInTheProductFolderIsNotEndedAsAProductProgram)
+{
+    // A program named as the uninstaller runs from the product folder; the removal ends the
+    // product's programs there, but never an uninstaller.
+    const std::wstring uninstaller = m_product + L"Uninstall.exe";
+    ASSERT_TRUE(DeleteFileW((m_product + L"uninstall.exe").c_str()));
+    ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"QX.exe").c_str(), uninstaller.c_str(), FALSE));
+    KmScopedKernelHandle running = testprocs::start(uninstaller, L"");
+    ASSERT_TRUE(running.isValid());
+    ASSERT_TRUE(testprocs::waitUntil([&] { return !testprocs::processesBelow(uninstaller).empty(); }, 10000));
+    KmScopedKernelHandle product = testprocs::start(m_product + L"QX.exe", L"");
+    ASSERT_TRUE(testprocs::waitUntil([&] { return !testprocs::processesBelow(m_product + L"QX.exe").empty(); }, 10000));
+
+    LogWatch watch(testfiles::uninstallLogPath());
+    // The running file is left for the restart.
+    EXPECT_EQ(3010, testprocs::run(copyOutside(), L"-silencedelete -path \"" + withoutTrailingBackslash(m_product) + L"\""));
+    EXPECT_TRUE(testprocs::isRunning(running)) << "the uninstaller was ended as a product program";
+    EXPECT_FALSE(testprocs::isRunning(product)) << "the product itself is still ended";
+    EXPECT_TRUE(watch.contains(L"delete file " + uninstaller + L" fail, last error is "));
+    TerminateProcess(running.get(), 0);
+    WaitForSingleObject(running.get(), 5000);
 }
 
 TEST_F(InteractiveRemovalTest, ProductFolderAsCurrentFolderIsLeftBeforeTheRemoval)
@@ -154,7 +181,8 @@ TEST_F(InteractiveRemovalTest, ProductFolderAsCurrentFolderIsLeftBeforeTheRemova
         ASSERT_TRUE(holder.isValid());
         ASSERT_TRUE(testprocs::waitUntil([&] { return !testprocs::processesBelow(idle).empty(); }, 10000));
         LogWatch watch(testfiles::uninstallLogPath());
-        ASSERT_EQ(0, testprocs::run(copyOutside(), L"-silencedelete -path \"" + folder + L"\""));
+        // The folder stays, and nothing will remove it: not everything was removed.
+        ASSERT_EQ(1603, testprocs::run(copyOutside(), L"-silencedelete -path \"" + folder + L"\""));
         EXPECT_TRUE(watch.contains(L"RemoveDirectory " + m_product + L" fail, last error is 32"));
         EXPECT_TRUE(watch.contains(L"product folder kept"));
         TerminateProcess(holder.get(), 0);
@@ -186,7 +214,7 @@ TEST_F(InteractiveRemovalTest, SilentStartFromDownloadsRemovesNothing)
     const std::wstring after = testfiles::treeChecksum(downloads, protectedspellings::checksumExclusions());
     protectedspellings::removeSentinel(downloads);
     DeleteFileW(exe.c_str());
-    EXPECT_EQ(0, code);
+    EXPECT_EQ(1603, code) << "refused";
     EXPECT_EQ(before, after);
     EXPECT_TRUE(watch.contains(L"QXUninstallCore::prepareUninstall, refused to remove " + downloads +
                                L"\\: it is or holds a system or user folder."));

@@ -19,9 +19,12 @@ std::wstring unixPath(const std::wstring& path)
     char* name = convert(path.c_str());
     if (!name)
         return std::wstring();
-    std::wstring result;
-    for (const char* c = name; *c; ++c)
-        result += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    // The Unix name is UTF-8: names such as the product's Chinese menu folder must reach `ln`
+    // as they are.
+    const int length = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
+    std::wstring result(length > 0 ? length - 1 : 0, L'\0');
+    if (length > 1)
+        MultiByteToWideChar(CP_UTF8, 0, name, -1, &result[0], length);
     HeapFree(GetProcessHeap(), 0, name);
     return result;
 }

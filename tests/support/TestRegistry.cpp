@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 namespace testregistry {
 
 bool keyExists(const wchar_t* path)
@@ -29,6 +31,93 @@ bool setValue(const wchar_t* path, const wchar_t* name)
     const wchar_t data[] = L"test";
     return RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof data) ==
            ERROR_SUCCESS;
+}
+
+namespace {
+
+// The current user's hive as the kernel names it: "\Registry\User\<SID>".
+std::wstring userHive()
+{
+    KmScopedKernelHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive()))
+        return std::wstring();
+    BYTE buffer[256];
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size))
+        return std::wstring();
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text))
+        return std::wstring();
+    KmScopedLocal holder(text);
+    return std::wstring(L"\\Registry\\User\\") + text;
+}
+
+bool deleteOpenedKey(HKEY key)
+{
+    using NtDeleteKeyFunction = LONG(NTAPI*)(HANDLE);
+    static const auto function =
+        reinterpret_cast<NtDeleteKeyFunction>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey"));
+    return function && function(key) >= 0;
+}
+
+} // namespace
+
+bool makeLink(const wchar_t* link, const wchar_t* target)
+{
+    const std::wstring hive = userHive();
+    if (hive.empty())
+        return false;
+    KmScopedRegKey key;
+    DWORD disposition = 0;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, link, 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                        KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, key.receive(), &disposition) != ERROR_SUCCESS ||
+        disposition != REG_CREATED_NEW_KEY)
+        return false;
+    // The target's kernel name, without a terminating null.
+    const std::wstring name = hive + L"\\" + target;
+    return RegSetValueExW(key.get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(name.data()),
+                          static_cast<DWORD>(name.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool isLink(const wchar_t* path)
+{
+    KmScopedRegKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, key.receive()) != ERROR_SUCCESS)
+        return false;
+    DWORD type = REG_NONE;
+    return RegQueryValueExW(key.get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+           type == REG_LINK;
+}
+
+bool removeLink(const wchar_t* link)
+{
+    KmScopedRegKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, link, REG_OPTION_OPEN_LINK, DELETE | KEY_QUERY_VALUE, key.receive()) !=
+        ERROR_SUCCESS)
+        return false;
+    return deleteOpenedKey(key.get());
+}
+
+void removeTree(const wchar_t* path)
+{
+    if (isLink(path)) {
+        removeLink(path);
+        return;
+    }
+    KmScopedRegKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, REG_OPTION_OPEN_LINK, KEY_READ | DELETE, key.receive()) != ERROR_SUCCESS)
+        return;
+    for (;;) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        const std::wstring child = std::wstring(path) + L"\\" + name;
+        removeTree(child.c_str());
+        if (isLink(child.c_str()) || testregistry::keyExists(child.c_str()))
+            break; // it could not be removed: stop rather than loop
+    }
+    deleteOpenedKey(key.get());
 }
 
 namespace {

@@ -12,6 +12,16 @@ bool valueExists(const wchar_t* path, const wchar_t* name);
 // Creates the key when missing and sets a string value in it.
 bool setValue(const wchar_t* path, const wchar_t* name);
 
+// Makes HKEY_CURRENT_USER\`link` (which must not exist) a registry link to
+// HKEY_CURRENT_USER\`target`: a key made as a link, whose "SymbolicLinkValue" names the target.
+bool makeLink(const wchar_t* link, const wchar_t* target);
+// True when HKEY_CURRENT_USER\`path` itself is a registry link.
+bool isLink(const wchar_t* path);
+// Deletes the link HKEY_CURRENT_USER\`link` itself (never its target).
+bool removeLink(const wchar_t* link);
+// Deletes HKEY_CURRENT_USER\`path` with everything below it, links inside it as themselves.
+void removeTree(const wchar_t* path);
+
 // The renames and deletions scheduled for the next restart (the machine's
 // "PendingFileRenameOperations"): each source as the list holds it ("\??\C:\..."), with its
 // target (empty for a deletion), in order.

@@ -93,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(Table, RunModeTest, ::testing::Values(
     ModeCase{"DeletePathWithoutValue", L"-delete -path", RunMode::Interactive, false},
     ModeCase{"DeleteMissingFolder", L"-delete -path \"C:\\qxtest\\runmode\\no such folder\"",
              RunMode::Interactive, false},
-    ModeCase{"UnquotedBlankCutsThePath", L"-silencedelete -path %F", RunMode::Interactive, false},
+    // A silent removal never falls back to a window: without a usable path it ends at once.
+    ModeCase{"UnquotedBlankCutsThePath", L"-silencedelete -path %F", RunMode::SilentRemoval, false},
+    ModeCase{"SilenceDeleteWithoutPath", L"-silencedelete", RunMode::SilentRemoval, false},
+    ModeCase{"SilenceDeleteMissingFolder", L"-silencedelete -path \"C:\\qxtest\\runmode\\no such folder\"",
+             RunMode::SilentRemoval, false},
+    ModeCase{"BothRemovalsWithoutPathStaySilent", L"-delete -silencedelete -path", RunMode::SilentRemoval, false},
     ModeCase{"OptionGluedToWord", L"-deletex -path \"%F\"", RunMode::Interactive, false}),
     [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 

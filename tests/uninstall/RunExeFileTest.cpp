@@ -72,4 +72,71 @@ TEST_F(RunExeFileTest, MissingProgramIsLoggedWithErrorCode)
     EXPECT_TRUE(watch.contains(L"runExeFile,Error in CreateProcess " + missing + L", last error is 2."));
 }
 
+// A parameter text of `length` characters: quoted, so that the child sees one token.
+std::wstring parametersOfLength(size_t length)
+{
+    std::wstring text = L"\"";
+    for (size_t i = 1; i + 1 < length; ++i)
+        text += static_cast<wchar_t>(L'a' + i % 26);
+    return text + L"\"";
+}
+
+struct LengthCase {
+    const char* name;
+    size_t length;
+    bool starts; // false: too long for the system, so nothing is started
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os)
+{
+    *os << c.name << ": " << c.length << " characters, " << (c.starts ? "starts" : "starts nothing");
+}
+
+class CommandLineLengthTest : public RunExeFileTest, public ::testing::WithParamInterface<LengthCase> {};
+
+// A command line is passed whole or not at all: a cut one could name another folder.
+TEST_P(CommandLineLengthTest, IsPassedWholeOrNotAtAll)
+{
+    const std::wstring parameters = parametersOfLength(GetParam().length);
+    LogWatch watch(SetupLog::instance().path());
+    runExeFile(m_helper, parameters, WaitForExit::Yes, 0);
+    if (GetParam().starts) {
+        EXPECT_EQ("installstat\t" + testfiles::toUtf8(parameters) + "\n", testfiles::readFile(m_record))
+            << "the child did not get its command line whole";
+    } else {
+        EXPECT_EQ("", testfiles::readFile(m_record)) << "a command line too long for the system was started";
+        EXPECT_TRUE(watch.contains(L"runExeFile, the command line of " + m_helper + L" is " +
+                                   std::to_wstring(GetParam().length) +
+                                   L" characters long, more than the system passes; nothing is started."));
+        EXPECT_FALSE(watch.contains(L"runExeFile, CreateProcess"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, CommandLineLengthTest, ::testing::Values(
+    LengthCase{"Short", 12, true},
+    LengthCase{"BeyondTheOldBuffer", 4096, true},
+    LengthCase{"Long", 20000, true},
+    LengthCase{"Longest", kLongestCommandLine, true},
+    LengthCase{"OneTooMany", kLongestCommandLine + 1, false},
+    LengthCase{"Huge", 100000, false}),
+    [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RunExeFileTest, HeldStartRunsOnlyWhatItsCheckAccepts)
+{
+    LogWatch watch(SetupLog::instance().path());
+    DWORD seen = 0;
+    EXPECT_FALSE(runHeldExeFile(m_helper, L"-refused", nullptr, [&](HANDLE, DWORD id) {
+        seen = id;
+        return false;
+    }));
+    EXPECT_NE(0u, seen) << "the check saw the suspended process";
+    Sleep(300);
+    EXPECT_EQ("", testfiles::readFile(m_record)) << "a refused process ran";
+    EXPECT_TRUE(testprocs::processesBelow(m_helper).empty()) << "a refused process was left";
+
+    EXPECT_TRUE(runHeldExeFile(m_helper, L"-accepted", nullptr, [](HANDLE, DWORD) { return true; }));
+    EXPECT_TRUE(testprocs::waitUntil([&] { return !testfiles::readFile(m_record).empty(); }, 10000));
+    EXPECT_EQ("installstat\t-accepted\n", testfiles::readFile(m_record));
+}
+
 } // namespace
