@@ -20,7 +20,7 @@ protected:
         StandinFixture::SetUp();
         m_sentinel = m_root + L"sentinel\\";
         ASSERT_TRUE(testfiles::writeFile(m_sentinel + L"keep.txt", "keep me"));
-        ASSERT_TRUE(testfiles::writeFile(m_sentinel + L"deeper\\also.txt", std::string(3000, 'k')));
+        ASSERT_TRUE(testfiles::writeFile(m_sentinel + L"deeper\\also.txt", std::string(40, 'k')));
         // Names the removal meets in the product, so that a redirected walk would hit them.
         ASSERT_TRUE(testfiles::writeFile(m_sentinel + L"f0.dat", "same name as a product file"));
         ASSERT_TRUE(testfiles::writeFile(m_sentinel + kProductVersionStat + L"\\qxrun.exe", "same name as a helper"));

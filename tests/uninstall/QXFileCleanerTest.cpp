@@ -706,4 +706,39 @@ TEST_F(QXFileCleanerTest, FoldersKeepingAFileInUseAreChangedOnlyByAdministrators
     }
 }
 
+TEST_F(QXFileCleanerTest, FileLetGoBeforeTheEndIsNotLeftForTheRestart)
+{
+    if (!testregistry::canSchedulePendingRenames())
+        GTEST_SKIP() << "scheduling a deletion at restart needs administrator rights";
+    const std::wstring locked = m_product + L"busy\\open.txt";
+    ASSERT_TRUE(testfiles::writeFile(locked, "busy"));
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"later.txt", "x"));
+    KmScopedKernelHandle held(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.isValid());
+    // Whoever held the file lets it go and deletes it as soon as the removal has met it (as a
+    // second uninstaller would), long before the removal ends.
+    struct LettingGo : RecordingObserver {
+        void onProgress(const std::wstring& file, int done, int total) override
+        {
+            if (file == m_locked && m_held->isValid()) {
+                m_held->reset();
+                DeleteFileW(m_locked.c_str());
+            }
+            RecordingObserver::onProgress(file, done, total);
+        }
+        std::wstring m_locked;
+        KmScopedKernelHandle* m_held = nullptr;
+    } observer;
+    observer.m_locked = locked;
+    observer.m_held = &held;
+    LogWatch watch(SetupLog::instance().path());
+    clean(&observer);
+    EXPECT_FALSE(held.isValid()) << "the removal never met the file";
+    EXPECT_TRUE(watch.contains(L"delete file " + locked + L" fail, last error is 32"));
+    // Nothing is scheduled for what is gone when the removal ends.
+    EXPECT_TRUE(testregistry::pendingRenamesBelow(m_root).empty());
+    EXPECT_FALSE(watch.contains(L"scheduled at restart"));
+    EXPECT_FALSE(watch.contains(L"items scheduled for removal at restart"));
+}
+
 } // namespace
