@@ -14,12 +14,15 @@
 
 namespace {
 
-// Each entry is opened once, for what may follow: deletion, and listing should it be a
-// folder (for a file the same right reads its data, which nothing here does). Without delete
-// sharing, nobody can rename or remove the entry between its check and its deletion, and a
-// folder opened so is held as the chain holds its folders.
-constexpr ACCESS_MASK kEntryAccess = DELETE | FILE_READ_DATA | FILE_READ_ATTRIBUTES;
+// Each entry is opened once, for what may follow: first as a file, for deletion, which says
+// at once that it is a folder if it is one (nothing else need be asked of a file that goes);
+// a folder then for deletion and listing. Without delete sharing, nobody can rename or remove
+// the entry between its check and its deletion, and a folder opened so is held as the chain
+// holds its folders.
+constexpr ACCESS_MASK kFileAccess = DELETE | FILE_READ_ATTRIBUTES;
+constexpr ACCESS_MASK kEntryAccess = DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
 constexpr ULONG kEntrySharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr LONG kStatusFileIsADirectory = static_cast<LONG>(0xC00000BA);
 constexpr ACCESS_MASK kHoldAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
 
 // The POSIX-semantics disposition of Windows 10 (the name goes at once, even while another
@@ -163,7 +166,20 @@ bool QXTreeRemover::_visit(Frame& frame, const std::wstring& name, const std::ws
     const bool logged = m_reporting == Reporting::Logged;
     KmScopedKernelHandle entry;
     bool canDelete = true;
-    LONG status = QXNtFile::openChild(m_chain.handle(), name, kEntryAccess, kEntrySharing, 0, &entry);
+    LONG status = QXNtFile::openChild(m_chain.handle(), name, kFileAccess, kEntrySharing, QXNtFile::kNonDirectoryFile,
+                                      &entry);
+    if (status >= 0) {
+        // A file, or a file link, which goes as itself; where the volume's handles hide links,
+        // a link opened its target, which stays.
+        if (!m_chain.isWhereNamed(entry.get(), name))
+            _leaveLink(frame, 0, display);
+        else
+            _deleteFile(frame, std::move(entry), true, INVALID_FILE_ATTRIBUTES, name, display);
+        return false;
+    }
+    if (status == kStatusFileIsADirectory)
+        status = QXNtFile::openChild(m_chain.handle(), name, kEntryAccess, kEntrySharing, QXNtFile::kDirectoryFile,
+                                     &entry);
     if (status == QXNtFile::kStatusSharingViolation) {
         // Another program has it open without delete sharing: it cannot go now. Opened to read
         // its attributes only (which takes no part in sharing), to learn what it is.
@@ -262,6 +278,9 @@ void QXTreeRemover::_deleteFile(Frame& frame, KmScopedKernelHandle entry, bool c
 {
     LONG status = QXNtFile::kStatusSharingViolation;
     const DWORD error = canDelete ? markForDeletion(entry.get(), &status) : ERROR_SHARING_VIOLATION;
+    // Read only when it matters: a file that goes needs no second question.
+    if (error != ERROR_SUCCESS && attributes == INVALID_FILE_ATTRIBUTES)
+        attributes = attributesOf(entry.get());
     const bool logged = m_reporting == Reporting::Logged;
     if (error == ERROR_SUCCESS) {
         m_closer.close(std::move(entry));
