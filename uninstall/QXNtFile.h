@@ -21,6 +21,7 @@ public:
     // Open options, as the native API names them.
     static constexpr ULONG kDirectoryFile = 0x00000001;
     static constexpr ULONG kNonDirectoryFile = 0x00000040;
+    static constexpr ULONG kDeleteOnClose = 0x00001000;
     // Never follow a link or other reparse point at the name: open the link itself.
     static constexpr ULONG kOpenReparsePoint = 0x00200000;
 

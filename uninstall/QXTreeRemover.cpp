@@ -166,16 +166,33 @@ bool QXTreeRemover::_visit(Frame& frame, const std::wstring& name, const std::ws
     const bool logged = m_reporting == Reporting::Logged;
     KmScopedKernelHandle entry;
     bool canDelete = true;
-    LONG status = QXNtFile::openChild(m_chain.handle(), name, kFileAccess, kEntrySharing, QXNtFile::kNonDirectoryFile,
+    // Where handles show links and the system has no POSIX disposition, the file is opened
+    // with delete-on-close, which needs no second call: opened as itself, whatever it is goes
+    // as itself. Where handles hide links, it must first be seen to be where it is named.
+    const bool deleteOnOpen = !m_chain.linksHidden() && g_posixDispositionUnavailable.load(std::memory_order_relaxed);
+    LONG status = QXNtFile::openChild(m_chain.handle(), name, kFileAccess, kEntrySharing,
+                                      QXNtFile::kNonDirectoryFile | (deleteOnOpen ? QXNtFile::kDeleteOnClose : 0),
                                       &entry);
     if (status >= 0) {
         // A file, or a file link, which goes as itself; where the volume's handles hide links,
         // a link opened its target, which stays.
-        if (!m_chain.isWhereNamed(entry.get(), name))
+        if (deleteOnOpen)
+            _fileDeleted(std::move(entry), display);
+        else if (!m_chain.isWhereNamed(entry.get(), name))
             _leaveLink(frame, 0, display);
         else
             _deleteFile(frame, std::move(entry), true, INVALID_FILE_ATTRIBUTES, name, display);
         return false;
+    }
+    if (deleteOnOpen && status != kStatusFileIsADirectory && status != QXNtFile::kStatusObjectNameNotFound) {
+        // Refused with delete-on-close (read-only, a running program's image, in use): opened
+        // again without it, so that the reason is learnt as for any other file.
+        status = QXNtFile::openChild(m_chain.handle(), name, kFileAccess, kEntrySharing, QXNtFile::kNonDirectoryFile,
+                                     &entry);
+        if (status >= 0) {
+            _deleteFile(frame, std::move(entry), true, INVALID_FILE_ATTRIBUTES, name, display);
+            return false;
+        }
     }
     if (status == kStatusFileIsADirectory)
         status = QXNtFile::openChild(m_chain.handle(), name, kEntryAccess, kEntrySharing, QXNtFile::kDirectoryFile,
@@ -283,10 +300,8 @@ void QXTreeRemover::_deleteFile(Frame& frame, KmScopedKernelHandle entry, bool c
         attributes = attributesOf(entry.get());
     const bool logged = m_reporting == Reporting::Logged;
     if (error == ERROR_SUCCESS) {
-        m_closer.close(std::move(entry));
-        ++m_counts.deleted;
-        if (logged)
-            logPrint(L"delete file %s success", display.c_str());
+        _fileDeleted(std::move(entry), display);
+        return;
     } else {
         ++m_counts.notDeleted;
         if (logged)
@@ -314,6 +329,16 @@ void QXTreeRemover::_deleteFile(Frame& frame, KmScopedKernelHandle entry, bool c
             frame.keeps = true;
         }
     }
+    if (m_fileDone)
+        m_fileDone(display);
+}
+
+void QXTreeRemover::_fileDeleted(KmScopedKernelHandle entry, const std::wstring& display)
+{
+    m_closer.close(std::move(entry));
+    ++m_counts.deleted;
+    if (m_reporting == Reporting::Logged)
+        logPrint(L"delete file %s success", display.c_str());
     if (m_fileDone)
         m_fileDone(display);
 }

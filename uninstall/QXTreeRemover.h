@@ -82,6 +82,8 @@ private:
     void _leaveLink(Frame& frame, DWORD attributes, const std::wstring& display);
     void _deleteFile(Frame& frame, KmScopedKernelHandle entry, bool canDelete, DWORD attributes,
                      const std::wstring& name, const std::wstring& display);
+    // Counts, logs and reports a file marked for deletion; it goes when `entry` is closed.
+    void _fileDeleted(KmScopedKernelHandle entry, const std::wstring& display);
     bool _moveForRestart(HANDLE entry, const std::wstring& display);
     void _finishFolder(Frame& parent, const Frame& folder, const std::wstring& display);
     void _scheduleAtRestart();
