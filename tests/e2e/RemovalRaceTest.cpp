@@ -93,6 +93,37 @@ TEST_F(RemovalRaceTest, ProductSubfolderSwappedMidWalkIsNeitherRenamedNorFollowe
     EXPECT_TRUE(watch.contains(resultLine(productFileCount() + count, 0, true)));
 }
 
+TEST_F(RemovalRaceTest, FolderSwappedAfterItsParentWasListedIsNotEntered)
+{
+    // Folders the walk has listed but not reached yet are not held: another program may swap
+    // them for links. What the walk then opens is the link itself, which it never enters. The
+    // order of the listing is the file system's, so several such folders wait beside a large
+    // one; those the walk reaches before the moment are gone by then.
+    const int count = 3000;
+    fill(m_product + L"big\\", count);
+    std::wstring swaps;
+    for (int i = 0; i < 5; ++i) {
+        const std::wstring late = m_product + L"late" + std::to_wstring(i);
+        ASSERT_TRUE(testfiles::writeFile(late + L"\\f0.dat", "x"));
+        swaps += L" swap " + quoted(late) + L" " + quoted(withoutTrailingBackslash(m_sentinel));
+    }
+    const auto before = testfiles::snapshotTree(m_sentinel);
+    LogWatch watch(testfiles::uninstallLogPath());
+    startRace(L"log " + quoted(testfiles::uninstallLogPath()) + L" " + quoted(L"delete file " + m_product + L"big\\f") +
+              swaps);
+    ASSERT_EQ(0, removeSilently());
+    const std::string report = raceReport();
+    EXPECT_EQ(before, testfiles::snapshotTree(m_sentinel)) << "the removal entered a folder swapped for a link";
+    const bool swapped = report.find("rename 0") != std::string::npos;
+    const bool kept = testfiles::exists(m_product);
+    // The result says what stays: a link Wine cannot remove as itself keeps the product folder.
+    EXPECT_TRUE(watch.contains(L"product folder " + std::wstring(kept ? L"kept" : L"removed")));
+    for (int i = 0; i < 5; ++i)
+        testlinks::removeLink(m_product + L"late" + std::to_wstring(i));
+    if (!swapped)
+        GTEST_SKIP() << "the walk reached every swapped folder before the moment came: " << report;
+}
+
 TEST_F(RemovalRaceTest, ProductFolderSwappedWhileAHelperHangsIsNeitherRenamedNorReportedWrongly)
 {
     // The helper hangs for a while but ends within the uninstaller's wait.
