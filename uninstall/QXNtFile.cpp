@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr ULONG kSynchronousIo = 0x00000020;    // FILE_SYNCHRONOUS_IO_NONALERT
-constexpr ULONG kOpenForBackup = 0x00004000;    // FILE_OPEN_FOR_BACKUP_INTENT
-constexpr ULONG kCaseInsensitive = 0x00000040;  // OBJ_CASE_INSENSITIVE
+constexpr ULONG kSynchronousIo = 0x00000020;   // FILE_SYNCHRONOUS_IO_NONALERT
+constexpr ULONG kOpenForBackup = 0x00004000;   // FILE_OPEN_FOR_BACKUP_INTENT
+constexpr ULONG kCaseInsensitive = 0x00000040; // OBJ_CASE_INSENSITIVE
 constexpr int kFileNamesInformation = 12;
 constexpr int kFileRenameInformation = 10;
 constexpr int kFileFsAttributeInformation = 5;
@@ -18,10 +18,10 @@ constexpr ULONG kSupportsReparsePoints = 0x00000080;
 constexpr LONG kStatusNoMoreFiles = static_cast<LONG>(0x80000006);
 
 struct Functions {
-    using CreateFile = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER,
-                                    ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
-    using QueryDirectory = LONG(NTAPI*)(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK, PVOID, ULONG, int, BOOLEAN,
-                                        PUNICODE_STRING, BOOLEAN);
+    using CreateFile = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                    PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+    using QueryDirectory = LONG(NTAPI*)(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK, PVOID, ULONG, int,
+                                        BOOLEAN, PUNICODE_STRING, BOOLEAN);
     using SetInformation = LONG(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, int);
     using QueryInformation = LONG(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, int);
     using QueryVolume = LONG(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, int);
@@ -34,7 +34,8 @@ struct Functions {
         createFile = reinterpret_cast<CreateFile>(GetProcAddress(ntdll, "NtCreateFile"));
         queryDirectory = reinterpret_cast<QueryDirectory>(GetProcAddress(ntdll, "NtQueryDirectoryFile"));
         setInformation = reinterpret_cast<SetInformation>(GetProcAddress(ntdll, "NtSetInformationFile"));
-        queryInformation = reinterpret_cast<QueryInformation>(GetProcAddress(ntdll, "NtQueryInformationFile"));
+        queryInformation = reinterpret_cast<QueryInformation>(
+            GetProcAddress(ntdll, "NtQueryInformationFile"));
         queryVolume = reinterpret_cast<QueryVolume>(GetProcAddress(ntdll, "NtQueryVolumeInformationFile"));
         statusToError = reinterpret_cast<StatusToError>(GetProcAddress(ntdll, "RtlNtStatusToDosError"));
         lastStatus = reinterpret_cast<LastStatus>(GetProcAddress(ntdll, "RtlGetLastNtStatus"));
@@ -61,8 +62,8 @@ constexpr LONG kStatusInvalidParameter = static_cast<LONG>(0xC000000D);
 
 } // namespace
 
-LONG QXNtFile::openChild(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG sharing, ULONG options,
-                         KmScopedKernelHandle* opened)
+LONG QXNtFile::openChild(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG sharing,
+                         ULONG options, KmScopedKernelHandle* opened)
 {
     return createChild(folder, name, access, sharing, Disposition::Open, options, nullptr, opened);
 }
@@ -76,8 +77,8 @@ LONG QXNtFile::createChild(HANDLE folder, const std::wstring& name, ACCESS_MASK 
         return kStatusProcedureNotFound;
     // One name, nothing that climbs or descends: relative to a held folder it can mean only
     // an entry of that folder.
-    if (name.empty() || name.size() > 32767 || name.find_first_of(L"\\/") != std::wstring::npos || name == L"." ||
-        name == L"..")
+    if (name.empty() || name.size() > 32767 || name.find_first_of(L"\\/") != std::wstring::npos
+        || name == L"." || name == L"..")
         return kStatusInvalidParameter;
     UNICODE_STRING text;
     text.Buffer = const_cast<PWSTR>(name.c_str());
@@ -86,10 +87,10 @@ LONG QXNtFile::createChild(HANDLE folder, const std::wstring& name, ACCESS_MASK 
     InitializeObjectAttributes(&attributes, &text, kCaseInsensitive, folder, security);
     IO_STATUS_BLOCK io = {};
     HANDLE handle = nullptr;
-    const LONG status = functions().createFile(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr,
-                                               FILE_ATTRIBUTE_NORMAL, sharing, static_cast<ULONG>(disposition),
-                                               options | kOpenReparsePoint | kSynchronousIo | kOpenForBackup,
-                                               nullptr, 0);
+    const LONG status = functions().createFile(
+        &handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, sharing,
+        static_cast<ULONG>(disposition), options | kOpenReparsePoint | kSynchronousIo | kOpenForBackup,
+        nullptr, 0);
     if (status >= 0)
         opened->reset(handle);
     return status;
@@ -110,7 +111,8 @@ bool QXNtFile::listNames(HANDLE folder, std::vector<std::wstring>* names, DWORD*
     for (;;) {
         IO_STATUS_BLOCK io = {};
         const LONG status = functions().queryDirectory(folder, nullptr, nullptr, nullptr, &io, buffer, size,
-                                                       kFileNamesInformation, FALSE, nullptr, first ? TRUE : FALSE);
+                                                       kFileNamesInformation, FALSE, nullptr,
+                                                       first ? TRUE : FALSE);
         first = false;
         if (status == kStatusNoMoreFiles)
             return true;
@@ -174,8 +176,8 @@ std::wstring QXNtFile::pathOnVolume(HANDLE handle)
     std::vector<unsigned char> block(4 + 2 * MAX_PATH);
     for (;;) {
         IO_STATUS_BLOCK io = {};
-        const LONG status = functions().queryInformation(handle, &io, block.data(), static_cast<ULONG>(block.size()),
-                                                         kFileNameInformation);
+        const LONG status = functions().queryInformation(
+            handle, &io, block.data(), static_cast<ULONG>(block.size()), kFileNameInformation);
         ULONG length = 0;
         std::memcpy(&length, block.data(), sizeof length);
         if (status == kStatusBufferOverflow && length + 4 > block.size() && length < 0x10000) {

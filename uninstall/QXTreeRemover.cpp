@@ -39,7 +39,8 @@ std::atomic<bool> g_posixDispositionUnavailable{false};
 
 bool isUnsupported(DWORD error)
 {
-    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED
+        || error == ERROR_INVALID_FUNCTION;
 }
 
 // Marks the open file `file` for deletion: with the POSIX disposition where the system has
@@ -77,8 +78,8 @@ bool isInUse(DWORD error, LONG status, DWORD attributes)
 {
     if (error == ERROR_SHARING_VIOLATION)
         return true;
-    return error == ERROR_ACCESS_DENIED && status == QXNtFile::kStatusCannotDelete &&
-           !(attributes & FILE_ATTRIBUTE_READONLY);
+    return error == ERROR_ACCESS_DENIED && status == QXNtFile::kStatusCannotDelete
+        && !(attributes & FILE_ATTRIBUTE_READONLY);
 }
 
 // The attributes of an open entry, from the handle itself; INVALID_FILE_ATTRIBUTES when they
@@ -107,7 +108,9 @@ struct QXTreeRemover::Frame {
 };
 
 QXTreeRemover::QXTreeRemover(QXFolderChain& chain, std::wstring displayFolder, Reporting reporting)
-    : m_chain(chain), m_displayFolder(withTrailingBackslash(displayFolder)), m_reporting(reporting)
+    : m_chain(chain)
+    , m_displayFolder(withTrailingBackslash(displayFolder))
+    , m_reporting(reporting)
 {
     // Looked up now, so that the lookup never runs between a failure and the reading of its
     // status.
@@ -169,10 +172,11 @@ bool QXTreeRemover::_visit(Frame& frame, const std::wstring& name, const std::ws
     // Where handles show links and the system has no POSIX disposition, the file is opened
     // with delete-on-close, which needs no second call: opened as itself, whatever it is goes
     // as itself. Where handles hide links, it must first be seen to be where it is named.
-    const bool deleteOnOpen = !m_chain.linksHidden() && g_posixDispositionUnavailable.load(std::memory_order_relaxed);
-    LONG status = QXNtFile::openChild(m_chain.handle(), name, kFileAccess, kEntrySharing,
-                                      QXNtFile::kNonDirectoryFile | (deleteOnOpen ? QXNtFile::kDeleteOnClose : 0),
-                                      &entry);
+    const bool deleteOnOpen = !m_chain.linksHidden()
+        && g_posixDispositionUnavailable.load(std::memory_order_relaxed);
+    LONG status = QXNtFile::openChild(
+        m_chain.handle(), name, kFileAccess, kEntrySharing,
+        QXNtFile::kNonDirectoryFile | (deleteOnOpen ? QXNtFile::kDeleteOnClose : 0), &entry);
     if (status >= 0) {
         // A file, or a file link, which goes as itself; where the volume's handles hide links,
         // a link opened its target, which stays.
@@ -187,16 +191,16 @@ bool QXTreeRemover::_visit(Frame& frame, const std::wstring& name, const std::ws
     if (deleteOnOpen && status != kStatusFileIsADirectory && status != QXNtFile::kStatusObjectNameNotFound) {
         // Refused with delete-on-close (read-only, a running program's image, in use): opened
         // again without it, so that the reason is learnt as for any other file.
-        status = QXNtFile::openChild(m_chain.handle(), name, kFileAccess, kEntrySharing, QXNtFile::kNonDirectoryFile,
-                                     &entry);
+        status = QXNtFile::openChild(m_chain.handle(), name, kFileAccess, kEntrySharing,
+                                     QXNtFile::kNonDirectoryFile, &entry);
         if (status >= 0) {
             _deleteFile(frame, std::move(entry), true, INVALID_FILE_ATTRIBUTES, name, display);
             return false;
         }
     }
     if (status == kStatusFileIsADirectory)
-        status = QXNtFile::openChild(m_chain.handle(), name, kEntryAccess, kEntrySharing, QXNtFile::kDirectoryFile,
-                                     &entry);
+        status = QXNtFile::openChild(m_chain.handle(), name, kEntryAccess, kEntrySharing,
+                                     QXNtFile::kDirectoryFile, &entry);
     if (status == QXNtFile::kStatusSharingViolation) {
         // Another program has it open without delete sharing: it cannot go now. Opened to read
         // its attributes only (which takes no part in sharing), to learn what it is.
@@ -238,9 +242,10 @@ bool QXTreeRemover::_visit(Frame& frame, const std::wstring& name, const std::ws
         KmScopedKernelHandle hold;
         QXFileIdentity first;
         QXFolderChain::identityOfHandle(entry.get(), &first, nullptr);
-        status = QXNtFile::openChild(m_chain.handle(), name, kHoldAccess, kEntrySharing, QXNtFile::kDirectoryFile,
-                                     &hold);
-        if (status < 0 || !QXFolderChain::identityOfHandle(hold.get(), &identity, nullptr) || identity != first) {
+        status = QXNtFile::openChild(m_chain.handle(), name, kHoldAccess, kEntrySharing,
+                                     QXNtFile::kDirectoryFile, &hold);
+        if (status < 0 || !QXFolderChain::identityOfHandle(hold.get(), &identity, nullptr)
+            || identity != first) {
             if (logged)
                 logPrint(L"list directory %s fail, last error is %d", display.c_str(),
                          static_cast<int>(status < 0 ? QXNtFile::errorOf(status) : ERROR_FILE_INVALID));
@@ -250,7 +255,8 @@ bool QXTreeRemover::_visit(Frame& frame, const std::wstring& name, const std::ws
         entry = std::move(hold);
     } else if (!QXFolderChain::identityOfHandle(entry.get(), &identity, nullptr)) {
         if (logged)
-            logPrint(L"list directory %s fail, last error is %d", display.c_str(), static_cast<int>(GetLastError()));
+            logPrint(L"list directory %s fail, last error is %d", display.c_str(),
+                     static_cast<int>(GetLastError()));
         frame.keeps = true;
         return false;
     }
@@ -258,12 +264,14 @@ bool QXTreeRemover::_visit(Frame& frame, const std::wstring& name, const std::ws
     return true;
 }
 
-void QXTreeRemover::_removeLink(Frame& frame, KmScopedKernelHandle entry, bool canDelete, const std::wstring& display)
+void QXTreeRemover::_removeLink(Frame& frame, KmScopedKernelHandle entry, bool canDelete,
+                                const std::wstring& display)
 {
     // Opened as itself, a junction or directory link goes as itself: what it points to is
     // never reached.
     FILE_DISPOSITION_INFO disposition = {TRUE};
-    if (canDelete && SetFileInformationByHandle(entry.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
+    if (canDelete
+        && SetFileInformationByHandle(entry.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
         entry.reset();
         if (m_reporting == Reporting::Logged)
             logPrint(L"remove link %s success", display.c_str());
@@ -281,7 +289,8 @@ void QXTreeRemover::_leaveLink(Frame& frame, DWORD attributes, const std::wstrin
     // the handle leads to the target, so anything done through it would change the target.
     // It stays, and so do the folders that hold it.
     if (m_reporting == Reporting::Logged)
-        logPrint(L"remove link %s fail, last error is %d", display.c_str(), static_cast<int>(ERROR_NOT_SUPPORTED));
+        logPrint(L"remove link %s fail, last error is %d", display.c_str(),
+                 static_cast<int>(ERROR_NOT_SUPPORTED));
     frame.keeps = true;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         ++m_counts.notDeleted;
@@ -360,10 +369,10 @@ bool QXTreeRemover::_moveForRestart(HANDLE entry, const std::wstring& display)
         }
         // New (never one that already exists, which someone else may have made) and on the
         // volume the file is on, so that the file can move there.
-        const LONG status =
-            QXNtFile::createChild(m_chain.rootHandle(), name, FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_READ_ATTRIBUTES,
-                                  kEntrySharing, QXNtFile::Disposition::Create, QXNtFile::kDirectoryFile,
-                                  descriptor.get(), &m_restartFolder);
+        const LONG status = QXNtFile::createChild(
+            m_chain.rootHandle(), name, FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_READ_ATTRIBUTES,
+            kEntrySharing, QXNtFile::Disposition::Create, QXNtFile::kDirectoryFile, descriptor.get(),
+            &m_restartFolder);
         if (status < 0) {
             logPrint(L"delete file %s at restart fail, last error is %d", display.c_str(),
                      static_cast<int>(QXNtFile::errorOf(status)));

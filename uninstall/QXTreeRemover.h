@@ -51,7 +51,10 @@ public:
     QXTreeRemover& operator=(const QXTreeRemover&) = delete;
 
     // Called after each file, deleted or not, with its display path.
-    void setFileDone(std::function<void(const std::wstring& file)> fileDone) { m_fileDone = std::move(fileDone); }
+    void setFileDone(std::function<void(const std::wstring& file)> fileDone)
+    {
+        m_fileDone = std::move(fileDone);
+    }
 
     // Empties the folder; the folder itself stays, held by the chain as before.
     void run();

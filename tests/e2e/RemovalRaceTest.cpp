@@ -23,7 +23,8 @@ protected:
         ASSERT_TRUE(testfiles::writeFile(m_sentinel + L"deeper\\also.txt", std::string(40, 'k')));
         // Names the removal meets in the product, so that a redirected walk would hit them.
         ASSERT_TRUE(testfiles::writeFile(m_sentinel + L"f0.dat", "same name as a product file"));
-        ASSERT_TRUE(testfiles::writeFile(m_sentinel + kProductVersionStat + L"\\qxrun.exe", "same name as a helper"));
+        ASSERT_TRUE(
+            testfiles::writeFile(m_sentinel + kProductVersionStat + L"\\qxrun.exe", "same name as a helper"));
         CreateDirectoryW((m_sentinel + L"empty").c_str(), nullptr);
         m_report = m_root + L"race.txt";
     }
@@ -45,7 +46,8 @@ protected:
 
     void startRace(const std::wstring& arguments)
     {
-        m_race = testprocs::start(testfiles::programFolder() + L"qxrace.exe", L"\"" + m_report + L"\" " + arguments);
+        m_race = testprocs::start(testfiles::programFolder() + L"qxrace.exe",
+                                  L"\"" + m_report + L"\" " + arguments);
         ASSERT_TRUE(m_race.isValid());
     }
     // What qxrace did: its exit code and its report.
@@ -62,12 +64,14 @@ protected:
 
     int removeSilently()
     {
-        return testprocs::run(copyOutside(), L"-silencedelete -path " + quoted(withoutTrailingBackslash(m_product)), 120000);
+        return testprocs::run(copyOutside(),
+                              L"-silencedelete -path " + quoted(withoutTrailingBackslash(m_product)), 120000);
     }
     std::wstring resultLine(int deleted, int notDeleted, bool removed) const
     {
-        return L"Uninstall result: " + std::to_wstring(deleted) + L" files deleted, " + std::to_wstring(notDeleted) +
-               L" files not deleted, product folder " + (removed ? L"removed" : L"kept");
+        return L"Uninstall result: " + std::to_wstring(deleted) + L" files deleted, "
+            + std::to_wstring(notDeleted) + L" files not deleted, product folder "
+            + (removed ? L"removed" : L"kept");
     }
     int productFileCount() const { return static_cast<int>(standin::productFiles().size()); }
 
@@ -82,12 +86,14 @@ TEST_F(RemovalRaceTest, ProductSubfolderSwappedMidWalkIsNeitherRenamedNorFollowe
     fill(m_product + L"big\\", count);
     const auto before = testfiles::snapshotTree(m_sentinel);
     LogWatch watch(testfiles::uninstallLogPath());
-    startRace(L"log " + quoted(testfiles::uninstallLogPath()) + L" " + quoted(L"delete file " + m_product + L"big\\f") +
-              L" swap " + quoted(m_product + L"big") + L" " + quoted(withoutTrailingBackslash(m_sentinel)));
+    startRace(L"log " + quoted(testfiles::uninstallLogPath()) + L" "
+              + quoted(L"delete file " + m_product + L"big\\f") + L" swap " + quoted(m_product + L"big")
+              + L" " + quoted(withoutTrailingBackslash(m_sentinel)));
     ASSERT_EQ(0, removeSilently());
     const std::string report = raceReport();
     EXPECT_NE(std::string::npos, report.find("triggered")) << report;
-    EXPECT_EQ(std::string::npos, report.find("rename 0")) << "the folder being emptied was renamed: " << report;
+    EXPECT_EQ(std::string::npos, report.find("rename 0"))
+        << "the folder being emptied was renamed: " << report;
     EXPECT_EQ(before, testfiles::snapshotTree(m_sentinel)) << "the removal reached the sentinel";
     EXPECT_FALSE(testfiles::exists(m_product));
     EXPECT_TRUE(watch.contains(resultLine(productFileCount() + count, 0, true)));
@@ -109,11 +115,12 @@ TEST_F(RemovalRaceTest, FolderSwappedAfterItsParentWasListedIsNotEntered)
     }
     const auto before = testfiles::snapshotTree(m_sentinel);
     LogWatch watch(testfiles::uninstallLogPath());
-    startRace(L"log " + quoted(testfiles::uninstallLogPath()) + L" " + quoted(L"delete file " + m_product + L"big\\f") +
-              swaps);
+    startRace(L"log " + quoted(testfiles::uninstallLogPath()) + L" "
+              + quoted(L"delete file " + m_product + L"big\\f") + swaps);
     ASSERT_EQ(0, removeSilently());
     const std::string report = raceReport();
-    EXPECT_EQ(before, testfiles::snapshotTree(m_sentinel)) << "the removal entered a folder swapped for a link";
+    EXPECT_EQ(before, testfiles::snapshotTree(m_sentinel))
+        << "the removal entered a folder swapped for a link";
     const bool swapped = report.find("rename 0") != std::string::npos;
     const bool kept = testfiles::exists(m_product);
     // The result says what stays: a link Wine cannot remove as itself keeps the product folder.
@@ -131,8 +138,8 @@ TEST_F(RemovalRaceTest, ProductFolderSwappedWhileAHelperHangsIsNeitherRenamedNor
     SetEnvironmentVariableW(L"QX_STANDIN_HANG_MS", L"3000");
     const auto before = testfiles::snapshotTree(m_sentinel);
     LogWatch watch(testfiles::uninstallLogPath());
-    startRace(L"process qxrun.exe swap " + quoted(withoutTrailingBackslash(m_product)) + L" " +
-              quoted(withoutTrailingBackslash(m_sentinel)));
+    startRace(L"process qxrun.exe swap " + quoted(withoutTrailingBackslash(m_product)) + L" "
+              + quoted(withoutTrailingBackslash(m_sentinel)));
     ASSERT_EQ(0, removeSilently());
     const std::string report = raceReport();
     EXPECT_EQ(std::string::npos, report.find("rename 0")) << "the product folder was renamed: " << report;
@@ -149,19 +156,22 @@ TEST_F(RemovalRaceTest, RelocationFolderSwappedMidWalkIsNeitherRenamedNorFollowe
     // An earlier copy's folder, full, in the per-user relocation folder that every run of
     // mode 1 empties elevated.
     const std::wstring relocation = QXUninstallCore::relocationFolder();
-    ASSERT_TRUE(testprocs::processesBelow(relocation).empty()) << "a copy still runs from the relocation folder";
+    ASSERT_TRUE(testprocs::processesBelow(relocation).empty())
+        << "a copy still runs from the relocation folder";
     testfiles::removeTree(relocation);
     const std::wstring old = relocation + L"{00000000-0000-0000-0000-00000000BEEF}\\";
     const int count = 3000;
     fill(old + L"big\\", count);
     const auto before = testfiles::snapshotTree(m_sentinel);
-    startRace(L"fewer " + quoted(old + L"big") + L" " + std::to_wstring(count - 10) + L" swap " + quoted(old + L"big") +
-              L" " + quoted(withoutTrailingBackslash(m_sentinel)));
+    startRace(L"fewer " + quoted(old + L"big") + L" " + std::to_wstring(count - 10) + L" swap "
+              + quoted(old + L"big") + L" " + quoted(withoutTrailingBackslash(m_sentinel)));
     LogWatch watch(testfiles::uninstallLogPath());
     ASSERT_EQ(0, testprocs::run(m_product + L"uninstall.exe", L"-silence", 120000));
     const std::string report = raceReport();
-    EXPECT_EQ(std::string::npos, report.find("rename 0")) << "the folder being emptied was renamed: " << report;
-    EXPECT_EQ(before, testfiles::snapshotTree(m_sentinel)) << "the relocation's emptying reached the sentinel";
+    EXPECT_EQ(std::string::npos, report.find("rename 0"))
+        << "the folder being emptied was renamed: " << report;
+    EXPECT_EQ(before, testfiles::snapshotTree(m_sentinel))
+        << "the relocation's emptying reached the sentinel";
     EXPECT_FALSE(testfiles::exists(old)) << "the earlier copy's folder was emptied and removed";
     // The copy it started removes the product; wait for it before the folders are cleaned up.
     ASSERT_TRUE(testprocs::waitUntil([&] { return !testfiles::exists(m_product); }, 90000));
@@ -218,7 +228,8 @@ TEST_F(RemovalRaceTest, RestartDeletionsGoWhereTheyWereMeantAfterTheProductIsSwa
         ASSERT_TRUE(MoveFileExW(withoutTrailingBackslash(m_product).c_str(),
                                 (withoutTrailingBackslash(m_product) + L".raced").c_str(), 0));
     }
-    if (!testlinks::makeDirectoryLink(withoutTrailingBackslash(m_sentinel), withoutTrailingBackslash(m_product)))
+    if (!testlinks::makeDirectoryLink(withoutTrailingBackslash(m_sentinel),
+                                      withoutTrailingBackslash(m_product)))
         GTEST_SKIP() << "no directory link could be made here";
     if (!testlinks::isWine()) {
         testlinks::removeLink(withoutTrailingBackslash(m_product));
@@ -242,9 +253,12 @@ TEST_F(RemovalRaceTest, FolderThatIsNotAQXInstallationIsRefusedAndUnchanged)
     ASSERT_TRUE(testfiles::writeFile(other + L"data\\store.db", std::string(2000, 'd')));
     const auto before = testfiles::snapshotTree(other);
     LogWatch watch(testfiles::uninstallLogPath());
-    ASSERT_EQ(0, testprocs::run(copyOutside(), L"-silencedelete -path " + quoted(withoutTrailingBackslash(other)), 60000));
+    ASSERT_EQ(0,
+              testprocs::run(copyOutside(),
+                             L"-silencedelete -path " + quoted(withoutTrailingBackslash(other)), 60000));
     EXPECT_EQ(before, testfiles::snapshotTree(other));
-    EXPECT_TRUE(watch.contains(L"QXFileCleaner::execute, refused to remove " + other + L": it is not a QX installation"));
+    EXPECT_TRUE(watch.contains(L"QXFileCleaner::execute, refused to remove " + other
+                               + L": it is not a QX installation"));
     EXPECT_FALSE(watch.contains(L"runExeFile"));
     EXPECT_FALSE(watch.contains(L"Begin delete files"));
     testfiles::removeTree(other);

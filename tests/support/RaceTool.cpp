@@ -33,7 +33,8 @@ bool waitForProcess(const std::wstring& name)
         [&] {
             for (const testprocs::ProcessInfo& process : testprocs::snapshot()) {
                 const size_t slash = process.exePath.find_last_of(L'\\');
-                const std::wstring file = slash == std::wstring::npos ? process.exePath : process.exePath.substr(slash + 1);
+                const std::wstring file = slash == std::wstring::npos ? process.exePath
+                                                                      : process.exePath.substr(slash + 1);
                 if (CompareStringOrdinal(file.c_str(), -1, name.c_str(), -1, TRUE) == CSTR_EQUAL)
                     return true;
             }
@@ -111,7 +112,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
             const DWORD error = renamed ? 0 : GetLastError();
             report(reportFile, "rename " + std::to_string(error));
             if (renamed)
-                report(reportFile, std::string("link ") + (testlinks::makeDirectoryLink(target, folder) ? "1" : "0"));
+                report(reportFile,
+                       std::string("link ") + (testlinks::makeDirectoryLink(target, folder) ? "1" : "0"));
             at += 3;
         } else {
             return 3;

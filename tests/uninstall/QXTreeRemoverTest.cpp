@@ -69,8 +69,8 @@ TEST_F(QXTreeRemoverTest, FolderLinksAreNeverEnteredWhateverTheirTarget)
 {
     // A link to a full folder, one to an empty folder (which a removal through the link would
     // delete outright), and one below a subfolder.
-    if (!folderLink(m_outside, L"linked") || !folderLink(m_outside + L"empty", L"empty link") ||
-        !folderLink(m_outside, L"sub\\linked too"))
+    if (!folderLink(m_outside, L"linked") || !folderLink(m_outside + L"empty", L"empty link")
+        || !folderLink(m_outside, L"sub\\linked too"))
         GTEST_SKIP() << "no directory link could be made here";
     const auto before = testfiles::snapshotTree(m_outside);
     empty();
@@ -87,7 +87,8 @@ TEST_F(QXTreeRemoverTest, FileLinkLeavesItsTargetAlone)
         GTEST_SKIP() << "no file link could be made here";
     const auto before = testfiles::snapshotTree(m_outside);
     const QXTreeRemover::Counts counts = empty();
-    EXPECT_EQ(before, testfiles::snapshotTree(m_outside)) << "the file behind the link was changed or deleted";
+    EXPECT_EQ(before, testfiles::snapshotTree(m_outside))
+        << "the file behind the link was changed or deleted";
     if (testfiles::exists(m_tree + L"linked.txt")) {
         // Wine shows the Unix link as a plain file; it cannot be removed as itself, so it stays.
         EXPECT_TRUE(testlinks::isWine()) << "Windows removes a file link as itself";
