@@ -2,6 +2,7 @@
 
 #include "gui/core/KmScopedHandle.h"
 #include "uninstall/QXFolderGuard.h"
+#include "uninstall/QXNtFile.h"
 #include "uninstall/QXPaths.h"
 #include "uninstall/QXProductConfig.h"
 #include "uninstall/QXUninstallObserver.h"
@@ -40,6 +41,18 @@ void QXFileCleaner::execute()
             logPrint(L"QXFileCleaner::execute, refused to remove %s: %s.", m_path.c_str(),
                      QXFolderGuard::describe(verdict));
             m_refused = true;
+            if (m_observer)
+                m_observer->onNothingRemoved();
+            return;
+        }
+        if (!_isInstallation()) {
+            // Outside the protected folders a folder may still be another product's data; only
+            // a folder that shows it is ours is removed, with nothing run or ended before.
+            logPrint(L"QXFileCleaner::execute, refused to remove %s: it is not a QX installation "
+                     L"(it holds neither uninstall.exe, QX.exe nor the product's version folder).",
+                     m_path.c_str());
+            m_refused = true;
+            m_folders.release();
             if (m_observer)
                 m_observer->onNothingRemoved();
             return;
@@ -107,7 +120,7 @@ void QXFileCleaner::_startInstallstat()
                                     std::to_wstring(number) + L"|u|\"";
     const std::wstring exe = m_path + kProductVersionStat + L"\\installstat.exe";
     _notifyProgress(exe);
-    runExeFile(exe, parameters, WaitForExit::Yes, 0);
+    _startHelper(L"installstat.exe", parameters);
     logPrint(L"QXFileCleaner::_startInstallstat, path is %s, parameter is %s", exe.c_str(),
              parameters.c_str());
 }
@@ -151,11 +164,65 @@ int QXFileCleaner::_readProductInfo()
     return result;
 }
 
+bool QXFileCleaner::_isInstallation()
+{
+    // What the entries are comes from their opened handles, relative to the held folder.
+    struct Mark {
+        const wchar_t* name;
+        ULONG kind;
+    };
+    const Mark marks[] = {{L"uninstall.exe", QXNtFile::kNonDirectoryFile},
+                          {L"QX.exe", QXNtFile::kNonDirectoryFile},
+                          {kProductVersionStat, QXNtFile::kDirectoryFile}};
+    for (const Mark& mark : marks) {
+        KmScopedKernelHandle entry;
+        if (QXNtFile::openChild(m_folders.handle(), mark.name, FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, mark.kind, &entry) < 0)
+            continue;
+        QXFileIdentity identity;
+        DWORD attributes = 0;
+        if (QXFolderChain::identityOfHandle(entry.get(), &identity, &attributes) &&
+            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && m_folders.isWhereNamed(entry.get(), mark.name))
+            return true;
+    }
+    return false;
+}
+
+void QXFileCleaner::_startHelper(const wchar_t* name, const std::wstring& parameters)
+{
+    // The helper runs elevated, so it is started only from the held product folder: its
+    // version folder is held too, the program file is held so that nobody can change or
+    // replace it (read sharing only) until it runs, and its path is the held folders' own.
+    if (!m_folders.pinChild(kProductVersionStat, QXFolderChain::Creation::No)) {
+        logPrint(L"QXFileCleaner::_startHelper, %s%s\\%s is not started: %s, last error is %d", m_path.c_str(),
+                 kProductVersionStat, name, QXFolderChain::describe(m_folders.status()),
+                 static_cast<int>(m_folders.error()));
+        return;
+    }
+    KmScopedKernelHandle program;
+    const LONG status = QXNtFile::openChild(m_folders.handle(), name, FILE_READ_DATA | FILE_EXECUTE | FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ, QXNtFile::kNonDirectoryFile, &program);
+    QXFileIdentity identity;
+    DWORD attributes = 0;
+    DWORD error = status < 0 ? QXNtFile::errorOf(status) : ERROR_SUCCESS;
+    if (error == ERROR_SUCCESS && (!QXFolderChain::identityOfHandle(program.get(), &identity, &attributes) ||
+                                   (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+                                   !m_folders.isWhereNamed(program.get(), name)))
+        error = ERROR_REPARSE_TAG_INVALID;
+    if (error != ERROR_SUCCESS) {
+        logPrint(L"QXFileCleaner::_startHelper, %s%s\\%s is not started: it cannot be held, last error is %d",
+                 m_path.c_str(), kProductVersionStat, name, static_cast<int>(error));
+    } else {
+        runExeFile(withoutExtendedPrefix(m_folders.folder()) + name, parameters, WaitForExit::Yes, 0);
+    }
+    m_folders.pop();
+}
+
 void QXFileCleaner::_startQXRun()
 {
     const std::wstring exe = m_path + kProductVersionStat + L"\\qxrun.exe";
     _notifyProgress(exe);
-    runExeFile(exe, L"-unreg", WaitForExit::Yes, 0);
+    _startHelper(L"qxrun.exe", L"-unreg");
     logPrint(L"QXFileCleaner::_startQXRun, path is %s, parameter is %s", exe.c_str(), L"-unreg");
 }
 
@@ -213,14 +280,15 @@ void QXFileCleaner::_deleteDirectory(const std::wstring& folder)
 
 void QXFileCleaner::_removeProductFolder()
 {
-    // The folder's own handle must go first: it was opened without delete sharing. The
-    // folders above it stay held until the folder is gone.
+    // The folder goes through a handle to it, checked to be the folder that was emptied: were
+    // it replaced while it was let go for its removal, nothing would be removed and the result
+    // says it was kept.
     const std::wstring folder = withoutTrailingBackslash(m_folders.folder());
-    m_folders.pop();
-    const bool removed = RemoveDirectoryW(folder.c_str()) != FALSE;
+    const DWORD error = m_folders.removeLast();
+    const bool removed = error == ERROR_SUCCESS;
     if (!removed) {
-        logPrint(L"RemoveDirectory %s fail, last error is %d", m_path.c_str(), static_cast<int>(GetLastError()));
-        if (m_keepsOnlyScheduled &&
+        logPrint(L"RemoveDirectory %s fail, last error is %d", m_path.c_str(), static_cast<int>(error));
+        if (m_keepsOnlyScheduled && error != ERROR_FILE_INVALID &&
             QXTreeRemover::scheduleFolderAtRestart(folder, withoutTrailingBackslash(m_path))) {
             ++m_counts.scheduled;
             m_productFolderScheduled = true;

@@ -42,6 +42,9 @@ private:
     void _startInstallstat();
     int _readProductInfo();
     void _startQXRun();
+    // True when the held folder holds the product's uninstall.exe, QX.exe or version folder.
+    bool _isInstallation();
+    void _startHelper(const wchar_t* name, const std::wstring& parameters);
     void _killProductProcesses();
     void _deleteDirectory(const std::wstring& folder);
     void _removeProductFolder();

@@ -1,7 +1,9 @@
 #include "uninstall/QXFolderChain.h"
 
+#include "uninstall/QXNtFile.h"
 #include "uninstall/QXPaths.h"
 
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <cwctype>
@@ -15,22 +17,11 @@ namespace {
 constexpr wchar_t kRestrictedFolderPermissions[] =
     L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;OW)(A;OICI;0x1200a9;;;WD)";
 
-// Makes `path` as a new folder with those permissions; false (with the last error set) when it
-// already exists or cannot be made.
-bool createRestrictedFolder(const std::wstring& path)
-{
-    KmScopedLocal descriptor;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kRestrictedFolderPermissions, SDDL_REVISION_1,
-                                                              descriptor.receive(), nullptr))
-        return false;
-    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
-    return CreateDirectoryW(path.c_str(), &attributes) != FALSE;
-}
-
-// Reading attributes is not subject to other openers' sharing, so holding a folder never
-// fails because someone else has it open; leaving out FILE_SHARE_DELETE is what keeps the
-// folder from being renamed or removed while it is held.
-constexpr DWORD kHoldAccess = FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+// Listing takes part in sharing (reading attributes alone would not: another process could
+// still rename the folder), and leaving out FILE_SHARE_DELETE is what keeps the folder from
+// being renamed, replaced or removed while it is held. Another program that merely has the
+// folder open (listing it, or as its current folder) does not stop the hold.
+constexpr DWORD kHoldAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 constexpr DWORD kHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 KmScopedKernelHandle openFolder(const std::wstring& path, bool followLink)
@@ -38,6 +29,13 @@ KmScopedKernelHandle openFolder(const std::wstring& path, bool followLink)
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     return KmScopedKernelHandle(
         CreateFileW(path.c_str(), kHoldAccess, kHoldSharing, nullptr, OPEN_EXISTING, flags, nullptr));
+}
+
+bool nameEqualNoCase(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL);
 }
 
 QXFileIdentity identityFrom(const BY_HANDLE_FILE_INFORMATION& information)
@@ -52,19 +50,8 @@ QXFileIdentity identityFrom(const BY_HANDLE_FILE_INFORMATION& information)
 // it cannot be read (a volume without a drive letter or mount folder has no such path).
 std::wstring finalPathOf(HANDLE handle)
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
-            return std::wstring();
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(length + 1);
-    }
-    return withTrailingBackslash(path);
+    const std::wstring path = QXNtFile::finalPath(handle);
+    return path.empty() ? path : withTrailingBackslash(path);
 }
 
 // Length of the root of an extended path ending in a backslash: "\\?\C:\" or
@@ -91,6 +78,19 @@ size_t rootLength(const std::wstring& path)
 std::wstring openablePath(const std::wstring& path, size_t end, size_t root)
 {
     return end == root ? path.substr(0, end) : path.substr(0, end - 1);
+}
+
+// The name of the folder that ends at `end` (just past its backslash, or at the end of the
+// path) in the final path `path` whose root ends at `root`; empty for the root itself.
+std::wstring nameBefore(const std::wstring& path, size_t end, size_t root)
+{
+    if (end <= root)
+        return std::wstring();
+    size_t stop = end;
+    if (stop > 0 && path[stop - 1] == L'\\')
+        --stop;
+    const size_t slash = path.rfind(L'\\', stop - 1);
+    return path.substr(slash + 1, stop - slash - 1);
 }
 
 // The attributes of the entry `path` as its parent folder lists it, INVALID_FILE_ATTRIBUTES
@@ -152,7 +152,7 @@ bool QXFolderChain::pinBase(const std::wstring& path, LinkAtBase links)
             release();
             return _fail(Status::Failed, error, ancestor);
         }
-        m_held.push_back(Held{std::move(handle), identityFrom(ancestorInformation), end});
+        m_held.push_back(Held{std::move(handle), identityFrom(ancestorInformation), end, nameBefore(final, end, root)});
     }
     // With its ancestors held, the final path must still name the folder first opened.
     KmScopedKernelHandle again = openFolder(openablePath(final, final.size(), root), follow);
@@ -162,7 +162,8 @@ bool QXFolderChain::pinBase(const std::wstring& path, LinkAtBase links)
         release();
         return _fail(Status::Failed, ERROR_PATH_NOT_FOUND, final);
     }
-    m_held.push_back(Held{std::move(base), identityFrom(information), final.size()});
+    m_linksHidden = !QXNtFile::volumeShowsLinks(base.get());
+    m_held.push_back(Held{std::move(base), identityFrom(information), final.size(), nameBefore(final, final.size(), root)});
     m_folder = final;
     m_baseDepth = m_held.size();
     m_status = Status::Pinned;
@@ -170,22 +171,32 @@ bool QXFolderChain::pinBase(const std::wstring& path, LinkAtBase links)
     return true;
 }
 
-bool QXFolderChain::pinChild(const std::wstring& name, Creation creation, DWORD listedAttributes)
+bool QXFolderChain::pinChild(const std::wstring& name, Creation creation)
 {
     if (m_held.empty())
         return _fail(Status::Failed, ERROR_INVALID_HANDLE, name);
     const std::wstring path = m_folder + name;
     if (name.empty() || name.find_first_of(L"\\/") != std::wstring::npos || name == L"." || name == L"..")
         return _fail(Status::Failed, ERROR_INVALID_NAME, path);
-    // One level at a time, inside a held folder: a link planted at `name` makes this fail
-    // (the name exists) and is then refused below, so nothing is ever created through it.
-    if (creation == Creation::Yes)
-        CreateDirectoryW(path.c_str(), nullptr);
-    if (creation == Creation::Restricted && !createRestrictedFolder(path))
+    // One level at a time, relative to the held folder, and never through a link: a link
+    // planted at `name` is opened as itself and refused below, so nothing is ever created
+    // through it. A restricted folder must be new, so that its permissions are the ones
+    // given here.
+    KmScopedLocal descriptor;
+    if (creation == Creation::Restricted &&
+        !ConvertStringSecurityDescriptorToSecurityDescriptorW(kRestrictedFolderPermissions, SDDL_REVISION_1,
+                                                              descriptor.receive(), nullptr))
         return _fail(Status::Failed, GetLastError(), path);
-    KmScopedKernelHandle handle = openFolder(path, false);
-    if (!handle) {
-        const DWORD error = GetLastError();
+    const QXNtFile::Disposition disposition = creation == Creation::No    ? QXNtFile::Disposition::Open
+                                              : creation == Creation::Yes ? QXNtFile::Disposition::OpenOrCreate
+                                                                          : QXNtFile::Disposition::Create;
+    KmScopedKernelHandle handle;
+    const LONG status = QXNtFile::createChild(m_held.back().handle.get(), name, kHoldAccess, kHoldSharing, disposition,
+                                              QXNtFile::kDirectoryFile, descriptor.get(), &handle);
+    if (status < 0) {
+        const DWORD error = QXNtFile::errorOf(status);
+        if (error == ERROR_DIRECTORY)
+            return _fail(Status::NotAFolder, error, path);
         return _fail(isMissingError(error) ? Status::Missing : Status::Failed, error, path);
     }
     BY_HANDLE_FILE_INFORMATION information = {};
@@ -193,15 +204,116 @@ bool QXFolderChain::pinChild(const std::wstring& name, Creation creation, DWORD 
         return _fail(Status::Failed, GetLastError(), path);
     if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return _fail(Status::NotAFolder, ERROR_DIRECTORY, path);
-    const DWORD listed = listedAttributes != INVALID_FILE_ATTRIBUTES ? listedAttributes : listedAttributesOf(path);
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        (listed != INVALID_FILE_ATTRIBUTES && (listed & FILE_ATTRIBUTE_REPARSE_POINT)))
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !isWhereNamed(handle.get(), name))
         return _fail(Status::Link, ERROR_REPARSE_TAG_INVALID, path);
-    m_folder = path + L'\\';
-    m_held.push_back(Held{std::move(handle), identityFrom(information), m_folder.size()});
+    adopt(std::move(handle), identityFrom(information), name, false);
+    return true;
+}
+
+void QXFolderChain::adopt(KmScopedKernelHandle handle, const QXFileIdentity& identity, const std::wstring& name,
+                          bool canDelete)
+{
+    m_folder += name;
+    m_folder += L'\\';
+    m_held.push_back(Held{std::move(handle), identity, m_folder.size(), name, canDelete});
     m_status = Status::Pinned;
     m_error = 0;
-    return true;
+}
+
+bool QXFolderChain::isWhereNamed(HANDLE entry, const std::wstring& name) const
+{
+    if (!m_linksHidden)
+        return true;
+    // The folder's extended path without "\\?\C:" (or "\\?\UNC") is what the file system
+    // calls it from the volume root (or from the server).
+    const std::wstring expected = m_folder + name;
+    const bool share = expected.compare(0, 8, L"\\\\?\\UNC\\") == 0;
+    const size_t skip = share ? 7 : 6;
+    if (expected.size() <= skip)
+        return false;
+    return nameEqualNoCase(QXNtFile::pathOnVolume(entry), expected.substr(skip));
+}
+
+DWORD QXFolderChain::_reopen(size_t index, ACCESS_MASK access, ULONG sharing, KmScopedKernelHandle* opened) const
+{
+    opened->reset();
+    if (index == 0 || index >= m_held.size())
+        return ERROR_INVALID_HANDLE;
+    const Held& parent = m_held[index - 1];
+    const Held& held = m_held[index];
+    const LONG status =
+        QXNtFile::openChild(parent.handle.get(), held.name, access, sharing, QXNtFile::kDirectoryFile, opened);
+    if (status < 0)
+        return QXNtFile::errorOf(status);
+    QXFileIdentity identity;
+    DWORD attributes = 0;
+    if (!identityOfHandle(opened->get(), &identity, &attributes))
+        return GetLastError();
+    // The name no longer leads to the folder that was held (it was replaced when it was let
+    // go): whatever is there now is not touched.
+    if (identity != held.identity || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        opened->reset();
+        return ERROR_FILE_INVALID;
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD QXFolderChain::removeLast()
+{
+    if (m_held.size() < 2)
+        return ERROR_INVALID_HANDLE;
+    KmScopedKernelHandle folder;
+    if (m_held.back().canDelete) {
+        folder = std::move(m_held.back().handle);
+    } else {
+        // Opened for deletion only now that the hold is let go: the hold shares no deletion.
+        // The folder above stays held, so the name still means an entry of it.
+        m_held.back().handle.reset();
+        const DWORD error = _reopen(m_held.size() - 1, DELETE | FILE_READ_ATTRIBUTES, kHoldSharing, &folder);
+        if (error != ERROR_SUCCESS) {
+            pop();
+            return error;
+        }
+    }
+    pop();
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    if (!SetFileInformationByHandle(folder.get(), FileDispositionInfo, &disposition, sizeof disposition))
+        return GetLastError();
+    folder.reset();
+    return ERROR_SUCCESS;
+}
+
+DWORD QXFolderChain::restrictFromBase()
+{
+    KmScopedLocal descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kRestrictedFolderPermissions, SDDL_REVISION_1,
+                                                              descriptor.receive(), nullptr))
+        return GetLastError();
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present)
+        return ERROR_INVALID_SECURITY_DESCR;
+    DWORD result = ERROR_SUCCESS;
+    for (size_t index = m_baseDepth > 0 ? m_baseDepth - 1 : 0; index < m_held.size(); ++index) {
+        if (m_held[index].restricted || index == 0)
+            continue;
+        KmScopedKernelHandle folder;
+        // Changing permissions takes no part in sharing; the folder stays held meanwhile. The
+        // current permissions are read too, to work out what the new ones inherit.
+        DWORD error = _reopen(index, WRITE_DAC | READ_CONTROL | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &folder);
+        if (error == ERROR_SUCCESS)
+            error = SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    dacl, nullptr);
+        if (error != ERROR_SUCCESS) {
+            result = error;
+            continue;
+        }
+        m_held[index].restricted = true;
+    }
+    return result;
 }
 
 bool QXFolderChain::pinChildren(const std::wstring& relative, Creation creation)
@@ -235,6 +347,7 @@ void QXFolderChain::release()
         m_held.pop_back();
     m_baseDepth = 0;
     m_folder.clear();
+    m_linksHidden = false;
     m_status = Status::Empty;
 }
 
@@ -275,6 +388,17 @@ bool QXFolderChain::identityOf(const std::wstring& path, QXFileIdentity* identit
     if (!handle || !GetFileInformationByHandle(handle.get(), &information))
         return false;
     *identity = identityFrom(information);
+    return true;
+}
+
+bool QXFolderChain::identityOfHandle(HANDLE handle, QXFileIdentity* identity, DWORD* attributes)
+{
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (!GetFileInformationByHandle(handle, &information))
+        return false;
+    *identity = identityFrom(information);
+    if (attributes)
+        *attributes = information.dwFileAttributes;
     return true;
 }
 

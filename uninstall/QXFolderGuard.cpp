@@ -95,14 +95,16 @@ bool isUsablePath(const std::wstring& path)
 
 class ProtectedSet {
 public:
-    ProtectedSet()
+    explicit ProtectedSet(QXFolderGuard::Sources sources = QXFolderGuard::Sources::All)
     {
+        const bool all = sources == QXFolderGuard::Sources::All;
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         std::vector<std::wstring> paths;
         std::vector<std::wstring> windowsPaths;
         for (const KNOWNFOLDERID* id : kKnownFolders)
             paths.push_back(knownFolder(*id));
-        listedKnownFolders(&paths);
+        if (all)
+            listedKnownFolders(&paths);
         if (SUCCEEDED(com))
             CoUninitialize();
 
@@ -111,12 +113,12 @@ public:
             windowsPaths.push_back(buffer);
         if (GetSystemWindowsDirectoryW(buffer, MAX_PATH))
             windowsPaths.push_back(buffer);
-        if (GetSystemDirectoryW(buffer, MAX_PATH))
+        if (all && GetSystemDirectoryW(buffer, MAX_PATH))
             paths.push_back(buffer);
-        if (GetTempPathW(MAX_PATH + 1, buffer))
+        if (all && GetTempPathW(MAX_PATH + 1, buffer))
             paths.push_back(buffer);
         for (const wchar_t* name : kFolderVariables) {
-            const DWORD length = GetEnvironmentVariableW(name, buffer, MAX_PATH);
+            const DWORD length = all ? GetEnvironmentVariableW(name, buffer, MAX_PATH) : 0;
             if (length > 0 && length < MAX_PATH)
                 paths.push_back(buffer);
         }
@@ -295,7 +297,7 @@ void QXFolderGuard::prepare()
     PreparedSet::instance().start();
 }
 
-QXFolderGuard::Verdict QXFolderGuard::check(const std::wstring& folder, QXFolderChain* chain)
+QXFolderGuard::Verdict QXFolderGuard::check(const std::wstring& folder, QXFolderChain* chain, Sources sources)
 {
     chain->release();
     const std::wstring full = fullPath(folder);
@@ -315,8 +317,10 @@ QXFolderGuard::Verdict QXFolderGuard::check(const std::wstring& folder, QXFolder
     if (chain->isAtRoot()) {
         verdict = Verdict::Root;
     } else {
-        std::unique_ptr<const ProtectedSet> prepared = PreparedSet::instance().take();
-        const std::unique_ptr<const ProtectedSet> made = prepared ? nullptr : std::make_unique<const ProtectedSet>();
+        std::unique_ptr<const ProtectedSet> prepared =
+            sources == Sources::All ? PreparedSet::instance().take() : nullptr;
+        const std::unique_ptr<const ProtectedSet> made =
+            prepared ? nullptr : std::make_unique<const ProtectedSet>(sources);
         const ProtectedSet& protectedSet = prepared ? *prepared : *made;
         const std::vector<QXFileIdentity> path = chain->identities();
         for (const QXFileIdentity& identity : path)

@@ -27,10 +27,16 @@ public:
         InsideWindows,   // the Windows folder or a folder anywhere below it
     };
 
+    // Where the protected folders come from. Every check of the program uses them all; the
+    // guard's own list alone is there so that its coverage can be seen on its own (the
+    // known-folder manager of a given system lists most of those folders too, and would hide
+    // a folder missing from the list).
+    enum class Sources { All, OwnList };
+
     // Checks `folder` and leaves it held in `chain` (with every folder above it), so that the
     // caller removes the very folder that was checked: while the chain is held the folder can
     // be neither renamed nor replaced. `chain` is released when the folder is refused.
-    static Verdict check(const std::wstring& folder, QXFolderChain* chain);
+    static Verdict check(const std::wstring& folder, QXFolderChain* chain, Sources sources = Sources::All);
     // Starts working the protected folders out on a thread of its own, so that a check made
     // within the next seconds finds them ready (finding them costs a good part of a second
     // under Wine). A check without it, or later, works them out itself.

@@ -1,9 +1,12 @@
 # Shared by the removal benchmarks (sourced, not run).
 
-# make_tree DIR: the master tree, 100 folders of 100 files of 64 to 4,000 bytes.
+# make_tree DIR: the master tree, 100 folders of 100 files of 64 to 4,000 bytes, and the
+# product's uninstall.exe at the top (the uninstaller removes only a QX installation; an
+# empty file marks one, and every method removes it alike).
 make_tree() {
   local master="$1" d f
   mkdir -p "$master"
+  : > "$master/uninstall.exe"
   for d in $(seq -w 0 99); do
     mkdir -p "$master/folder$d"
     for f in $(seq -w 0 99); do

@@ -133,16 +133,18 @@ TEST_F(InteractiveRemovalTest, RelativePathIsTheFolderItNamesWhenStarted)
 TEST_F(InteractiveRemovalTest, RemovalStartedFromInsideTheProductFolderDoesNotEndItself)
 {
     // Started by hand from the product folder, the cleaner must not count itself among the
-    // product's programs to end; it removes everything but its own running file.
+    // product's programs to end. Its own running file cannot be deleted; it moves out of the
+    // product into a folder of its own that waits for the restart. (The folder itself stays:
+    // it is this process's current folder, its executable's folder.)
     LogWatch watch(testfiles::uninstallLogPath());
     const std::wstring self = m_product + L"uninstall.exe";
     // Its own running file is left for the restart.
     ASSERT_EQ(3010, testprocs::run(self, L"-silencedelete -path \"" + withoutTrailingBackslash(m_product) + L"\""));
     EXPECT_TRUE(watch.contains(L"End delete files."));
     EXPECT_TRUE(watch.contains(L"delete file " + self + L" fail, last error is "));
-    EXPECT_TRUE(testfiles::exists(self));
-    EXPECT_FALSE(testfiles::exists(m_product + L"QX.exe"));
-    EXPECT_FALSE(testfiles::exists(m_product + L"data"));
+    EXPECT_TRUE(watch.contains(L"move file " + self + L" to C:\\QX.DeleteAtRestart"));
+    EXPECT_FALSE(testfiles::exists(self));
+    EXPECT_TRUE(testfiles::snapshotTree(m_product).empty()) << "everything else of the product is gone";
 }
 
 TEST_F(InteractiveRemovalTest, UninstallerInTheProductFolderIsNotEndedAsAProductProgram)
@@ -188,7 +190,9 @@ TEST_F(InteractiveRemovalTest, ProductFolderAsCurrentFolderIsLeftBeforeTheRemova
         TerminateProcess(holder.get(), 0);
         WaitForSingleObject(holder.get(), 5000);
     }
-    ASSERT_TRUE(testfiles::writeFile(m_product + L"again.txt", "x"));
+    // (An emptied folder is no longer a QX installation: the uninstaller is put back.)
+    ASSERT_TRUE(CopyFileW((testfiles::programFolder() + L"uninstall.exe").c_str(), (m_product + L"uninstall.exe").c_str(),
+                          FALSE));
     // ...but the uninstaller moves its own current folder away first, and the folder goes.
     LogWatch watch(testfiles::uninstallLogPath());
     ASSERT_EQ(0, testprocs::run(copyOutside(), L"-silencedelete -path \"" + folder + L"\"", 60000, m_product));

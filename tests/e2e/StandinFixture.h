@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/RestartFolders.h"
 #include "tests/support/StandinInstallation.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcesses.h"
@@ -44,6 +45,7 @@ protected:
         testfiles::removeTree(m_root);
         // A file a test left in use was scheduled for a restart of the test prefix.
         testregistry::removePendingRenamesBelow(m_root);
+        restartfolders::clean();
     }
 
     // A copy of uninstall.exe outside the product folder, as the relocated copy is.

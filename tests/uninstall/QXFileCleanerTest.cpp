@@ -1,6 +1,7 @@
 #include "uninstall/QXFileCleaner.h"
 
 #include "tests/support/LogWatch.h"
+#include "tests/support/RestartFolders.h"
 #include "tests/support/StandinInstallation.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestLinks.h"
@@ -12,6 +13,7 @@
 #include "uninstall/SetupLog.h"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <sddl.h>
 #include <shlobj.h>
 
@@ -36,6 +38,9 @@ protected:
         m_root = testfiles::freshFolder(L"cleaner");
         m_product = m_root + L"QX Voice\\";
         CreateDirectoryW(m_product.c_str(), nullptr);
+        // Only a QX installation is removed; an empty version folder marks one (as a folder
+        // a previous removal left half done) without adding a file to any count.
+        CreateDirectoryW((m_product + kProductVersionStat).c_str(), nullptr);
         m_record = m_root + L"helpers.txt";
         SetEnvironmentVariableW(L"QX_STANDIN_RECORD", m_record.c_str());
     }
@@ -48,6 +53,7 @@ protected:
         testfiles::removeTree(getInstallSetupDir(m_product));
         // Files a test left in use were scheduled for a restart of the test prefix.
         testregistry::removePendingRenamesBelow(m_root);
+        restartfolders::clean();
     }
 
     void installStandin(int number = 7)
@@ -169,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ProductInfoTest, ::testing::Values(
     InfoCase{"Missing", nullptr, 1}),
     [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.name); });
 
-TEST_F(QXFileCleanerTest, HangingHelperIsLeftAfterTenSecondsAndRemovalGoesOn)
+TEST_F(QXFileCleanerTest, HangingHelperIsLeftAfterTenSecondsAndWaitsForTheRestartOutsideTheProduct)
 {
     installStandin();
     SetEnvironmentVariableW(L"QX_STANDIN_HANG", L"qxrun");
@@ -177,18 +183,29 @@ TEST_F(QXFileCleanerTest, HangingHelperIsLeftAfterTenSecondsAndRemovalGoesOn)
     clean(nullptr);
     EXPECT_TRUE(watch.contains(L"runExeFile, WaitForSingleObject timeout."));
     EXPECT_TRUE(watch.contains(L"End delete files."));
-    // The running helper keeps its own file and folder; everything else is gone.
     const std::wstring helper = m_product + kProductVersionStat + L"\\qxrun.exe";
-    EXPECT_TRUE(testfiles::exists(helper));
     EXPECT_FALSE(testfiles::exists(m_product + L"QX.exe"));
     EXPECT_FALSE(testfiles::exists(m_product + L"data"));
-    // The running program's image cannot go now; it goes at the next restart, with the
-    // folders it keeps.
+    // The running program's image cannot go now. It can move, though: into a folder of its
+    // own at the volume root that only administrators can change, where it goes at the next
+    // restart with that folder; the folders it came from go now.
     EXPECT_TRUE(watch.contains(L"delete file " + helper + L" fail, last error is 5"));
+    EXPECT_FALSE(testfiles::exists(helper));
+    EXPECT_FALSE(testfiles::exists(m_product)) << "nothing keeps the product folder";
+    const std::vector<std::wstring> waiting = restartfolders::list();
+    ASSERT_EQ(1u, waiting.size());
+    EXPECT_TRUE(testfiles::exists(waiting[0] + L"\\1"));
+    EXPECT_TRUE(watch.contains(L"move file " + helper + L" to " + waiting[0] + L"\\1"));
+    EXPECT_TRUE(watch.contains(L"Uninstall result: " + std::to_wstring(standin::productFiles().size() - 1) +
+                               L" files deleted, 1 files not deleted, product folder removed"));
     if (testregistry::canSchedulePendingRenames()) {
         EXPECT_TRUE(watch.contains(L"delete file " + helper + L" scheduled at restart"));
-        EXPECT_TRUE(watch.contains(L"remove directory " + m_product + kProductVersionStat + L" scheduled at restart"));
-        EXPECT_TRUE(watch.contains(L"Uninstall result: 3 items scheduled for removal at restart"));
+        EXPECT_TRUE(watch.contains(L"remove directory " + waiting[0] + L" scheduled at restart"));
+        EXPECT_TRUE(watch.contains(L"Uninstall result: 2 items scheduled for removal at restart"));
+        using Operation = std::pair<std::wstring, std::wstring>;
+        EXPECT_EQ((std::vector<Operation>{{L"\\??\\" + waiting[0] + L"\\1", L""}, {L"\\??\\" + waiting[0], L""}}),
+                  testregistry::pendingRenamesBelow(waiting[0]));
+        EXPECT_TRUE(testregistry::pendingRenamesBelow(m_root).empty()) << "nothing waits at the product's paths";
     }
 }
 
@@ -581,6 +598,147 @@ TEST_F(QXFileCleanerTest, BackgroundRunReportsOnItsOwnThread)
     EXPECT_EQ(1, observer.m_finished.load());
     EXPECT_NE(GetCurrentThreadId(), observer.m_thread.load());
     EXPECT_FALSE(testfiles::exists(m_product));
+}
+
+} // namespace
+
+namespace {
+
+// What a folder holds, and whether that makes it a QX installation.
+struct InstallationCase {
+    const char* name;
+    const wchar_t* file;   // a file made in the folder, or null
+    const wchar_t* folder; // a folder made in the folder, or null
+    bool isInstallation;
+};
+
+void PrintTo(const InstallationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InstallationMarkTest : public QXFileCleanerTest, public ::testing::WithParamInterface<InstallationCase> {};
+
+TEST_P(InstallationMarkTest, OnlyAQXInstallationIsRemoved)
+{
+    const InstallationCase& row = GetParam();
+    // Nothing of the product but what the row makes.
+    RemoveDirectoryW((m_product + kProductVersionStat).c_str());
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"data\\store.db", "another product's data"));
+    if (row.file) {
+        ASSERT_TRUE(testfiles::writeFile(m_product + row.file, "x"));
+    }
+    if (row.folder) {
+        ASSERT_TRUE(CreateDirectoryW((m_product + row.folder).c_str(), nullptr));
+    }
+    const auto before = testfiles::snapshotTree(m_product);
+
+    LogWatch watch(SetupLog::instance().path());
+    RecordingObserver observer;
+    clean(&observer);
+
+    const bool refused = watch.contains(L"QXFileCleaner::execute, refused to remove " + m_product +
+                                        L": it is not a QX installation (it holds neither uninstall.exe, QX.exe "
+                                        L"nor the product's version folder).");
+    if (row.isInstallation) {
+        EXPECT_FALSE(refused);
+        EXPECT_FALSE(testfiles::exists(m_product));
+        EXPECT_EQ(L"finished", observer.events().back());
+    } else {
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(before, testfiles::snapshotTree(m_product));
+        EXPECT_EQ(std::vector<std::wstring>{L"nothing removed"}, observer.events());
+        EXPECT_FALSE(watch.contains(L"runExeFile"));
+        EXPECT_FALSE(watch.contains(L"Begin delete files"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, InstallationMarkTest, ::testing::Values(
+    InstallationCase{"Uninstaller", L"uninstall.exe", nullptr, true},
+    InstallationCase{"UninstallerInOtherCase", L"UnInstall.EXE", nullptr, true},
+    InstallationCase{"ProductLeftByAnEarlierRun", L"QX.exe", nullptr, true},
+    InstallationCase{"VersionFolderLeftByAnEarlierRun", nullptr, kProductVersionStat, true},
+    InstallationCase{"NothingOfTheProduct", nullptr, nullptr, false},
+    InstallationCase{"FolderNamedLikeTheUninstaller", nullptr, L"uninstall.exe", false},
+    InstallationCase{"FileNamedLikeTheVersionFolder", kProductVersionStat, nullptr, false},
+    InstallationCase{"SimilarNameOnly", L"uninstall.exe.bak", nullptr, false}),
+    [](const ::testing::TestParamInfo<InstallationCase>& info) { return std::string(info.param.name); });
+
+TEST_F(QXFileCleanerTest, FoldersKeepingAFileInUseAreChangedOnlyByAdministrators)
+{
+    if (!testregistry::canSchedulePendingRenames())
+        GTEST_SKIP() << "scheduling a deletion at restart needs administrator rights";
+    const std::wstring locked = m_product + L"busy\\open.txt";
+    ASSERT_TRUE(testfiles::writeFile(locked, "busy"));
+    KmScopedKernelHandle held(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.isValid());
+    clean(nullptr);
+    held.reset();
+    // The file cannot move (it is held without delete sharing), so it is deleted at the
+    // restart where it is; nobody but an administrator may rename or add to the folders on its
+    // way meanwhile.
+    for (const std::wstring& folder : {m_product + L"busy", withoutTrailingBackslash(m_product)}) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        PACL dacl = nullptr;
+        ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+                  GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                        &dacl, nullptr, &descriptor));
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        GetSecurityDescriptorControl(descriptor, &control, &revision);
+        const bool isProtected = (control & SE_DACL_PROTECTED) != 0;
+        LocalFree(descriptor);
+        if (!isProtected && testlinks::isWine())
+            GTEST_SKIP() << "Wine keeps no permissions of a folder: it shows a descriptor made from the Unix mode";
+        EXPECT_TRUE(isProtected) << testfiles::toUtf8(folder);
+        // Only the system and the administrators may change anything.
+        for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+            ACCESS_ALLOWED_ACE* ace = nullptr;
+            ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+            const PSID sid = &ace->SidStart;
+            const bool admin = IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid);
+            if (!admin) {
+                EXPECT_EQ(0u, ace->Mask & (FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | DELETE | FILE_DELETE_CHILD | WRITE_DAC |
+                                           WRITE_OWNER))
+                    << testfiles::toUtf8(folder) << " ace " << i;
+            }
+        }
+    }
+}
+
+TEST_F(QXFileCleanerTest, FileLetGoBeforeTheEndIsNotLeftForTheRestart)
+{
+    if (!testregistry::canSchedulePendingRenames())
+        GTEST_SKIP() << "scheduling a deletion at restart needs administrator rights";
+    const std::wstring locked = m_product + L"busy\\open.txt";
+    ASSERT_TRUE(testfiles::writeFile(locked, "busy"));
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"later.txt", "x"));
+    KmScopedKernelHandle held(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.isValid());
+    // Whoever held the file lets it go and deletes it as soon as the removal has met it (as a
+    // second uninstaller would), long before the removal ends.
+    struct LettingGo : RecordingObserver {
+        void onProgress(const std::wstring& file, int done, int total) override
+        {
+            if (file == m_locked && m_held->isValid()) {
+                m_held->reset();
+                DeleteFileW(m_locked.c_str());
+            }
+            RecordingObserver::onProgress(file, done, total);
+        }
+        std::wstring m_locked;
+        KmScopedKernelHandle* m_held = nullptr;
+    } observer;
+    observer.m_locked = locked;
+    observer.m_held = &held;
+    LogWatch watch(SetupLog::instance().path());
+    clean(&observer);
+    EXPECT_FALSE(held.isValid()) << "the removal never met the file";
+    EXPECT_TRUE(watch.contains(L"delete file " + locked + L" fail, last error is 32"));
+    // Nothing is scheduled for what is gone when the removal ends.
+    EXPECT_TRUE(testregistry::pendingRenamesBelow(m_root).empty());
+    EXPECT_FALSE(watch.contains(L"scheduled at restart"));
+    EXPECT_FALSE(watch.contains(L"items scheduled for removal at restart"));
 }
 
 } // namespace

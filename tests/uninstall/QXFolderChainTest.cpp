@@ -126,4 +126,50 @@ TEST_F(QXFolderChainTest, HoldsEveryFolderFromTheRoot)
     EXPECT_TRUE(chain.isAtRoot());
 }
 
+TEST_F(QXFolderChainTest, DifferentFoldersOnOneVolumeHaveDifferentIdentities)
+{
+    ASSERT_TRUE(CreateDirectoryW((m_root + L"a").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((m_root + L"b").c_str(), nullptr));
+    QXFileIdentity a, b, aAgain;
+    ASSERT_TRUE(QXFolderChain::identityOf(m_root + L"a", &a));
+    ASSERT_TRUE(QXFolderChain::identityOf(m_root + L"b", &b));
+    ASSERT_TRUE(QXFolderChain::identityOf(m_root + L"b\\..\\A\\", &aAgain));
+    ASSERT_EQ(a.volume, b.volume) << "both folders are on one volume";
+    EXPECT_FALSE(a == b);
+    EXPECT_TRUE(a != b);
+    EXPECT_TRUE(a < b || b < a) << "a set of identities would take them for one";
+    EXPECT_TRUE(a == aAgain) << "one folder by two spellings";
+    EXPECT_FALSE(a < aAgain || aAgain < a);
+}
+
+TEST_F(QXFolderChainTest, HeldFoldersCannotBeRenamedByAnotherOpener)
+{
+    QXFolderChain chain;
+    ASSERT_TRUE(chain.pinBase(m_root, LinkAtBase::Follow));
+    ASSERT_TRUE(chain.pinChildren(L"held\\inner\\", Creation::Yes));
+    // The rename of a held folder, or of one on the way to it, would let a link take its
+    // place: both are refused while the chain holds them.
+    for (const wchar_t* name : {L"held\\inner", L"held"}) {
+        EXPECT_FALSE(MoveFileExW((m_root + name).c_str(), (m_root + name + L"-moved").c_str(), 0))
+            << testfiles::toUtf8(name);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+    }
+    chain.release();
+    EXPECT_TRUE(MoveFileExW((m_root + L"held").c_str(), (m_root + L"held-moved").c_str(), 0)) << "let go, it can move";
+}
+
+TEST_F(QXFolderChainTest, RemovesTheLastFolderThroughItsHoldOnlyWhileItIsStillThatFolder)
+{
+    QXFolderChain chain;
+    ASSERT_TRUE(chain.pinBase(m_root, LinkAtBase::Follow));
+    ASSERT_TRUE(chain.pinChild(L"gone", Creation::Yes));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), chain.removeLast());
+    EXPECT_FALSE(testfiles::exists(m_root + L"gone"));
+    EXPECT_EQ(L"\\\\?\\" + m_root, chain.folder());
+    // A folder that is not empty stays, with the system's reason.
+    ASSERT_TRUE(chain.pinChild(L"outside", Creation::No));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_DIR_NOT_EMPTY), chain.removeLast());
+    EXPECT_TRUE(testfiles::exists(m_outside + L"precious.txt"));
+}
+
 } // namespace

@@ -237,12 +237,8 @@ TEST_F(QXFolderGuardTest, HeldFolderCannotBeRenamedOrReplaced)
     const std::wstring moved = guardFolder() + L"\\moved";
     const BOOL renamed = MoveFileW(folder.c_str(), moved.c_str());
     const DWORD error = GetLastError();
-    if (renamed) {
+    if (renamed)
         MoveFileW(moved.c_str(), folder.c_str());
-        if (testlinks::isWine())
-            GTEST_SKIP() << "Wine renames a folder that another handle holds without delete sharing; "
-                            "Windows refuses with a sharing violation";
-    }
     EXPECT_FALSE(renamed);
     EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), error);
     // The folder above it is held too, so the road to it cannot be turned elsewhere.
@@ -267,5 +263,44 @@ TEST_F(QXFolderGuardTest, FolderThatIsALinkIsRefusedEvenToAPlainFolder)
     chain.release();
     testlinks::removeLink(guardFolder() + L"\\link");
 }
+
+// The folders the guard must cover by its own list, whatever the known-folder manager of a
+// system lists besides.
+struct CoveredCase {
+    const char* name;
+    const KNOWNFOLDERID* id;
+};
+
+void PrintTo(const CoveredCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OwnListTest : public ::testing::TestWithParam<CoveredCase> {};
+
+TEST_P(OwnListTest, CoversTheFolderWithoutTheKnownFolderManager)
+{
+    const std::wstring folder = knownFolder(*GetParam().id);
+    if (folder.empty() || GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "this system has no such folder";
+    QXFolderChain chain;
+    EXPECT_NE(Verdict::Allowed, QXFolderGuard::check(folder, &chain, QXFolderGuard::Sources::OwnList))
+        << testfiles::toUtf8(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OwnListTest, ::testing::Values(
+    CoveredCase{"Desktop", &FOLDERID_Desktop}, CoveredCase{"Documents", &FOLDERID_Documents},
+    CoveredCase{"Downloads", &FOLDERID_Downloads}, CoveredCase{"Music", &FOLDERID_Music},
+    CoveredCase{"Pictures", &FOLDERID_Pictures}, CoveredCase{"Videos", &FOLDERID_Videos},
+    CoveredCase{"Favorites", &FOLDERID_Favorites}, CoveredCase{"Links", &FOLDERID_Links},
+    CoveredCase{"SavedGames", &FOLDERID_SavedGames}, CoveredCase{"Contacts", &FOLDERID_Contacts},
+    CoveredCase{"Templates", &FOLDERID_Templates}, CoveredCase{"RoamingAppData", &FOLDERID_RoamingAppData},
+    CoveredCase{"LocalAppData", &FOLDERID_LocalAppData}, CoveredCase{"Profile", &FOLDERID_Profile},
+    CoveredCase{"StartMenu", &FOLDERID_StartMenu}, CoveredCase{"Programs", &FOLDERID_Programs},
+    CoveredCase{"Startup", &FOLDERID_Startup}, CoveredCase{"ProgramFiles", &FOLDERID_ProgramFiles},
+    CoveredCase{"ProgramData", &FOLDERID_ProgramData}, CoveredCase{"Public", &FOLDERID_Public},
+    CoveredCase{"PublicDesktop", &FOLDERID_PublicDesktop}, CoveredCase{"Windows", &FOLDERID_Windows},
+    CoveredCase{"System", &FOLDERID_System}, CoveredCase{"Fonts", &FOLDERID_Fonts}),
+    [](const ::testing::TestParamInfo<CoveredCase>& info) { return std::string(info.param.name); });
 
 } // namespace

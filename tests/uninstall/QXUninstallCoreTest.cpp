@@ -122,6 +122,7 @@ TEST_F(QXUninstallCoreTest, RemoveShortcutsDeletesOursAndKeepsOthers)
 
 TEST_F(QXUninstallCoreTest, SilentCoreReportsNothing)
 {
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"uninstall.exe", "x"));
     ASSERT_TRUE(testfiles::writeFile(m_product + L"file.txt", "x"));
     RecordingObserver observer;
     QXUninstallCore core(&observer);
@@ -135,6 +136,7 @@ TEST_F(QXUninstallCoreTest, SilentCoreReportsNothing)
 
 TEST_F(QXUninstallCoreTest, BackgroundCleanerIsJoinedByTheCore)
 {
+    ASSERT_TRUE(testfiles::writeFile(m_product + L"uninstall.exe", "x"));
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(testfiles::writeFile(m_product + L"f" + std::to_wstring(i), "x"));
     RecordingObserver observer;
