@@ -555,6 +555,81 @@ TEST_F(AnchorsTest, LoopSettlesWithOneDiagnosticPerRefusedPass)
     EXPECT_EQ(debug.count(), 0);
 }
 
+// Layouts without a loop in which one update both resizes and moves its item: no diagnostic,
+// and the geometry the lines give. (Parent 300 x 200; sibling at (100, 50), 60 x 30.)
+struct NoLoopCase {
+    const char* name;
+    AnchorStep build;
+    KmRectF expected;
+};
+
+void PrintTo(const NoLoopCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AnchorNoLoopTest : public AnchorsTest, public ::testing::WithParamInterface<NoLoopCase> {};
+
+TEST_P(AnchorNoLoopTest, LaysOutWithoutALoopDiagnostic)
+{
+    const NoLoopCase& c = GetParam();
+    DebugCapture debug;
+    c.build(*item->anchors(), item, &parent, sibling, nephew);
+    EXPECT_EQ(debug.texts(), std::vector<std::wstring>());
+    EXPECT_EQ(item->geometry(), c.expected);
+    // And it keeps following without one: the parent grows, the sibling moves and grows.
+    debug.clear();
+    parent.resize(400, 300);
+    sibling->setPos(KmPointF(110, 60));
+    sibling->resize(70, 40);
+    EXPECT_EQ(debug.texts(), std::vector<std::wstring>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Anchors, AnchorNoLoopTest,
+    ::testing::Values(
+        NoLoopCase{"RightThenLeftOnTheParent",
+                   [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* p, KmGraphicsItem*, KmGraphicsItem*) {
+                       a.setRight(KmAnchorLine(p, L::Right));
+                       a.setLeft(KmAnchorLine(p, L::Left));
+                   },
+                   KmRectF(0, 6, 300, 40)},
+        NoLoopCase{"BottomThenTopOnTheParent",
+                   [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* p, KmGraphicsItem*, KmGraphicsItem*) {
+                       a.setBottom(KmAnchorLine(p, L::Bottom));
+                       a.setTop(KmAnchorLine(p, L::Top));
+                   },
+                   KmRectF(5, 0, 50, 200)},
+        NoLoopCase{"MarginsAfterFourLines",
+                   [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* p, KmGraphicsItem*, KmGraphicsItem*) {
+                       a.setLeft(KmAnchorLine(p, L::Left));
+                       a.setRight(KmAnchorLine(p, L::Right));
+                       a.setTop(KmAnchorLine(p, L::Top));
+                       a.setBottom(KmAnchorLine(p, L::Bottom));
+                       a.setMargins(10);
+                   },
+                   KmRectF(10, 10, 280, 180)},
+        NoLoopCase{"LeftOnTheParentRightOnTheSibling",
+                   [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* p, KmGraphicsItem* s, KmGraphicsItem*) {
+                       a.setRight(KmAnchorLine(s, L::Left));
+                       a.setLeft(KmAnchorLine(p, L::Left));
+                   },
+                   KmRectF(0, 6, 100, 40)},
+        NoLoopCase{"TopOnTheSiblingBottomOnTheParent",
+                   [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* p, KmGraphicsItem* s, KmGraphicsItem*) {
+                       a.setBottom(KmAnchorLine(p, L::Bottom));
+                       a.setTop(KmAnchorLine(s, L::Bottom));
+                   },
+                   KmRectF(5, 80, 50, 120)},
+        NoLoopCase{"FillWithMarginsAfterwards",
+                   [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* p, KmGraphicsItem*, KmGraphicsItem*) {
+                       a.setFill(p);
+                       a.setLeftMargin(4);
+                       a.setTopMargin(3);
+                   },
+                   KmRectF(4, 3, 296, 197)}),
+    [](const ::testing::TestParamInfo<NoLoopCase>& info) { return std::string(info.param.name); });
+
 TEST_F(AnchorsTest, VerticalLoopReportsTheVerticalAxis)
 {
     item->anchors()->setTop(KmAnchorLine(sibling, L::Bottom));
