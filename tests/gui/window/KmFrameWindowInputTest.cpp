@@ -3,7 +3,9 @@
 
 #include "WindowTestSupport.h"
 
+#include "gui/core/KmEventSignalDispatch.h"
 #include "gui/core/KmWeakPtr.h"
+#include "gui/event/KmWinEventBase.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
 #include "gui/window/KmHostWindow.h"
 #include "gui/window/KmWindow.h"
@@ -48,6 +50,52 @@ TEST_F(WindowTest, ClickAtTheAccessibleCentreOfAButtonClicksItOnce)
     EXPECT_EQ(window->secondClicks, 0);
     // The press and the release both reached the button: its pressed look is gone again.
     EXPECT_FALSE(window->first->background()->isPressed());
+    delete window;
+}
+
+namespace {
+
+// Counts the user messages `message` that reach a window, after everything posted before them.
+struct MessageMarker : KmSlotReceiver {
+    unsigned message = 0;
+    int seen = 0;
+    void onWindowEvent(KmGraphicsItem*, KmEvent* event)
+    {
+        if (static_cast<KmWindowEvent*>(event)->message() == message)
+            ++seen;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowTest, AReleasePostedByAnotherProgramAfterARealClickClicksNothing)
+{
+    REQUIRE_REAL_INPUT();
+    TestWindow* window = new TestWindow;
+    MessageMarker marker;
+    marker.message = WM_APP + 11;
+    window->eventSignals()->connect(KmWindowEvent::staticMetaObject(), &marker, &MessageMarker::onWindowEvent);
+    showAndSettle(window);
+    const HWND hwnd = window->nativeHandle();
+    const accessprobe::Item first = item(L"firstButton");
+    ASSERT_TRUE(realinput::click(first.centreX(), first.centreY()));
+    ASSERT_TRUE(realinput::waitFor([&] { return window->firstClicks == 1; }));
+
+    // Releases with no press before them, at the button's centre in client coordinates.
+    const RECT r = windowRect(hwnd);
+    const unsigned long at = MAKELPARAM(first.centreX() - r.left, first.centreY() - r.top);
+    ASSERT_TRUE(accessprobe::postFromOtherProcess(hwnd, WM_LBUTTONUP, 0, at));
+    ASSERT_TRUE(accessprobe::postFromOtherProcess(hwnd, WM_LBUTTONUP, MK_LBUTTON, at));
+    ASSERT_TRUE(accessprobe::postFromOtherProcess(hwnd, WM_APP + 11, 0, 0));
+    // Posted messages arrive in order: once the marker is in, so are the releases.
+    ASSERT_TRUE(realinput::waitFor([&] { return marker.seen == 1; }));
+    EXPECT_EQ(window->firstClicks, 1);
+    EXPECT_EQ(window->secondClicks, 0);
+    EXPECT_FALSE(window->first->background()->isPressed());
+    // The button still clicks for a real press and release.
+    realinput::settle(600); // apart from the first click, or the two make a double click
+    ASSERT_TRUE(realinput::click(first.centreX(), first.centreY()));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->firstClicks == 2; }));
     delete window;
 }
 
