@@ -471,6 +471,9 @@ void KmGraphicsItem::setParentItem(KmGraphicsItem* parent)
             m_scene->addTopLevel(this);
         else if (!oldParent)
             m_scene->removeTopLevel(this);
+        // The scene's observers may have deleted the scene, and this item with it.
+        if (guarded && !self)
+            return;
     }
     if (oldParent)
         oldParent->removeChild(this);

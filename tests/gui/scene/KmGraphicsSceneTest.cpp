@@ -19,6 +19,8 @@
 #include "gui/scene/KmGraphicsView.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/scene/KmSceneObserver.h"
+#include "GuardedHeap.h"
+#include "gui/core/KmWeakPtr.h"
 
 using scenetest::ColorItem;
 using scenetest::RecordingRouter;
@@ -615,5 +617,106 @@ INSTANTIATE_TEST_SUITE_P(
                       ObserverDeletionCase{"AboutToBeRemoved", KmSceneObserver::ItemAboutToBeRemoved, true},
                       ObserverDeletionCase{"Removed", KmSceneObserver::ItemRemoved, true}),
     [](const ::testing::TestParamInfo<ObserverDeletionCase>& info) { return std::string(info.param.name); });
+
+// A scene and items on pages of their own that are decommitted when they are freed, so that
+// any use of them after an observer deleted them crashes the test.
+class GuardedScene : public KmGraphicsScene {
+public:
+    static void* operator new(std::size_t size) noexcept { return guardedheap::allocate(size); }
+    static void operator delete(void* memory) noexcept { guardedheap::release(memory); }
+};
+
+class GuardedItem : public KmGraphicsItem {
+public:
+    using KmGraphicsItem::KmGraphicsItem;
+    static void* operator new(std::size_t size) noexcept { return guardedheap::allocate(size); }
+    static void operator delete(void* memory) noexcept { guardedheap::release(memory); }
+};
+
+struct SceneDeletionCase {
+    const char* name;
+    int code;            // the notification on which the observer deletes the scene
+    bool byRemoval;      // the walk is a removal (else an addition)
+    bool deletesItems;   // the scene deletes its top-level items when it goes
+    bool itemsGo;        // and the tree had joined it, so it goes with the scene
+};
+
+void PrintTo(const SceneDeletionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SceneDeletionTest : public ::testing::TestWithParam<SceneDeletionCase> {};
+
+TEST_P(SceneDeletionTest, AnObserverThatDeletesTheSceneEndsTheWalk)
+{
+    const SceneDeletionCase& c = GetParam();
+    static KmGraphicsScene* doomed = nullptr;
+    static KmGraphicsItem* trigger = nullptr;
+    static int triggerCode = -1;
+    class Deleter : public KmSceneObserver {
+    public:
+        void sceneChanged(int code, KmGraphicsScene* scene, KmGraphicsItem* item) override
+        {
+            ++seen;
+            if (code == triggerCode && item == trigger && scene == doomed) {
+                doomed = nullptr;
+                delete scene;
+            }
+        }
+        void sceneDetached(KmGraphicsScene*) override { ++detached; }
+        int seen = 0;
+        int detached = 0;
+    } deleter;
+    KmGraphicsScene* scene = new GuardedScene;
+    if (c.deletesItems)
+        scene->setFlag(KmGraphicsScene::DeletesTopLevelItems);
+    KmGraphicsItem* top = new GuardedItem;
+    KmGraphicsItem* middle = new GuardedItem(top);
+    KmGraphicsItem* leaf = new GuardedItem(middle);
+    KmGraphicsItem* last = new GuardedItem(top);
+    KmWeakPtr<KmRttiObject> topWatch(top);
+    if (c.byRemoval)
+        scene->addItem(top);
+    scene->addObserver(&deleter);
+    doomed = scene;
+    // The top-level notifications name the top item, the others the middle one.
+    trigger = (c.code == KmSceneObserver::TopLevelItemAdded || c.code == KmSceneObserver::TopLevelItemRemoved)
+        ? top : middle;
+    triggerCode = c.code;
+    if (c.byRemoval)
+        scene->removeItem(top);
+    else
+        scene->addItem(top);
+    ASSERT_EQ(doomed, nullptr) << "the observer deleted the scene";
+    EXPECT_EQ(deleter.detached, 1);
+    EXPECT_EQ(deleter.scene(), nullptr);
+    if (c.itemsGo) {
+        EXPECT_TRUE(topWatch.isNull()) << "the scene took its top-level item with it";
+        return;
+    }
+    ASSERT_FALSE(topWatch.isNull());
+    for (KmGraphicsItem* each : {top, middle, leaf, last})
+        EXPECT_EQ(each->scene(), nullptr);
+    // The tree is whole and works without a scene.
+    ASSERT_EQ(top->childItems().size(), 2u);
+    last->setX(5);
+    delete top;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scene, SceneDeletionTest,
+    ::testing::Values(
+        SceneDeletionCase{"AboutToBeAdded", KmSceneObserver::ItemAboutToBeAdded, false, false, false},
+        SceneDeletionCase{"Added", KmSceneObserver::ItemAdded, false, false, false},
+        SceneDeletionCase{"TopLevelAdded", KmSceneObserver::TopLevelItemAdded, false, false, false},
+        SceneDeletionCase{"AboutToBeRemoved", KmSceneObserver::ItemAboutToBeRemoved, true, false, false},
+        SceneDeletionCase{"Removed", KmSceneObserver::ItemRemoved, true, false, false},
+        SceneDeletionCase{"TopLevelRemoved", KmSceneObserver::TopLevelItemRemoved, true, false, false},
+        SceneDeletionCase{"AddedWithItsItems", KmSceneObserver::ItemAdded, false, true, true},
+        SceneDeletionCase{"TopLevelAddedBeforeItJoined", KmSceneObserver::TopLevelItemAdded, false, true, false},
+        SceneDeletionCase{"AboutToBeRemovedWithItsItems", KmSceneObserver::ItemAboutToBeRemoved, true, true, true},
+        SceneDeletionCase{"RemovedWithItsItems", KmSceneObserver::ItemRemoved, true, true, true}),
+    [](const ::testing::TestParamInfo<SceneDeletionCase>& info) { return std::string(info.param.name); });
 
 } // namespace
