@@ -307,6 +307,41 @@ TEST_F(WindowTest, MaximisedWindowOverhangsTheWorkAreaWithoutShadowOrCorners)
     delete window;
 }
 
+TEST_F(WindowTest, AMaximiseCommandFromAnotherProgramMaximisesOnlyAResizableWindow)
+{
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    for (bool resizable : {true, false}) {
+        for (bool post : {false, true}) {
+            TestWindow* window = new TestWindow;
+            window->setAttribute(KmFrameWindow::AttrResizable, resizable);
+            showAndSettle(window);
+            const HWND hwnd = window->nativeHandle();
+            const RECT before = windowRect(hwnd);
+            const KmRect geometry = window->geometry();
+            bool zoomed = false;
+            // Read at once: Wine without a window manager gives a layered window its old
+            // size back a moment later.
+            if (post) {
+                ASSERT_TRUE(accessprobe::postFromOtherProcess(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0));
+                realinput::waitFor([&] { return (zoomed = IsZoomed(hwnd) != FALSE); }, 1000);
+            } else {
+                ASSERT_TRUE(accessprobe::sendFromOtherProcess(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0));
+                zoomed = IsZoomed(hwnd) != FALSE;
+            }
+            const std::string what = std::string(resizable ? "resizable" : "fixed-size") + (post ? ", posted" : ", sent");
+            EXPECT_EQ(zoomed, resizable) << what;
+            if (!resizable) {
+                const RECT after = windowRect(hwnd);
+                EXPECT_TRUE(EqualRect(&before, &after)) << what;
+                EXPECT_EQ(window->geometry(), geometry) << what;
+                EXPECT_TRUE(window->border()->isVisible()) << what << ": laid out as maximised";
+            }
+            delete window;
+        }
+    }
+}
+
 TEST_F(WindowTest, AltF4GoesToDefaultProcessingAndClosesTheWindow)
 {
     REQUIRE_REAL_INPUT();
