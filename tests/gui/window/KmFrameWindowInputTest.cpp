@@ -154,6 +154,84 @@ TEST_F(WindowTest, HoverFadesTheHoverImageInAndLeavingTheWindowFadesItOut)
     delete window;
 }
 
+namespace {
+
+// Counts the mouse moves the thread takes out of its queue for one window.
+class MoveCounter {
+public:
+    explicit MoveCounter(HWND hwnd)
+    {
+        s_hwnd = hwnd;
+        s_moves = 0;
+        m_hook = SetWindowsHookExW(WH_GETMESSAGE, &MoveCounter::hook, nullptr, GetCurrentThreadId());
+    }
+    ~MoveCounter()
+    {
+        if (m_hook)
+            UnhookWindowsHookEx(m_hook);
+    }
+    MoveCounter(const MoveCounter&) = delete;
+    MoveCounter& operator=(const MoveCounter&) = delete;
+    int moves() const { return s_moves; }
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const MSG* message = reinterpret_cast<const MSG*>(lParam);
+        if (code == HC_ACTION && wParam == PM_REMOVE && message && message->hwnd == s_hwnd
+            && (message->message == WM_MOUSEMOVE || message->message == WM_NCMOUSEMOVE))
+            ++s_moves;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static HWND s_hwnd;
+    static int s_moves;
+    HHOOK m_hook = nullptr;
+};
+
+HWND MoveCounter::s_hwnd = nullptr;
+int MoveCounter::s_moves = 0;
+
+} // namespace
+
+TEST_F(WindowTest, ComingStraightBackOntoAButtonAfterLeavingFromItHoversAtOnce)
+{
+    REQUIRE_REAL_INPUT();
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    const HWND hwnd = window->nativeHandle();
+    const POINT away = outside(hwnd);
+    const accessprobe::Item first = item(L"firstButton");
+    const accessprobe::Item second = item(L"secondButton");
+    ASSERT_TRUE(realinput::moveTo(away.x, away.y));
+    realinput::settle(100);
+    MoveCounter counter(hwnd);
+    // Each round: onto a button, straight out of the window from it, and straight back with
+    // one move, which shows the hover at once; onto the same button at another point, onto
+    // the other button, and onto the very pixel it left from.
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(realinput::moveTo(first.centreX(), first.centreY()));
+        ASSERT_TRUE(realinput::waitFor([&] { return window->first->background()->isHovered(); })) << round;
+        ASSERT_TRUE(realinput::moveTo(away.x, away.y));
+        ASSERT_TRUE(realinput::waitFor([&] { return !window->first->background()->isHovered(); })) << round;
+        realinput::settle(100);
+        KmPushButton* target = round == 1 ? window->second : window->first;
+        const int x = round == 0 ? first.centreX() + 4 : round == 1 ? second.centreX() : first.centreX();
+        const int y = round == 0 ? first.centreY() + 2 : round == 1 ? second.centreY() : first.centreY();
+        const int movesBefore = counter.moves();
+        ASSERT_TRUE(realinput::moveTo(x, y));
+        const bool hovered = realinput::waitFor([&] { return target->background()->isHovered(); }, 1500);
+        if (!hovered && round == 2 && counter.moves() == movesBefore)
+            GTEST_SKIP() << "Wine: the pointer came back onto the pixel where the window last saw it, and no "
+                            "mouse move reached the window at all (on Windows the return is a move like any other); "
+                            "returns to other points hovered at once";
+        EXPECT_TRUE(hovered) << round;
+        ASSERT_TRUE(realinput::moveTo(away.x, away.y));
+        ASSERT_TRUE(realinput::waitFor([&] { return !target->background()->isHovered(); })) << round;
+        realinput::settle(100);
+    }
+    delete window;
+}
+
 TEST_F(WindowTest, DraggingTheBackgroundMovesTheWindowAndItsGeometry)
 {
     REQUIRE_REAL_INPUT();
