@@ -457,6 +457,10 @@ bool KmGraphicsScene::focusNextPrevChild(bool next)
     KmGraphicsItem* endMark = next ? start : start->previousInFocusChain();
     KmGraphicsItem* candidate = endMark;
     if (focus) {
+        // Round the whole chain from the focus item back to it, so that Tab goes on to the
+        // next focusable item of the window (OK to Cancel), wrapping, and not only into the
+        // focused item's own descendants.
+        endMark = focus;
         candidate = next ? focus->nextInFocusChain() : focus->previousInFocusChain();
         if (candidate == endMark)
             return false;
@@ -467,7 +471,7 @@ bool KmGraphicsScene::focusNextPrevChild(bool next)
     std::size_t steps = std::size_t(m_itemCount) + 1;
     while (candidate && steps-- > 0) {
         if (candidate->testFlag(KmGraphicsItem::Focusable) && candidate->isEnabled() && candidate->isVisibleTo(nullptr)
-            && (candidate->focusPolicy() & KmGraphicsItem::TabFocus) && (!focus || focus->isAncestorOf(candidate))) {
+            && (candidate->focusPolicy() & KmGraphicsItem::TabFocus)) {
             setFocusItem(candidate, reason);
             return true;
         }

@@ -482,12 +482,112 @@ TEST_F(SceneFocusTest, TabWithNothingFocusedGoesToTheFirstFocusableItem)
     EXPECT_EQ(scene.role(KmGraphicsScene::TabChainStartRole), first);
     EXPECT_TRUE(scene.focusNextPrevChild(true));
     EXPECT_EQ(scene.focusItem(), first);
-    // Every item is its own next in the chain, so Tab leaves the focus where it is.
-    EXPECT_FALSE(scene.focusNextPrevChild(true));
+    // On to the next focusable item, and round again.
+    EXPECT_TRUE(scene.focusNextPrevChild(true));
+    EXPECT_EQ(scene.focusItem(), second);
+    EXPECT_TRUE(scene.focusNextPrevChild(true));
     EXPECT_EQ(scene.focusItem(), first);
     delete plain;
     delete first;
     delete second;
+}
+
+// A window as the uninstaller's are built: a top-level frame (focusable by click only) with
+// a content item holding OK and Cancel, a hidden and a disabled button between them, a
+// label that takes no focus, and a second top-level tree with one more button.
+class TabOrderTest : public SceneFocusTest {
+protected:
+    void SetUp() override
+    {
+        frame = new KmGraphicsItem(nullptr, &scene);
+        frame->setFlag(KmGraphicsItem::Focusable);
+        frame->setFocusPolicy(KmGraphicsItem::ClickFocus);
+        KmGraphicsItem* content = new KmGraphicsItem(frame);
+        ok = button(content, "ok");
+        hidden = button(content, "hidden");
+        hidden->setVisible(false);
+        disabled = button(content, "disabled");
+        disabled->setEnabled(false);
+        new KmGraphicsItem(content); // a label
+        cancel = button(content, "cancel");
+        // Stacked below OK: stacking plays no part in the order.
+        cancel->setZValue(-1);
+        KmGraphicsItem* other = new KmGraphicsItem(nullptr, &scene);
+        help = button(other, "help");
+    }
+    KmGraphicsItem* button(KmGraphicsItem* parent, const char* name)
+    {
+        KmGraphicsItem* item = new KmGraphicsItem(parent);
+        item->setName(KmString(name));
+        item->setFlag(KmGraphicsItem::Focusable);
+        item->setFocusPolicy(KmGraphicsItem::TabFocus | KmGraphicsItem::ClickFocus);
+        return item;
+    }
+    std::vector<KmGraphicsItem*> walk(bool next, int steps)
+    {
+        std::vector<KmGraphicsItem*> seen;
+        for (int i = 0; i < steps; ++i) {
+            EXPECT_TRUE(scene.focusNextPrevChild(next)) << i;
+            seen.push_back(scene.focusItem());
+        }
+        return seen;
+    }
+    void TearDown() override
+    {
+        scene.clearFocus();
+        while (!scene.topLevelItems().empty())
+            delete scene.topLevelItems().front();
+    }
+    KmGraphicsItem* frame = nullptr;
+    KmGraphicsItem* ok = nullptr;
+    KmGraphicsItem* hidden = nullptr;
+    KmGraphicsItem* disabled = nullptr;
+    KmGraphicsItem* cancel = nullptr;
+    KmGraphicsItem* help = nullptr;
+};
+
+TEST_F(TabOrderTest, TabGoesThroughEveryFocusableItemInOrderAndWraps)
+{
+    scene.setFocusItem(ok, KmFocusEvent::MouseFocusReason);
+    EXPECT_EQ(walk(true, 4), (std::vector<KmGraphicsItem*>{cancel, help, ok, cancel}));
+}
+
+TEST_F(TabOrderTest, ShiftTabGoesBackwardsAndWraps)
+{
+    scene.setFocusItem(ok, KmFocusEvent::MouseFocusReason);
+    EXPECT_EQ(walk(false, 4), (std::vector<KmGraphicsItem*>{help, cancel, ok, help}));
+}
+
+TEST_F(TabOrderTest, FromAnItemThatTakesNoTabFocusTabStillMovesOn)
+{
+    // The frame itself has the focus (a click on its background).
+    scene.setFocusItem(frame, KmFocusEvent::MouseFocusReason);
+    EXPECT_EQ(walk(true, 1), std::vector<KmGraphicsItem*>{ok});
+    scene.setFocusItem(frame, KmFocusEvent::MouseFocusReason);
+    EXPECT_EQ(walk(false, 1), std::vector<KmGraphicsItem*>{help});
+}
+
+TEST_F(TabOrderTest, ShownAndEnabledAgainTheyTakeTheirPlace)
+{
+    hidden->setVisible(true);
+    disabled->setEnabled(true);
+    scene.setFocusItem(ok, KmFocusEvent::MouseFocusReason);
+    EXPECT_EQ(walk(true, 4), (std::vector<KmGraphicsItem*>{hidden, disabled, cancel, help}));
+}
+
+TEST_F(TabOrderTest, TheOnlyFocusableItemKeepsTheFocusAndTabIsNotTaken)
+{
+    cancel->setEnabled(false);
+    help->setVisible(false);
+    scene.setFocusItem(ok, KmFocusEvent::MouseFocusReason);
+    EXPECT_FALSE(scene.focusNextPrevChild(true));
+    EXPECT_FALSE(scene.focusNextPrevChild(false));
+    EXPECT_EQ(scene.focusItem(), ok);
+}
+
+TEST_F(TabOrderTest, ShiftTabWithNothingFocusedGoesToTheLastFocusableItem)
+{
+    EXPECT_EQ(walk(false, 1), std::vector<KmGraphicsItem*>{help});
 }
 
 TEST_F(SceneFocusTest, ItemMadeFocusableAfterJoiningStartsTheTabChain)

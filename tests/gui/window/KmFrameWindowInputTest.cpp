@@ -481,6 +481,31 @@ TEST_F(WindowTest, EnterPressesTheFocusedOrDefaultButtonAndEscTheCancelButton)
     delete window;
 }
 
+TEST_F(WindowTest, TabAndShiftTabMoveTheFocusFromButtonToButtonAndWrap)
+{
+    REQUIRE_REAL_INPUT();
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    focus(window);
+    // A click gives the first button the focus.
+    const accessprobe::Item first = item(L"firstButton");
+    ASSERT_TRUE(realinput::click(first.centreX(), first.centreY()));
+    ASSERT_TRUE(realinput::waitFor([&] { return window->first->hasFocus(); }));
+
+    ASSERT_TRUE(realinput::key("Tab"));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->second->hasFocus(); })) << "on to the next button";
+    EXPECT_TRUE(realinput::waitFor([&] { return window->second->background()->isFocused(); }));
+    ASSERT_TRUE(realinput::key("Tab"));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->first->hasFocus(); })) << "round to the first";
+    ASSERT_TRUE(realinput::key("shift+Tab"));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->second->hasFocus(); })) << "Shift+Tab goes back";
+    // Enter presses the button Tab came to.
+    ASSERT_TRUE(realinput::key("Return"));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->secondClicks == 1; }));
+    EXPECT_EQ(window->firstClicks, 1);
+    delete window;
+}
+
 TEST_F(WindowTest, CloseFromInsideAClickKeepsTheHostUntilTheClickReturnsThenDeletesTheWindow)
 {
     REQUIRE_REAL_INPUT();
