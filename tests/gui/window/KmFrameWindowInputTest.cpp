@@ -486,7 +486,10 @@ TEST_F(WindowTest, TabAndShiftTabMoveTheFocusFromButtonToButtonAndWrap)
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
     showAndSettle(window);
+    // A click on the backdrop focuses the window itself: Tab goes on to the first button.
     focus(window);
+    ASSERT_TRUE(realinput::key("Tab"));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->first->hasFocus(); })) << "from the window to its first button";
     // A click gives the first button the focus.
     const accessprobe::Item first = item(L"firstButton");
     ASSERT_TRUE(realinput::click(first.centreX(), first.centreY()));
