@@ -467,13 +467,18 @@ void KmGraphicsItem::setParentItem(KmGraphicsItem* parent)
     const bool guarded = !isBeingDestroyed();
     KmGraphicsItem* const oldParent = m_parent;
     if (m_scene && !isBeingDestroyed()) {
+        KmGraphicsScene* const scene = m_scene;
+        bool sceneLives = true;
         if (!parent)
-            m_scene->addTopLevel(this);
+            sceneLives = scene->addTopLevel(this);
         else if (!oldParent)
-            m_scene->removeTopLevel(this);
-        // The scene's observers may have deleted the scene, and this item with it.
+            sceneLives = scene->removeTopLevel(this);
+        // The scene's observers may have deleted the scene, and this item with it; an item
+        // that had just left the scene's top-level list was not found by its destruction.
         if (guarded && !self)
             return;
+        if (!sceneLives)
+            KmGraphicsScene::forgetDeletedScene(this, scene);
     }
     if (oldParent)
         oldParent->removeChild(this);

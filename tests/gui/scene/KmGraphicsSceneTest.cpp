@@ -804,6 +804,35 @@ TEST_P(SceneDeletionTest, AnObserverThatDeletesTheSceneEndsTheWalk)
     delete top;
 }
 
+TEST(KmGraphicsSceneTest, AnObserverThatDeletesTheSceneWhenATopLevelItemGetsAParentIsSurvived)
+{
+    static KmGraphicsScene* doomed = nullptr;
+    class Deleter : public KmSceneObserver {
+    public:
+        void sceneChanged(int code, KmGraphicsScene* scene, KmGraphicsItem*) override
+        {
+            if (code == TopLevelItemRemoved && scene == doomed) {
+                doomed = nullptr;
+                delete scene;
+            }
+        }
+    } deleter;
+    KmGraphicsScene* scene = new GuardedScene;
+    KmGraphicsItem* top = new GuardedItem(nullptr, scene);
+    KmGraphicsItem* child = new GuardedItem(top);
+    KmGraphicsItem* outsider = new GuardedItem;
+    scene->addObserver(&deleter);
+    doomed = scene;
+    // Into a tree that is in no scene: the item leaves the scene's top level, which deletes it.
+    top->setParentItem(outsider);
+    ASSERT_EQ(doomed, nullptr);
+    EXPECT_EQ(top->scene(), nullptr);
+    EXPECT_EQ(child->scene(), nullptr);
+    EXPECT_EQ(top->parentItem(), outsider);
+    ASSERT_EQ(outsider->childItems().size(), 1u);
+    delete outsider;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scene, SceneDeletionTest,
     ::testing::Values(

@@ -28,6 +28,19 @@ POINT outside(HWND hwnd)
     return POINT{r.right + 60, r.bottom + 60};
 }
 
+// Leaves the pointer over the backdrop before the window goes. Wine only learns where the
+// pointer is while it is over one of its windows; a test that ended on a button would leave
+// that pixel as the last known position, and the next test's first move onto the same
+// button would then be no move at all.
+void parkOnBackdrop(HWND hwnd)
+{
+    if (!realinput::unavailableReason().empty())
+        return;
+    const POINT park = backdropPoint(hwnd);
+    realinput::moveTo(park.x, park.y);
+    realinput::settle(100);
+}
+
 double hoverOpacity(KmPushButton* button)
 {
     KmGraphicsMarginsPixmapItem* hover = button->background()->stateItem(KmGraphicsFrameItem::HoverState);
@@ -96,6 +109,7 @@ TEST_F(WindowTest, AReleasePostedByAnotherProgramAfterARealClickClicksNothing)
     realinput::settle(600); // apart from the first click, or the two make a double click
     ASSERT_TRUE(realinput::click(first.centreX(), first.centreY()));
     EXPECT_TRUE(realinput::waitFor([&] { return window->firstClicks == 2; }));
+    parkOnBackdrop(window->nativeHandle());
     delete window;
 }
 
@@ -229,6 +243,7 @@ TEST_F(WindowTest, ComingStraightBackOntoAButtonAfterLeavingFromItHoversAtOnce)
         ASSERT_TRUE(realinput::waitFor([&] { return !target->background()->isHovered(); })) << round;
         realinput::settle(100);
     }
+    parkOnBackdrop(window->nativeHandle());
     delete window;
 }
 
@@ -506,6 +521,7 @@ TEST_F(WindowTest, TabAndShiftTabMoveTheFocusFromButtonToButtonAndWrap)
     ASSERT_TRUE(realinput::key("Return"));
     EXPECT_TRUE(realinput::waitFor([&] { return window->secondClicks == 1; }));
     EXPECT_EQ(window->firstClicks, 1);
+    parkOnBackdrop(window->nativeHandle());
     delete window;
 }
 

@@ -202,6 +202,10 @@ TEST_F(WindowTest, ASizeMessageSentByAnotherProgramWithAWrongSizeChangesNothing)
     if (realinput::unavailableReason().empty()) {
         ASSERT_TRUE(realinput::click(second.centreX(), second.centreY()));
         EXPECT_TRUE(realinput::waitFor([&] { return window->secondClicks == 1; }));
+        // Off the button before the window goes: Wine keeps the last pixel it saw the pointer
+        // at, and a later test's move onto this button would otherwise be no move.
+        realinput::moveTo(windowRect(hwnd).left + 24, windowRect(hwnd).top + 24);
+        realinput::settle(100);
     }
     delete window;
 }
