@@ -87,6 +87,9 @@ KmApplication::~KmApplication()
     if (g_instance == this) {
         g_instance = nullptr;
         InterlockedExchange(&g_guiThreadId, 0);
+        // A quit asked of this application that no loop of it took goes with it: it must not
+        // let a foreign quit message end a later application's loop.
+        InterlockedExchange(&g_quitRequested, 0);
     }
 }
 

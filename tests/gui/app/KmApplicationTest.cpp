@@ -167,6 +167,23 @@ TEST_P(KmApplicationForeignQuitTest, AQuitNobodyAskedForEndsNothing)
     EXPECT_FALSE(takeQuitMessage()) << "nothing is left for a later loop";
 }
 
+TEST_F(KmApplicationTest, AQuitNoLoopTookEndsWithItsApplication)
+{
+    {
+        KmApplication app;
+        KmApplication::quit();
+        // Taken out of the queue by some other pump, not by the application's loop.
+        EXPECT_TRUE(takeQuitMessage());
+    }
+    KmApplication app;
+    const HWND window = makeTestWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PostMessageW(window, WM_QUIT, 5, 0));
+    SetTimer(window, 1, 100, nullptr);
+    EXPECT_EQ(app.exec(), 0);
+    EXPECT_FALSE(IsWindow(window)) << "the foreign quit ended the new application's loop";
+}
+
 INSTANTIATE_TEST_SUITE_P(Quit, KmApplicationForeignQuitTest,
                          ::testing::Values(ForeignQuitCase{"PostedToTheWindow", 0},
                                            ForeignQuitCase{"PostedToTheThread", 1},
