@@ -147,6 +147,9 @@ TEST_F(WindowTest, HoverFadesTheHoverImageInAndLeavingTheWindowFadesItOut)
     const POINT away = outside(window->nativeHandle());
     const POINT background = backdropPoint(window->nativeHandle());
     const accessprobe::Item first = item(L"firstButton");
+    // Over the window first, so that Wine's last known pointer position is not the button's
+    // centre left by an earlier test (then the move onto it below would be no move).
+    parkOnBackdrop(window->nativeHandle());
     ASSERT_TRUE(realinput::moveTo(away.x, away.y));
     realinput::settle(100);
 
@@ -216,6 +219,7 @@ TEST_F(WindowTest, ComingStraightBackOntoAButtonAfterLeavingFromItHoversAtOnce)
     const POINT away = outside(hwnd);
     const accessprobe::Item first = item(L"firstButton");
     const accessprobe::Item second = item(L"secondButton");
+    parkOnBackdrop(hwnd);
     ASSERT_TRUE(realinput::moveTo(away.x, away.y));
     realinput::settle(100);
     MoveCounter counter(hwnd);
