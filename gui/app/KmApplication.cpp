@@ -14,6 +14,10 @@ KmApplication* g_instance = nullptr;
 // The thread that made the current application, for `quit` from other threads, which must
 // not read g_instance while the GUI thread may be clearing it.
 volatile LONG g_guiThreadId = 0;
+// Set by `quit` (from any thread) before its quit message is posted, taken by the loop that
+// receives a quit message: only such a one ends the loop.
+volatile LONG g_quitRequested = 0;
+volatile LONG g_quitCode = 0;
 
 // Fixed and constant-initialised, so that hooks can be added from static constructors and the
 // table never allocates; the library's process singletons are far fewer than this.
@@ -83,6 +87,9 @@ KmApplication::~KmApplication()
     if (g_instance == this) {
         g_instance = nullptr;
         InterlockedExchange(&g_guiThreadId, 0);
+        // A quit asked of this application that no loop of it took goes with it: it must not
+        // let a foreign quit message end a later application's loop.
+        InterlockedExchange(&g_quitRequested, 0);
     }
 }
 
@@ -136,7 +143,11 @@ int KmApplication::exec()
         if (result == -1)
             continue;
         if (result == 0) {
-            code = static_cast<int>(message.wParam);
+            if (InterlockedExchange(&g_quitRequested, 0) == 0) {
+                KmDebugMessage(0) << "KmApplication::exec: a quit message nobody here asked for is ignored";
+                continue;
+            }
+            code = static_cast<int>(InterlockedCompareExchange(&g_quitCode, 0, 0));
             break;
         }
         TranslateMessage(&message);
@@ -146,15 +157,17 @@ int KmApplication::exec()
     return code;
 }
 
-void KmApplication::quit()
+void KmApplication::quit(int code)
 {
+    InterlockedExchange(&g_quitCode, static_cast<LONG>(code));
+    InterlockedExchange(&g_quitRequested, 1);
     const DWORD guiThread = static_cast<DWORD>(InterlockedCompareExchange(&g_guiThreadId, 0, 0));
     if (guiThread == 0 || guiThread == GetCurrentThreadId()) {
-        PostQuitMessage(0);
+        PostQuitMessage(code);
         return;
     }
     // GetMessageW returns 0 for a posted WM_QUIT just as for one from PostQuitMessage.
-    if (!PostThreadMessageW(guiThread, WM_QUIT, 0, 0))
+    if (!PostThreadMessageW(guiThread, WM_QUIT, static_cast<WPARAM>(code), 0))
         KmDebugMessage(0) << "KmApplication::quit: PostThreadMessageW failed, error"
                           << static_cast<unsigned long>(GetLastError());
 }

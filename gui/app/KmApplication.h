@@ -27,14 +27,17 @@ public:
     // The current application, or none.
     static KmApplication* instance();
 
-    // Runs the message loop until a quit message arrives and returns its code. Returns 0 at
-    // once when no window is registered, so that a run without windows needs no quit message.
+    // Runs the message loop until the quit message that `quit` asked for arrives, and returns
+    // its code. Returns 0 at once when no window is registered, so that a run without windows
+    // needs no quit message. Any program on the desktop can post WM_QUIT to our windows or our
+    // thread: a quit message nobody here asked for ends nothing (so a bare PostQuitMessage
+    // does not end this loop either; call `quit`).
     int exec();
-    // Asks the GUI thread's loop to end with code 0. On the GUI thread this is
-    // PostQuitMessage(0); from any other thread the quit message is posted to the GUI thread's
-    // queue, because a quit message posted to the calling thread would end no loop. Without an
-    // application it is PostQuitMessage(0) on the calling thread.
-    static void quit();
+    // Asks the GUI thread's loop to end with `code`. On the GUI thread this is
+    // PostQuitMessage(code); from any other thread the quit message is posted to the GUI
+    // thread's queue, because a quit message posted to the calling thread would end no loop.
+    // Without an application it is PostQuitMessage(code) on the calling thread.
+    static void quit(int code = 0);
 
     // Process singletons that hold GDI+ objects (the image cache, the font cache, the cursor
     // manager, the animation timer, the clipboard window, layer pools) join the application's

@@ -78,8 +78,6 @@ int KmTimerService::setTimer(KmTimer* timer, int interval)
     if (result == 0) {
         KmDebugMessage(0) << "KmTimerService: SetTimer failed, error"
                           << static_cast<unsigned long>(GetLastError());
-        if (m_timers.empty())
-            m_window.reset();
         return -1;
     }
     // With a window, SetTimer's result only says whether it worked (documented as "a nonzero
@@ -92,9 +90,10 @@ void KmTimerService::killTimer(int id)
 {
     if (m_timers.erase(id) == 0)
         return;
+    // The window stays when the last timer stops: a timer that is started and stopped over
+    // and over (the scene's repaint coalescing) would otherwise pay for a new native window
+    // each time.
     KillTimer(m_window.get(), static_cast<UINT_PTR>(id));
-    if (m_timers.empty())
-        m_window.reset();
 }
 
 void KmTimerService::timerFired(int id)
@@ -119,7 +118,9 @@ LRESULT CALLBACK KmTimerService::windowProc(HWND window, UINT message, WPARAM wP
         if (auto* service = reinterpret_cast<KmTimerService*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
             service->timerFired(static_cast<int>(wParam));
         return 0;
-    case WM_DESTROY: SetWindowLongPtrW(window, GWLP_USERDATA, 0); return 1;
+    // The service outlives its window (its destructor destroys it), so the pointer needs no
+    // clearing; and any program may send these two, which must not silence every timer.
+    case WM_DESTROY:
     case WM_NCDESTROY: return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -12,7 +12,7 @@ class KmTimer;
 
 // The one hidden native window that receives the Win32 timer messages of every KmTimer and
 // turns each into the timer's timeout signal. The window ("KmTimerServiceWindow", a pop-up
-// that is never shown) exists exactly while at least one timer runs.
+// that is never shown) is made when the first timer starts and kept for the service's life.
 //
 // One process-wide instance, created on first use; GUI thread only.
 class KmTimerService : public KmPoolAllocated {
@@ -29,7 +29,7 @@ public:
     // Ids count up from 1 and skip those in use, so an id is only reused after its timer has
     // stopped and the counter has come round.
     int setTimer(KmTimer* timer, int interval);
-    // Stops the timer of the id; the window goes when no timer is left.
+    // Stops the timer of the id; the window stays.
     void killTimer(int id);
 
     HWND window() const { return m_window.get(); }

@@ -157,7 +157,11 @@ void KmDefaultSceneEventHandler::mouseUp(KmMouseUpEvent* event)
     m_pressActive = false;
     const KmLifeGuard self(this);
 
-    if (KmGraphicsItem* pressed = owner->role(KmGraphicsScene::PressItemRole)) {
+    // The release ends the press: a later release without a press of its own (one posted by
+    // another program, say) must not click the last pressed item again.
+    KmGraphicsItem* const pressed = owner->role(KmGraphicsScene::PressItemRole);
+    owner->setRole(KmGraphicsScene::PressItemRole, nullptr);
+    if (pressed) {
         if (event->resolveTarget(owner) == pressed) {
             event->setTarget(pressed);
             event->mapToItem(pressed);

@@ -377,10 +377,19 @@ bool KmMessageTranslator::dispatchStep(const Step& step, UINT message, WPARAM wP
         const RECT rect = windowRect();
         KmResizeEvent event;
         event.setHwnd(m_window);
-        event.setSizeType(static_cast<int>(w));
+        // Any program may send WM_SIZE with any parameters: the size and its kind are taken
+        // from the window itself, which is what the message reports on anyway. (Without a
+        // native window there is nothing to ask, and nobody else to send it.)
+        RECT client = {0, 0, 0, 0};
+        if (m_window && GetClientRect(m_window, &client)) {
+            event.setSizeType(IsIconic(m_window) ? SIZE_MINIMIZED : IsZoomed(m_window) ? SIZE_MAXIMIZED : SIZE_RESTORED);
+            event.setClientSize(KmSizeF(client.right - client.left, client.bottom - client.top));
+        } else {
+            event.setSizeType(static_cast<int>(w));
+            event.setClientSize(KmSizeF(LOWORD(l), HIWORD(l)));
+        }
         event.setWindowRect(KmRect::fromEdges(rect.left, rect.top, rect.right - 1, rect.bottom - 1));
         event.setWindowSize(KmSizeF(rect.right - rect.left, rect.bottom - rect.top));
-        event.setClientSize(KmSizeF(LOWORD(l), HIWORD(l)));
         return send(&event, outcome);
     }
     case Kind::WindowMove: {

@@ -443,10 +443,13 @@ void KmAnchors::updateHorizontal()
     // Setting the item's geometry notifies listeners, and one of them may delete the item
     // (and these anchors with it).
     KmWeakPtr<KmRttiObject> item(m_item);
+    ++m_applying;
     if (hasWidth)
         m_item->setWidth(width);
     if (item && hasX)
         m_item->setX(x);
+    if (item)
+        --m_applying;
     if (item)
         leaveGuard(HorizontalGuard);
 }
@@ -497,10 +500,13 @@ void KmAnchors::updateVertical()
         }
     }
     KmWeakPtr<KmRttiObject> item(m_item);
+    ++m_applying;
     if (hasHeight)
         m_item->setHeight(height);
     if (item && hasY)
         m_item->setY(y);
+    if (item)
+        --m_applying;
     if (item)
         leaveGuard(VerticalGuard);
 }
@@ -522,9 +528,12 @@ void KmAnchors::updateFill()
     const KmRectF target = m_fill->rect();
     const KmRectF rect(own.x(), own.y(), target.width() - lm - rm, target.height() - tm - bm);
     KmWeakPtr<KmRttiObject> item(m_item);
+    ++m_applying;
     m_item->setPos(pos);
     if (item)
         m_item->setRect(rect);
+    if (item)
+        --m_applying;
     if (item)
         leaveGuard(FillGuard);
 }
@@ -548,7 +557,10 @@ void KmAnchors::updateCenterIn()
                        m_centerIn->y() + half(m_centerIn->height()) - half(m_item->height()) + vc);
     }
     KmWeakPtr<KmRttiObject> item(m_item);
+    ++m_applying;
     m_item->setPos(pos);
+    if (item)
+        --m_applying;
     if (item)
         leaveGuard(CenterInGuard);
 }
@@ -559,6 +571,12 @@ void KmAnchors::itemChanged(std::uint32_t mask, KmGraphicsItem* item, const KmVa
                             const KmVariant& oldValue)
 {
     if (!m_item || !item)
+        return;
+    // The item's own change made by an update here (one update may both resize and move its
+    // item, and hears both): that update is still applying what it computed, so a nested
+    // pass would only repeat it, and counted against the nesting guard it would be taken for
+    // a loop. A real loop comes back through a target and is still counted.
+    if (item == m_item && m_applying > 0)
         return;
     const bool isParent = item == m_item->parentItem();
     bool xChanged = false;

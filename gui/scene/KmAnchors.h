@@ -167,5 +167,7 @@ private:
     std::uint32_t m_usedAnchors = 0;
     bool m_active = true;
     int m_guards[GuardCount] = {0, 0, 0, 0};
+    // Setters of the item's geometry under way from an update here.
+    int m_applying = 0;
     KmMap<KmGraphicsItem*, int> m_dependencies;
 };

@@ -28,6 +28,9 @@ KmSizeF KmColumnPositioner::doPositioning()
     const bool places = orientation() == Vertical || orientation() == Both;
     double y = 0;
     double width = 0;
+    // Each laid-out child adds its extent and one spacing; with none there is no spacing to
+    // take back and the positioner is empty.
+    bool laidOut = false;
     for (const PositionedItem& entry : entries) {
         if (!entry.isVisible)
             continue;
@@ -35,11 +38,12 @@ KmSizeF KmColumnPositioner::doPositioning()
         if (places && item->y() != y) {
             item->setY(y);
             if (!self || m_removals != removals)
-                return KmSizeF(width, y - spacing());
+                return KmSizeF(width, laidOut ? y - spacing() : 0);
         }
+        laidOut = true;
         const KmRectF r = item->rect();
         width = std::max(width, r.width());
         y += r.height() + spacing();
     }
-    return KmSizeF(width, y - spacing());
+    return KmSizeF(width, laidOut ? y - spacing() : 0);
 }

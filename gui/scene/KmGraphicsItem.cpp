@@ -468,10 +468,18 @@ void KmGraphicsItem::setParentItem(KmGraphicsItem* parent)
     const bool guarded = !isBeingDestroyed();
     KmGraphicsItem* const oldParent = m_parent;
     if (m_scene && !isBeingDestroyed()) {
+        KmGraphicsScene* const scene = m_scene;
+        bool sceneLives = true;
         if (!parent)
-            m_scene->addTopLevel(this);
+            sceneLives = scene->addTopLevel(this);
         else if (!oldParent)
-            m_scene->removeTopLevel(this);
+            sceneLives = scene->removeTopLevel(this);
+        // The scene's observers may have deleted the scene, and this item with it; an item
+        // that had just left the scene's top-level list was not found by its destruction.
+        if (guarded && !self)
+            return;
+        if (!sceneLives)
+            KmGraphicsScene::forgetDeletedScene(this, scene);
     }
     if (oldParent)
         oldParent->removeChild(this);
@@ -790,14 +798,66 @@ bool KmGraphicsItem::hasFocus() const
     return focus && (focus == this || focus == m_focusProxy);
 }
 
+namespace {
+
+// The items beside `item` in the tree: its parent's children, or its scene's top-level
+// items, or only itself.
+KmGraphicsItem::ItemList siblingsOf(KmGraphicsItem* item)
+{
+    if (KmGraphicsItem* parent = item->parentItem())
+        return parent->childItems();
+    if (KmGraphicsScene* scene = item->scene())
+        return scene->topLevelItems();
+    return KmGraphicsItem::ItemList(1, item);
+}
+
+// Of `items`, the one added first (`first`) or last, or the one added next after or last
+// before `reference` (by siblingIndex; stacking order plays no part).
+KmGraphicsItem* byAdding(const KmGraphicsItem::ItemList& items, const KmGraphicsItem* reference, bool forwards)
+{
+    KmGraphicsItem* best = nullptr;
+    for (KmGraphicsItem* candidate : items) {
+        const int index = candidate->siblingIndex();
+        if (reference && (forwards ? index <= reference->siblingIndex() : index >= reference->siblingIndex()))
+            continue;
+        if (!best || (forwards ? index < best->siblingIndex() : index > best->siblingIndex()))
+            best = candidate;
+    }
+    return best;
+}
+
+KmGraphicsItem* lastInTree(KmGraphicsItem* item)
+{
+    while (KmGraphicsItem* child = byAdding(item->childItems(), nullptr, false))
+        item = child;
+    return item;
+}
+
+} // namespace
+
 KmGraphicsItem* KmGraphicsItem::nextInFocusChain()
 {
-    return this;
+    if (KmGraphicsItem* child = byAdding(m_children, nullptr, true))
+        return child;
+    for (KmGraphicsItem* up = this; up; up = up->parentItem()) {
+        if (KmGraphicsItem* sibling = byAdding(siblingsOf(up), up, true))
+            return sibling;
+    }
+    // Past the last item: round to the first top-level one.
+    KmGraphicsItem* top = topLevelItem();
+    KmGraphicsItem* first = byAdding(siblingsOf(top), nullptr, true);
+    return first ? first : top;
 }
 
 KmGraphicsItem* KmGraphicsItem::previousInFocusChain()
 {
-    return this;
+    if (KmGraphicsItem* sibling = byAdding(siblingsOf(this), this, false))
+        return lastInTree(sibling);
+    if (m_parent)
+        return m_parent;
+    // Before the first top-level item: round to the very last item of the tree.
+    KmGraphicsItem* last = byAdding(siblingsOf(this), nullptr, false);
+    return lastInTree(last ? last : this);
 }
 
 // ---- [hooks] ---------------------------------------------------------------------------

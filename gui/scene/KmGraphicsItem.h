@@ -250,6 +250,10 @@ public:
     KmGraphicsItem* focusProxyEnd() const;
     // The scene has focus and its focus item is this item or this item's proxy.
     bool hasFocus() const;
+    // Tab order: every item of the scene in the order of its tree, each before its children
+    // and siblings in the order they were added (whatever their stacking), wrapping round
+    // from the last item to the first top-level one and back. Without a scene the chain
+    // is this item's own tree. Subclasses may keep a chain of their own.
     virtual KmGraphicsItem* nextInFocusChain();
     virtual KmGraphicsItem* previousInFocusChain();
 

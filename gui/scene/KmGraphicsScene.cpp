@@ -155,6 +155,8 @@ void KmGraphicsScene::addItem(KmGraphicsItem* item)
     // Observers of this scene and of the scene the items come from are called out to.
     const bool guarded = !m_observers.empty() || (item->m_scene && !item->m_scene->m_observers.empty());
     KmWeakPtr<KmRttiObject> root(guarded ? item : nullptr);
+    // An observer may delete this scene too: then the walk ends at once.
+    KmWeakPtr<KmRttiObject> self(guarded ? this : nullptr);
     // Pre-order over the subtree, with an explicit work list.
     GuardedWork work(guarded);
     work.push(item);
@@ -162,11 +164,16 @@ void KmGraphicsScene::addItem(KmGraphicsItem* item)
         KmGraphicsItem* next = work.pop();
         if (!next || next->m_scene == this)
             continue;
-        if (!notifyObserversGuarded(KmSceneObserver::ItemAboutToBeAdded, next))
+        if (!notifyObserversGuarded(KmSceneObserver::ItemAboutToBeAdded, next)) {
+            if (guarded && !self)
+                return;
             continue; // an observer deleted it
+        }
         if (KmGraphicsScene* previous = next->m_scene) {
             KmWeakPtr<KmRttiObject> guard(guarded ? next : nullptr);
             previous->removeItem(next);
+            if (guarded && !self)
+                return;
             if (guarded && guard.isNull())
                 continue;
         }
@@ -177,14 +184,17 @@ void KmGraphicsScene::addItem(KmGraphicsItem* item)
             next->resetSubtreeDepth();
             next->markSubtreeSceneTransformDirty();
         }
-        if (!next->m_parent)
-            addTopLevel(next);
+        if (!next->m_parent && !addTopLevel(next))
+            return;
         next->m_scene = this;
         ++m_itemCount;
         if (m_index)
             m_index->addItem(next);
-        if (!notifyObserversGuarded(KmSceneObserver::ItemAdded, next))
+        if (!notifyObserversGuarded(KmSceneObserver::ItemAdded, next)) {
+            if (guarded && !self)
+                return;
             continue;
+        }
         if (!m_roles[TabChainStartRole] && next->testFlag(KmGraphicsItem::Focusable))
             m_roles[TabChainStartRole] = next;
         work.pushChildren(next);
@@ -208,8 +218,17 @@ void KmGraphicsScene::removeItem(KmGraphicsItem* item)
     // The cached answer is dropped whole rather than searched once per item that leaves.
     invalidateItemsAtCache();
 
-    if (!removeOne(item))
-        return; // an observer deleted the item, whose destruction finished the removal
+    // An observer may delete this scene: then the walk ends at once. (While the scene is
+    // being destroyed its weak pointers read null, and nothing can delete it again.)
+    const bool guarded = !m_observers.empty() && !m_destroying;
+    KmWeakPtr<KmRttiObject> self(guarded ? this : nullptr);
+    KmWeakPtr<KmRttiObject> root(guarded && !item->isBeingDestroyed() ? item : nullptr);
+    if (!removeOne(item)) {
+        // An observer deleted the item, whose destruction finished the removal, or the scene.
+        if (guarded && !self && root)
+            forgetDeletedScene(item, this);
+        return;
+    }
     if (!item->isBeingDestroyed()) {
         GuardedWork work(!m_observers.empty());
         work.pushChildren(item);
@@ -217,12 +236,19 @@ void KmGraphicsScene::removeItem(KmGraphicsItem* item)
             KmGraphicsItem* next = work.pop();
             if (!next || next->m_scene != this)
                 continue;
-            if (removeOne(next))
+            const bool removed = removeOne(next);
+            if (guarded && !self) {
+                if (root)
+                    forgetDeletedScene(item, this);
+                return;
+            }
+            if (removed)
                 work.pushChildren(next);
         }
     }
     if (!item->m_parent) {
-        removeTopLevel(item);
+        if (!removeTopLevel(item))
+            return;
     } else if (item->m_parent->m_scene == this) {
         item->m_parent->removeChild(item);
         item->m_parent = nullptr;
@@ -230,6 +256,24 @@ void KmGraphicsScene::removeItem(KmGraphicsItem* item)
         item->markSubtreeSceneTransformDirty();
     }
     invalidateItemsAtCache();
+}
+
+void KmGraphicsScene::forgetDeletedScene(KmGraphicsItem* root, const KmGraphicsScene* gone)
+{
+    // The scene's destruction found only what was still under its top-level items; the rest
+    // of this subtree had left those already. Only the pointer is compared: `gone` is freed.
+    KmGraphicsItem::ItemList work;
+    work.push_back(root);
+    while (!work.empty()) {
+        KmGraphicsItem* next = work.back();
+        work.pop_back();
+        if (next->m_scene == gone) {
+            next->m_scene = nullptr;
+            next->m_state &= ~std::uint32_t(KmGraphicsItem::UpdateBits);
+        }
+        for (KmGraphicsItem* child : next->childItems())
+            work.push_back(child);
+    }
 }
 
 bool KmGraphicsScene::removeOne(KmGraphicsItem* item)
@@ -249,7 +293,7 @@ bool KmGraphicsScene::removeOne(KmGraphicsItem* item)
     item->m_state &= ~std::uint32_t(KmGraphicsItem::UpdateBits);
     clearRoles(item);
     if (!notifyObserversGuarded(KmSceneObserver::ItemAboutToBeRemoved, item))
-        return false;
+        return false; // the item or the scene is gone
     if (m_index) {
         if (item->isBeingDestroyed())
             m_index->prepareForRemoval(item);
@@ -261,23 +305,25 @@ bool KmGraphicsScene::removeOne(KmGraphicsItem* item)
     return notifyObserversGuarded(KmSceneObserver::ItemRemoved, item);
 }
 
-void KmGraphicsScene::addTopLevel(KmGraphicsItem* item)
+bool KmGraphicsScene::addTopLevel(KmGraphicsItem* item)
 {
     if (std::find(m_topLevelItems.begin(), m_topLevelItems.end(), item) != m_topLevelItems.end())
-        return;
-    notifyObservers(KmSceneObserver::TopLevelItemAdded, item);
+        return true;
+    if (!notifyObservers(KmSceneObserver::TopLevelItemAdded, item))
+        return false;
     m_flags |= TopLevelNeedsSorting;
     item->m_siblingIndex = m_topLevelCounter++;
     m_topLevelItems.push_back(item);
+    return true;
 }
 
-void KmGraphicsScene::removeTopLevel(KmGraphicsItem* item)
+bool KmGraphicsScene::removeTopLevel(KmGraphicsItem* item)
 {
     if (!eraseOne(m_topLevelItems, item))
-        return;
+        return true;
     item->m_siblingIndex = -1;
-    notifyObservers(KmSceneObserver::TopLevelItemRemoved, item);
     m_flags |= TopLevelNeedsSorting;
+    return notifyObservers(KmSceneObserver::TopLevelItemRemoved, item);
 }
 
 void KmGraphicsScene::ensureTopLevelSorted()
@@ -412,6 +458,10 @@ bool KmGraphicsScene::focusNextPrevChild(bool next)
     KmGraphicsItem* endMark = next ? start : start->previousInFocusChain();
     KmGraphicsItem* candidate = endMark;
     if (focus) {
+        // Round the whole chain from the focus item back to it, so that Tab goes on to the
+        // next focusable item of the window (OK to Cancel), wrapping, and not only into the
+        // focused item's own descendants.
+        endMark = focus;
         candidate = next ? focus->nextInFocusChain() : focus->previousInFocusChain();
         if (candidate == endMark)
             return false;
@@ -422,7 +472,7 @@ bool KmGraphicsScene::focusNextPrevChild(bool next)
     std::size_t steps = std::size_t(m_itemCount) + 1;
     while (candidate && steps-- > 0) {
         if (candidate->testFlag(KmGraphicsItem::Focusable) && candidate->isEnabled() && candidate->isVisibleTo(nullptr)
-            && (candidate->focusPolicy() & KmGraphicsItem::TabFocus) && (!focus || focus->isAncestorOf(candidate))) {
+            && (candidate->focusPolicy() & KmGraphicsItem::TabFocus)) {
             setFocusItem(candidate, reason);
             return true;
         }
@@ -560,25 +610,31 @@ bool KmGraphicsScene::notifyObserversGuarded(int code, KmGraphicsItem* item)
         return true;
     // An item already being destroyed cannot be deleted again, and weak pointers to it read
     // null anyway: it needs no guard.
-    if (item->isBeingDestroyed()) {
-        notifyObservers(code, item);
-        return true;
-    }
+    if (item->isBeingDestroyed())
+        return notifyObservers(code, item);
     KmWeakPtr<KmRttiObject> guard(item);
-    notifyObservers(code, item);
+    if (!notifyObservers(code, item))
+        return false;
     return !guard.isNull();
 }
 
-void KmGraphicsScene::notifyObservers(int code, KmGraphicsItem* item)
+bool KmGraphicsScene::notifyObservers(int code, KmGraphicsItem* item)
 {
     if (m_observers.empty())
-        return;
+        return true;
+    // While the scene is being destroyed its weak pointers read null already, and nothing can
+    // delete it a second time.
+    const bool guarded = !m_destroying;
+    KmWeakPtr<KmRttiObject> self(guarded ? this : nullptr);
     const auto observers = m_observers;
     for (KmSceneObserver* observer : observers) {
         // An observer removed by an earlier one is skipped.
         if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
             observer->notify(code, this, item);
+        if (guarded && !self)
+            return false;
     }
+    return true;
 }
 
 void KmGraphicsScene::itemChanged(KmGraphicsItem* item, int change, const KmVariant& newValue,

@@ -170,15 +170,21 @@ private:
     KmGraphicsScene& operator=(const KmGraphicsScene&) = delete;
 
     void ensureTopLevelSorted();
-    void addTopLevel(KmGraphicsItem* item);
-    void removeTopLevel(KmGraphicsItem* item);
-    void notifyObservers(int code, KmGraphicsItem* item);
-    // The same, for a notification after which the item is used: false when an observer
-    // deleted it.
+    // Both false when an observer deleted this scene.
+    bool addTopLevel(KmGraphicsItem* item);
+    bool removeTopLevel(KmGraphicsItem* item);
+    // Observers are code of other layers and may delete this scene: false when one did, and
+    // then nothing of the scene may be touched.
+    bool notifyObservers(int code, KmGraphicsItem* item);
+    // The same, for a notification after which the item is used: false also when an observer
+    // deleted the item.
     bool notifyObserversGuarded(int code, KmGraphicsItem* item);
     // Removal of one item without its subtree; see removeItem. False when an observer
-    // deleted the item.
+    // deleted the item or this scene.
     bool removeOne(KmGraphicsItem* item);
+    // After an observer deleted scene `gone` in the middle of removing `root`: the subtree's
+    // items that still point to it point nowhere. Touches nothing of `gone`.
+    static void forgetDeletedScene(KmGraphicsItem* root, const KmGraphicsScene* gone);
     void startUpdateTimer();
     void collapseIntoSceneRect(RectList& rects) const;
     // The item left the scene while a paint walk is running: the walk forgets it.

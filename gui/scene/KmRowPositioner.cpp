@@ -28,6 +28,9 @@ KmSizeF KmRowPositioner::doPositioning()
     const bool places = orientation() == Horizontal || orientation() == Both;
     double x = 0;
     double height = 0;
+    // Each laid-out child adds its extent and one spacing; with none there is no spacing to
+    // take back and the positioner is empty.
+    bool laidOut = false;
     for (const PositionedItem& entry : entries) {
         if (!entry.isVisible)
             continue;
@@ -35,11 +38,12 @@ KmSizeF KmRowPositioner::doPositioning()
         if (places && item->x() != x) {
             item->setX(x);
             if (!self || m_removals != removals)
-                return KmSizeF(x - spacing(), height);
+                return KmSizeF(laidOut ? x - spacing() : 0, height);
         }
+        laidOut = true;
         const KmRectF r = item->rect();
         height = std::max(height, r.height());
         x += r.width() + spacing();
     }
-    return KmSizeF(x - spacing(), height);
+    return KmSizeF(laidOut ? x - spacing() : 0, height);
 }

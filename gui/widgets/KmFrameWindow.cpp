@@ -60,6 +60,8 @@ KmFrameWindow::KmFrameWindow(KmObject* parent, bool shadowEnabled)
     setWindowDrag(DragsWindow);
     setFlag(Movable, true);
     setFlag(AcceptsHover, false);
+    // A click on the background focuses the window itself; Tab then goes on to its buttons.
+    setFlag(TabMovesFocus, true);
 
     m_scene = new KmGraphicsScene(this);
     if (m_scene) {

@@ -15,6 +15,9 @@ KmPushButton::KmPushButton(KmGraphicsItem* parent)
     : KmWidgetItem(parent)
 {
     setName(KmString("pushButton"));
+    // A keyboard user reaches every button with Tab and Shift+Tab, and moves on from it.
+    setFocusPolicy(focusPolicy() | TabFocus);
+    setFlag(TabMovesFocus);
     if (KmGraphicsFrameItem* frame = background()) {
         frame->setMargins(3, 3, 3, 3);
         frame->setStateImage(KmGraphicsFrameItem::HoverState, "kmgui:btn_4word_hover.png");

@@ -426,6 +426,13 @@ bool KmWindowAdapter::processMessage(UINT message, WPARAM wParam, LPARAM lParam,
     }
     case WM_COMMAND:
     case WM_SYSCOMMAND: {
+        // Any program may send SC_MAXIMIZE, and default processing maximises whatever the
+        // window's style says: a window without a maximise box (a fixed-size one) refuses it.
+        if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MAXIMIZE
+            && !(GetWindowLongW(m_hwnd, GWL_STYLE) & WS_MAXIMIZEBOX)) {
+            *result = 0;
+            return true;
+        }
         const KmMessageTranslator::Outcome outcome = translate(message, wParam, lParam);
         if (!outcome.accepted)
             return false;

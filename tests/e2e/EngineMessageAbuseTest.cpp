@@ -77,6 +77,57 @@ TEST_F(EngineMessageAbuseTest, ProgressWindowIgnoresForgedMessagesDuringTheRemov
     EXPECT_EQ(3010, exitCodeOf(copy));
 }
 
+TEST_F(EngineMessageAbuseTest, ProgressWindowSurvivesForgedQuitSizeAndMaximise)
+{
+    SetEnvironmentVariableW(L"QX_STANDIN_HANG", L"installstat,qxrun");
+    Launched prompt = launchPrompt();
+    SetEnvironmentVariableW(L"QX_STANDIN_HANG", nullptr);
+    const uninstallerwindows::Window first = uninstallerwindows::waitVisible(prompt.pid, 297, 187);
+    ASSERT_NE(nullptr, first.hwnd);
+    // The prompt first: a forged size and maximise leave it as it was, and it still clicks.
+    RECT promptBefore = {};
+    ASSERT_TRUE(GetWindowRect(first.hwnd, &promptBefore));
+    ASSERT_TRUE(accessprobe::sendFromOtherProcess(first.hwnd, WM_SIZE, SIZE_RESTORED, 0));
+    ASSERT_TRUE(accessprobe::sendFromOtherProcess(first.hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0));
+    EXPECT_FALSE(IsZoomed(first.hwnd));
+    RECT promptAfter = {};
+    ASSERT_TRUE(GetWindowRect(first.hwnd, &promptAfter));
+    EXPECT_TRUE(EqualRect(&promptBefore, &promptAfter));
+    ASSERT_TRUE(clickItem(prompt.pid, L"okButton"));
+    EXPECT_EQ(0, exitCodeOf(prompt));
+    Launched copy = waitForCopy();
+    ASSERT_TRUE(copy.isValid());
+    const uninstallerwindows::Window window = uninstallerwindows::waitVisible(copy.pid, 716, 427);
+    ASSERT_NE(nullptr, window.hwnd);
+    RECT before = {};
+    ASSERT_TRUE(GetWindowRect(window.hwnd, &before));
+
+    // This test's process is another program to the copy: a quit posted to its window and to
+    // its thread, a size of nothing sent, a maximise sent and posted.
+    const DWORD thread = GetWindowThreadProcessId(window.hwnd, nullptr);
+    ASSERT_TRUE(PostMessageW(window.hwnd, WM_QUIT, 0, 0));
+    ASSERT_TRUE(PostThreadMessageW(thread, WM_QUIT, 0, 0));
+    ASSERT_TRUE(accessprobe::sendFromOtherProcess(window.hwnd, WM_SIZE, SIZE_RESTORED, 0));
+    ASSERT_TRUE(accessprobe::sendFromOtherProcess(window.hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0));
+    EXPECT_FALSE(IsZoomed(window.hwnd));
+    ASSERT_TRUE(accessprobe::postFromOtherProcess(window.hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0));
+    Sleep(500);
+    ASSERT_TRUE(testprocs::isRunning(copy.process));
+    EXPECT_FALSE(IsZoomed(window.hwnd));
+    RECT after = {};
+    ASSERT_TRUE(GetWindowRect(window.hwnd, &after));
+    EXPECT_TRUE(EqualRect(&before, &after));
+
+    // The removal goes on to its done state, whose OK the real mouse clicks.
+    accessprobe::Item sure;
+    ASSERT_TRUE(waitForItem(copy.pid, L"sureButton", &sure, 60000)) << "the loop ended early or froze";
+    ASSERT_TRUE(realinput::click(sure.centreX(), sure.centreY()));
+    EXPECT_EQ(0, exitCodeOf(copy));
+    // (The hanging stand-ins keep their own files; the rest of the removal is the other
+    // tests' business.)
+    expectLogInOrder({L"End delete files.", L"Clean finish, stop timer."});
+}
+
 TEST_F(EngineMessageAbuseTest, FileHeldOpenStaysAndTheWindowStillFinishes)
 {
     // Another program holds one of the product's files without delete sharing.

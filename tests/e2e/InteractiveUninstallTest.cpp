@@ -193,6 +193,56 @@ TEST_F(InteractiveUninstallTest, KeyboardAloneConfirmsAndCloses)
     expectEverythingRemoved();
 }
 
+TEST_F(InteractiveUninstallTest, TabGoesRoundEveryButtonOfThePromptAndShiftTabBack)
+{
+    Launched prompt = launchPrompt();
+    const uninstallerwindows::Window window = uninstallerwindows::waitVisible(prompt.pid, 297, 187);
+    ASSERT_NE(nullptr, window.hwnd);
+    ASSERT_TRUE(clickBackground(window));
+    // The focused item as a screen reader sees it.
+    const auto focused = [&] {
+        for (const accessprobe::Item& item : itemsOf(prompt.pid)) {
+            if (item.state & 0x4)
+                return item.name;
+        }
+        return std::wstring();
+    };
+    const auto press = [&](const char* keys, std::wstring* now) {
+        const std::wstring before = focused();
+        if (!realinput::key(keys))
+            return false;
+        return testprocs::waitUntil([&] {
+            *now = focused();
+            return !now->empty() && *now != before;
+        }, 5000);
+    };
+    std::vector<std::wstring> order;
+    std::wstring seen;
+    for (int i = 0; i < 6; ++i) {
+        std::wstring now;
+        ASSERT_TRUE(press("Tab", &now)) << "Tab " << i << " moved no focus after " << testfiles::toUtf8(seen);
+        order.push_back(now);
+        seen += now + L" ";
+    }
+    // Every button of the window in the order the window made them, then round again.
+    ASSERT_GE(order.size(), 6u);
+    const std::vector<std::wstring> round(order.begin(), order.begin() + 4);
+    EXPECT_EQ(round, (std::vector<std::wstring>{L"closeButton", L"minimumButton", L"cancelButton", L"okButton"}))
+        << testfiles::toUtf8(seen);
+    EXPECT_EQ(order[4], order[0]) << testfiles::toUtf8(seen);
+    EXPECT_EQ(order[5], order[1]) << testfiles::toUtf8(seen);
+    // Onto OK, then Shift+Tab to Cancel, which Enter presses: the prompt ends.
+    std::wstring now = focused();
+    for (int i = 0; i < 4 && now != L"okButton"; ++i)
+        ASSERT_TRUE(press("Tab", &now));
+    ASSERT_EQ(now, L"okButton");
+    ASSERT_TRUE(press("shift+Tab", &now));
+    EXPECT_EQ(now, L"cancelButton");
+    ASSERT_TRUE(realinput::key("Return"));
+    EXPECT_EQ(0, exitCodeOf(prompt));
+    expectNothingRemoved();
+}
+
 TEST_F(InteractiveUninstallTest, PressOkDragOffAndReleaseStartsNothing)
 {
     Launched prompt = launchPrompt();

@@ -128,10 +128,69 @@ TEST_F(KmApplicationTest, ExecReturnsTheCodeOfTheQuitMessage)
     KmApplication app;
     const HWND window = makeTestWindow();
     ASSERT_NE(window, nullptr);
-    PostQuitMessage(7);
+    KmApplication::quit(7);
     EXPECT_EQ(app.exec(), 7);
     EXPECT_TRUE(IsWindow(window)) << "quit ends the loop, it closes nothing";
 }
+
+// What another program can post: WM_QUIT to one of our windows or to the GUI thread, with any
+// code; and a bare PostQuitMessage nobody asked the application for.
+struct ForeignQuitCase {
+    const char* name;
+    int how; // 0 to the window, 1 to the thread, 2 PostQuitMessage
+};
+
+void PrintTo(const ForeignQuitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class KmApplicationForeignQuitTest : public KmApplicationTest, public ::testing::WithParamInterface<ForeignQuitCase> {};
+
+TEST_P(KmApplicationForeignQuitTest, AQuitNobodyAskedForEndsNothing)
+{
+    KmApplication app;
+    const HWND window = makeTestWindow();
+    ASSERT_NE(window, nullptr);
+    switch (GetParam().how) {
+    case 0: ASSERT_TRUE(PostMessageW(window, WM_QUIT, 5, 0)); break;
+    case 1: ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, 5, 0)); break;
+    default: PostQuitMessage(5); break;
+    }
+    // The loop goes on past the foreign quit and ends when the window goes, 100 ms later.
+    SetTimer(window, 1, 100, nullptr);
+    const DWORD start = GetTickCount();
+    const int code = app.exec();
+    EXPECT_EQ(code, 0) << "the loop ended with the last window's quit, not the foreign one";
+    EXPECT_FALSE(IsWindow(window)) << "the loop ran until the window went";
+    EXPECT_GE(GetTickCount() - start, 90u);
+    EXPECT_FALSE(takeQuitMessage()) << "nothing is left for a later loop";
+}
+
+TEST_F(KmApplicationTest, AQuitNoLoopTookEndsWithItsApplication)
+{
+    {
+        KmApplication app;
+        KmApplication::quit();
+        // Taken out of the queue by some other pump, not by the application's loop.
+        EXPECT_TRUE(takeQuitMessage());
+    }
+    KmApplication app;
+    const HWND window = makeTestWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PostMessageW(window, WM_QUIT, 5, 0));
+    SetTimer(window, 1, 100, nullptr);
+    EXPECT_EQ(app.exec(), 0);
+    EXPECT_FALSE(IsWindow(window)) << "the foreign quit ended the new application's loop";
+}
+
+INSTANTIATE_TEST_SUITE_P(Quit, KmApplicationForeignQuitTest,
+                         ::testing::Values(ForeignQuitCase{"PostedToTheWindow", 0},
+                                           ForeignQuitCase{"PostedToTheThread", 1},
+                                           ForeignQuitCase{"BarePostQuitMessage", 2}),
+                         [](const ::testing::TestParamInfo<ForeignQuitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(KmApplicationTest, DestructionClosesTheRemainingWindowsWithoutLeavingAQuitMessage)
 {

@@ -193,9 +193,8 @@ TEST_F(KmTimerTest, TimersRunningTogetherTickUnderTheirOwnIds)
         timer.stop();
 }
 
-TEST_F(KmTimerTest, TheHiddenWindowLivesExactlyWhileATimerRuns)
+TEST_F(KmTimerTest, TheHiddenWindowIsMadeOnceAndKeptWhenTheLastTimerStops)
 {
-    EXPECT_EQ(findTimerWindow(), nullptr);
     KmTimer a;
     KmTimer b;
     a.start(1000);
@@ -212,29 +211,41 @@ TEST_F(KmTimerTest, TheHiddenWindowLivesExactlyWhileATimerRuns)
     b.start(1000);
     EXPECT_EQ(findTimerWindow(), window) << "all timers share one window";
     a.stop();
-    EXPECT_TRUE(IsWindow(window));
     b.stop();
-    EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(findTimerWindow(), nullptr);
-    EXPECT_EQ(KmTimerService::instance()->window(), nullptr);
+    EXPECT_EQ(KmTimerService::instance()->timerCount(), 0);
+    EXPECT_TRUE(IsWindow(window)) << "the last timer stopping keeps the window";
+    EXPECT_EQ(KmTimerService::instance()->window(), window);
 
-    a.start(1000);
-    const HWND again = findTimerWindow();
-    EXPECT_NE(again, nullptr);
-    EXPECT_TRUE(IsWindow(again));
+    // Started and stopped over and over, as the scene's repaint timer is: the same window
+    // every time, and it still delivers.
+    TickCounter counter;
+    a.timeout().connect(&counter, &TickCounter::onTimeout);
+    for (int i = 0; i < 20; ++i) {
+        a.start(1000);
+        EXPECT_EQ(KmTimerService::instance()->window(), window) << i;
+        a.stop();
+    }
+    a.start(10);
+    EXPECT_EQ(findTimerWindow(), window);
+    EXPECT_TRUE(runMessageLoopUntil([&] { return counter.ticks >= 1; }, 2000));
     a.stop();
-    EXPECT_EQ(findTimerWindow(), nullptr);
+    EXPECT_TRUE(IsWindow(window));
 }
 
-TEST_F(KmTimerTest, DestroyingARunningTimerStopsItAndItsWindowGoes)
+TEST_F(KmTimerTest, DestroyingARunningTimerStopsIt)
 {
+    TickCounter counter;
     KmTimer* timer = new KmTimer;
     ASSERT_NE(timer, nullptr);
+    timer->timeout().connect(&counter, &TickCounter::onTimeout);
     timer->start(10);
-    ASSERT_NE(findTimerWindow(), nullptr);
+    const HWND window = findTimerWindow();
+    ASSERT_NE(window, nullptr);
     delete timer;
-    EXPECT_EQ(findTimerWindow(), nullptr);
     EXPECT_EQ(KmTimerService::instance()->timerCount(), 0);
+    runMessageLoopFor(60);
+    EXPECT_EQ(counter.ticks, 0);
+    EXPECT_TRUE(IsWindow(window));
 }
 
 // A slot that stops, or even deletes, its own timer while the timer's tick is delivered.
@@ -262,7 +273,7 @@ TEST_F(KmTimerTest, ASlotMayDeleteItsOwnTimer)
     ASSERT_TRUE(runMessageLoopUntil([&] { return deleter.ticks >= 1; }, 2000));
     runMessageLoopFor(60);
     EXPECT_EQ(deleter.ticks, 1);
-    EXPECT_EQ(findTimerWindow(), nullptr);
+    EXPECT_EQ(KmTimerService::instance()->timerCount(), 0);
 }
 
 TEST_F(KmTimerTest, ATickForAnUnknownIdIsIgnored)
@@ -278,6 +289,23 @@ TEST_F(KmTimerTest, ATickForAnUnknownIdIsIgnored)
     EXPECT_EQ(counter.ticks, 0);
     // The same path with the running timer's id does deliver, so the check above means
     // something.
+    SendMessageW(window, WM_TIMER, static_cast<WPARAM>(timer.timerId()), 0);
+    EXPECT_EQ(counter.ticks, 1);
+    timer.stop();
+}
+
+TEST_F(KmTimerTest, ForgedDestroyMessagesLeaveTheTimersRunning)
+{
+    KmTimer timer;
+    TickCounter counter;
+    timer.timeout().connect(&counter, &TickCounter::onTimeout);
+    timer.start(100000);
+    const HWND window = KmTimerService::instance()->window();
+    ASSERT_NE(window, nullptr);
+    // What any program on the desktop can send to the hidden window.
+    SendMessageW(window, WM_DESTROY, 0, 0);
+    SendMessageW(window, WM_NCDESTROY, 0, 0);
+    EXPECT_TRUE(IsWindow(window));
     SendMessageW(window, WM_TIMER, static_cast<WPARAM>(timer.timerId()), 0);
     EXPECT_EQ(counter.ticks, 1);
     timer.stop();

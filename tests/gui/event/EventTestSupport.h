@@ -76,7 +76,7 @@ public:
     LoggingItemHandler(KmGraphicsItem* item, const std::string& name);
     ~LoggingItemHandler() override;
     void handleEvent(KmSceneEvent* event) override;
-    // Poisoned when freed, as the test items are.
+    // On guarded pages, as the test items are.
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* memory) noexcept;
 };
@@ -102,17 +102,16 @@ public:
     FakeFrame frame;
 };
 
-// An item whose memory is overwritten when it is freed, so that a later read of a deleted
-// item finds garbage (and usually crashes the test) instead of its last values.
+// An item on pages of its own that are decommitted when it is freed (GuardedHeap.h), so that
+// any use of a deleted item crashes the test instead of reading its last values or garbage.
 class PoisonedItem : public KmGraphicsItem {
 public:
     using KmGraphicsItem::KmGraphicsItem;
     static void* operator new(std::size_t size) noexcept;
-    // Overwrites the item part of the block (subclasses may be larger).
     static void operator delete(void* memory) noexcept;
 };
 
-// A property animation whose memory is overwritten when it is freed, as the test items are.
+// A property animation on guarded pages, as the test items are.
 class PoisonedAnimation : public KmPropertyAnimation {
 public:
     using KmPropertyAnimation::KmPropertyAnimation;

@@ -45,6 +45,28 @@ TEST_F(SceneHandlerTest, PressAndReleaseOverTheSameItemClickOnce)
     EXPECT_EQ(log(), Lines({"button:MouseDown", "button:MouseClicked", "button:MouseUp"}));
 }
 
+TEST_F(SceneHandlerTest, AReleaseWithoutAPressBeforeItClicksNothing)
+{
+    KmGraphicsItem* button = widget("button", nullptr, 10, 10, 50, 20);
+    widget("other", nullptr, 100, 10, 50, 20);
+    move(20, 20);
+    press(20, 20);
+    release(20, 20);
+    EXPECT_EQ(scene->role(KmGraphicsScene::PressItemRole), nullptr) << "the release ends the press";
+    log();
+    // Releases nobody pressed for (forged, or after a press that went elsewhere): over the
+    // button clicked last, and over another item.
+    release(20, 20);
+    release(21, 22);
+    release(120, 20);
+    EXPECT_EQ(log(), Lines({"button:MouseUp", "button:MouseUp", "other:MouseUp"}));
+    // A real press and release still click.
+    press(20, 20);
+    release(20, 20);
+    EXPECT_EQ(log(), Lines({"button:MouseDown", "button:MouseClicked", "button:MouseUp"}));
+    (void)button;
+}
+
 TEST_F(SceneHandlerTest, DraggingOffTheButtonBeforeTheReleaseMakesNoClick)
 {
     KmGraphicsItem* button = widget("button", nullptr, 10, 10, 50, 20);

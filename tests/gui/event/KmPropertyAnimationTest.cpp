@@ -242,8 +242,8 @@ TEST_F(KmPropertyAnimationTest, ADeletedItemStopsAnAnimationWhoseStopDeletesAnot
     // before it (then it was already stopped and the other one deletes it while stopping).
     for (bool victimFirst : {false, true}) {
         RecordedItem* item = new RecordedItem;
-        // The victim's memory is overwritten when freed, so a call into it after its deletion
-        // crashes instead of passing unseen.
+        // The victim's pages are decommitted when it is freed, so a call into it after its
+        // deletion crashes instead of passing unseen.
         PoisonedAnimation* victim = nullptr;
         DeletingOnStop* stopper = nullptr;
         auto makeVictim = [&] {

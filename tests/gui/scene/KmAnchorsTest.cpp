@@ -350,6 +350,154 @@ INSTANTIATE_TEST_SUITE_P(
                       RetargetCase{"ToTheParent", 2, L::HCenter, 50}),      // 100 / 2
     [](const ::testing::TestParamInfo<RetargetCase>& info) { return std::string(info.param.name); });
 
+// Anchors of their own (not the item's) that record every attach and detach they are told
+// of, and may re-target from inside a notification of their item.
+class CountingAnchors : public KmAnchors {
+public:
+    using KmAnchors::KmAnchors;
+    ~CountingAnchors() override { unwatchAll(); }
+
+    void attached(KmGraphicsItem* target) override
+    {
+        events.push_back("attach " + name(target));
+        KmAnchors::attached(target);
+    }
+    void detached(KmGraphicsItem* target) override
+    {
+        events.push_back("detach " + name(target));
+        KmAnchors::detached(target);
+    }
+    void itemChanged(std::uint32_t mask, KmGraphicsItem* changed, const KmVariant& newValue,
+                     const KmVariant& oldValue) override
+    {
+        if (changed == item() && onOwnChange) {
+            std::function<void()> once = onOwnChange;
+            onOwnChange = nullptr;
+            once();
+        }
+        KmAnchors::itemChanged(mask, changed, newValue, oldValue);
+    }
+
+    static std::string name(KmGraphicsItem* target)
+    {
+        const KmString text = target->name();
+        return std::string(text.constData(), text.constData() + text.length());
+    }
+
+    std::vector<std::string> events;
+    std::function<void()> onOwnChange;
+};
+
+struct RetargetStep {
+    const char* name;
+    // Each step sets the left line (or the fill) to this target and line of the fixture.
+    std::function<void(KmAnchors&, KmGraphicsItem* parent, KmGraphicsItem* sibling, KmGraphicsItem* other)> step;
+    // The attaches and detaches the step alone must cause.
+    std::vector<std::string> events;
+};
+
+void PrintTo(const RetargetStep& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AnchorRetargetEventsTest : public AnchorsTest, public ::testing::WithParamInterface<RetargetStep> {};
+
+// Starting from the left line on the sibling's left, the only reference to the sibling.
+TEST_P(AnchorRetargetEventsTest, AttachesAndDetachesOnlyWhatChangesHands)
+{
+    const RetargetStep& c = GetParam();
+    CountingAnchors anchors(item);
+    anchors.setLeft(KmAnchorLine(sibling, L::Left));
+    // (Its own item is watched from the base constructor, before this class can hear it.)
+    ASSERT_EQ(anchors.events, std::vector<std::string>({"attach sibling"}));
+    anchors.events.clear();
+    c.step(anchors, &parent, sibling, other);
+    EXPECT_EQ(anchors.events, c.events);
+    // Whatever the step did, the sibling is still followed where a line still refers to it.
+    EXPECT_TRUE(anchors.isWatching(sibling) == (anchors.dependencyCount(sibling) > 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Anchors, AnchorRetargetEventsTest,
+    ::testing::Values(
+        RetargetStep{"SameItemOtherLine",
+                     [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* s, KmGraphicsItem*) {
+                         a.setLeft(KmAnchorLine(s, L::Right));
+                     },
+                     {}},
+        RetargetStep{"SameItemEveryOtherLine",
+                     [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* s, KmGraphicsItem*) {
+                         a.setLeft(KmAnchorLine(s, L::HCenter));
+                         a.setLeft(KmAnchorLine(s, L::Right));
+                         a.setLeft(KmAnchorLine(s, L::Left));
+                     },
+                     {}},
+        RetargetStep{"SameLineAgain",
+                     [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* s, KmGraphicsItem*) {
+                         a.setLeft(KmAnchorLine(s, L::Left));
+                     },
+                     {}},
+        RetargetStep{"ToAnotherItem",
+                     [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem*, KmGraphicsItem* o) {
+                         a.setLeft(KmAnchorLine(o, L::Left));
+                     },
+                     {"attach other", "detach sibling"}},
+        RetargetStep{"ToTheParent",
+                     [](KmAnchors& a, KmGraphicsItem* p, KmGraphicsItem*, KmGraphicsItem*) {
+                         a.setLeft(KmAnchorLine(p, L::Left));
+                     },
+                     {"attach parent", "detach sibling"}},
+        // The top line still refers to the sibling when the left one leaves it.
+        RetargetStep{"OneOfTwoLinesToAnotherItem",
+                     [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* s, KmGraphicsItem* o) {
+                         a.setTop(KmAnchorLine(s, L::Top));
+                         a.setLeft(KmAnchorLine(o, L::Left));
+                         a.setTop(KmAnchorLine(s, L::Bottom));
+                     },
+                     {"attach other"}},
+        RetargetStep{"CenterInOnTheSiblingAndCleared",
+                     [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* s, KmGraphicsItem*) {
+                         a.setCenterIn(s);
+                         a.setCenterIn(nullptr);
+                     },
+                     {}},
+        RetargetStep{"FillFromTheSiblingToAnother",
+                     [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* s, KmGraphicsItem* o) {
+                         a.setFill(s);
+                         a.setFill(o);
+                         a.setFill(s);
+                     },
+                     {"attach other", "detach other"}}),
+    [](const ::testing::TestParamInfo<RetargetStep>& info) { return std::string(info.param.name); });
+
+TEST_F(AnchorsTest, RetargetingFromInsideTheItemsOwnNotificationKeepsFollowing)
+{
+    CountingAnchors anchors(item);
+    anchors.setLeft(KmAnchorLine(sibling, L::Left));
+    anchors.events.clear();
+    // The item's own move (by someone else) re-targets its left line to another line of the
+    // same sibling while the item is notifying its listeners.
+    anchors.onOwnChange = [&] { anchors.setLeft(KmAnchorLine(sibling, L::Right)); };
+    item->setY(77);
+    EXPECT_EQ(anchors.events, std::vector<std::string>());
+    EXPECT_TRUE(anchors.isWatching(sibling));
+    EXPECT_DOUBLE_EQ(item->x(), 160); // 100 + 60
+    sibling->setX(10);
+    EXPECT_DOUBLE_EQ(item->x(), 70);
+
+    // Now from inside a notification of the sibling that it follows: the sibling's move re-runs
+    // the layout, which moves the item, whose own notification re-targets.
+    anchors.onOwnChange = [&] { anchors.setLeft(KmAnchorLine(sibling, L::HCenter)); };
+    sibling->setX(20);
+    EXPECT_EQ(anchors.events, std::vector<std::string>());
+    EXPECT_DOUBLE_EQ(item->x(), 50); // 20 + 30
+    sibling->setX(0);
+    EXPECT_DOUBLE_EQ(item->x(), 30);
+    sibling->setWidth(100);
+    EXPECT_DOUBLE_EQ(item->x(), 50);
+}
+
 TEST_F(AnchorsTest, RetargetingFillAndCenterInKeepsFollowing)
 {
     KmAnchors* anchors = item->anchors();
@@ -406,6 +554,81 @@ TEST_F(AnchorsTest, LoopSettlesWithOneDiagnosticPerRefusedPass)
     parent.setHeight(150);
     EXPECT_EQ(debug.count(), 0);
 }
+
+// Layouts without a loop in which one update both resizes and moves its item: no diagnostic,
+// and the geometry the lines give. (Parent 300 x 200; sibling at (100, 50), 60 x 30.)
+struct NoLoopCase {
+    const char* name;
+    AnchorStep build;
+    KmRectF expected;
+};
+
+void PrintTo(const NoLoopCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AnchorNoLoopTest : public AnchorsTest, public ::testing::WithParamInterface<NoLoopCase> {};
+
+TEST_P(AnchorNoLoopTest, LaysOutWithoutALoopDiagnostic)
+{
+    const NoLoopCase& c = GetParam();
+    DebugCapture debug;
+    c.build(*item->anchors(), item, &parent, sibling, nephew);
+    EXPECT_EQ(debug.texts(), std::vector<std::wstring>());
+    EXPECT_EQ(item->geometry(), c.expected);
+    // And it keeps following without one: the parent grows, the sibling moves and grows.
+    debug.clear();
+    parent.resize(400, 300);
+    sibling->setPos(KmPointF(110, 60));
+    sibling->resize(70, 40);
+    EXPECT_EQ(debug.texts(), std::vector<std::wstring>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Anchors, AnchorNoLoopTest,
+    ::testing::Values(
+        NoLoopCase{"RightThenLeftOnTheParent",
+                   [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* p, KmGraphicsItem*, KmGraphicsItem*) {
+                       a.setRight(KmAnchorLine(p, L::Right));
+                       a.setLeft(KmAnchorLine(p, L::Left));
+                   },
+                   KmRectF(0, 6, 300, 40)},
+        NoLoopCase{"BottomThenTopOnTheParent",
+                   [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* p, KmGraphicsItem*, KmGraphicsItem*) {
+                       a.setBottom(KmAnchorLine(p, L::Bottom));
+                       a.setTop(KmAnchorLine(p, L::Top));
+                   },
+                   KmRectF(5, 0, 50, 200)},
+        NoLoopCase{"MarginsAfterFourLines",
+                   [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* p, KmGraphicsItem*, KmGraphicsItem*) {
+                       a.setLeft(KmAnchorLine(p, L::Left));
+                       a.setRight(KmAnchorLine(p, L::Right));
+                       a.setTop(KmAnchorLine(p, L::Top));
+                       a.setBottom(KmAnchorLine(p, L::Bottom));
+                       a.setMargins(10);
+                   },
+                   KmRectF(10, 10, 280, 180)},
+        NoLoopCase{"LeftOnTheParentRightOnTheSibling",
+                   [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* p, KmGraphicsItem* s, KmGraphicsItem*) {
+                       a.setRight(KmAnchorLine(s, L::Left));
+                       a.setLeft(KmAnchorLine(p, L::Left));
+                   },
+                   KmRectF(0, 6, 100, 40)},
+        NoLoopCase{"TopOnTheSiblingBottomOnTheParent",
+                   [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* p, KmGraphicsItem* s, KmGraphicsItem*) {
+                       a.setBottom(KmAnchorLine(p, L::Bottom));
+                       a.setTop(KmAnchorLine(s, L::Bottom));
+                   },
+                   KmRectF(5, 80, 50, 120)},
+        NoLoopCase{"FillWithMarginsAfterwards",
+                   [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* p, KmGraphicsItem*, KmGraphicsItem*) {
+                       a.setFill(p);
+                       a.setLeftMargin(4);
+                       a.setTopMargin(3);
+                   },
+                   KmRectF(4, 3, 296, 197)}),
+    [](const ::testing::TestParamInfo<NoLoopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AnchorsTest, VerticalLoopReportsTheVerticalAxis)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "gui/scene/KmAnchors.h"
@@ -58,13 +59,57 @@ TEST(KmRowPositionerTest, ChildWithoutWidthCountsAsHidden)
     EXPECT_DOUBLE_EQ(c->x(), 50);
 }
 
-TEST(KmRowPositionerTest, EmptyRowIsMinusOneSpacingWide)
+// A positioner with nothing to lay out is 0 x 0, whatever its spacing and however it came to
+// be empty: never had children, every child hidden, the last child gone.
+struct EmptyCase {
+    const char* name;
+    bool column;
+    int children;  // made 40 x 20 each, then
+    bool hideAll;  // hidden, or
+    bool deleteAll; // deleted
+};
+
+void PrintTo(const EmptyCase& c, std::ostream* out)
 {
-    KmRowPositioner row;
-    row.setSpacing(10);
-    EXPECT_DOUBLE_EQ(row.width(), -10);
-    EXPECT_DOUBLE_EQ(row.height(), 0);
+    *out << c.name;
 }
+
+class EmptyPositionerTest : public ::testing::TestWithParam<EmptyCase> {};
+
+TEST_P(EmptyPositionerTest, IsZeroByZero)
+{
+    const EmptyCase& c = GetParam();
+    KmRowPositioner row;
+    KmColumnPositioner column;
+    KmBasePositioner* positioner = c.column ? static_cast<KmBasePositioner*>(&column) : &row;
+    positioner->setSpacing(10);
+    std::vector<KmGraphicsItem*> children;
+    for (int i = 0; i < c.children; ++i)
+        children.push_back(addChild(positioner, 40, 20));
+    if (c.children > 0) {
+        ASSERT_GT(positioner->width(), 0);
+    }
+    for (KmGraphicsItem* child : children) {
+        if (c.hideAll)
+            child->setVisible(false);
+        if (c.deleteAll)
+            delete child;
+    }
+    EXPECT_EQ(positioner->rect().size(), KmSizeF(0, 0));
+    // And with spacing changed while empty.
+    positioner->setSpacing(7);
+    EXPECT_EQ(positioner->rect().size(), KmSizeF(0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positioners, EmptyPositionerTest,
+    ::testing::Values(EmptyCase{"RowNeverFilled", false, 0, false, false},
+                      EmptyCase{"ColumnNeverFilled", true, 0, false, false},
+                      EmptyCase{"RowAllHidden", false, 2, true, false},
+                      EmptyCase{"ColumnAllHidden", true, 2, true, false},
+                      EmptyCase{"RowAllDeleted", false, 2, false, true},
+                      EmptyCase{"ColumnAllDeleted", true, 2, false, true}),
+    [](const ::testing::TestParamInfo<EmptyCase>& info) { return std::string(info.param.name); });
 
 TEST(KmRowPositionerTest, ResizingAChildMovesTheFollowingOnes)
 {

@@ -19,6 +19,8 @@
 #include "gui/scene/KmGraphicsView.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/scene/KmSceneObserver.h"
+#include "GuardedHeap.h"
+#include "gui/core/KmWeakPtr.h"
 
 using scenetest::ColorItem;
 using scenetest::RecordingRouter;
@@ -480,12 +482,112 @@ TEST_F(SceneFocusTest, TabWithNothingFocusedGoesToTheFirstFocusableItem)
     EXPECT_EQ(scene.role(KmGraphicsScene::TabChainStartRole), first);
     EXPECT_TRUE(scene.focusNextPrevChild(true));
     EXPECT_EQ(scene.focusItem(), first);
-    // Every item is its own next in the chain, so Tab leaves the focus where it is.
-    EXPECT_FALSE(scene.focusNextPrevChild(true));
+    // On to the next focusable item, and round again.
+    EXPECT_TRUE(scene.focusNextPrevChild(true));
+    EXPECT_EQ(scene.focusItem(), second);
+    EXPECT_TRUE(scene.focusNextPrevChild(true));
     EXPECT_EQ(scene.focusItem(), first);
     delete plain;
     delete first;
     delete second;
+}
+
+// A window as the uninstaller's are built: a top-level frame (focusable by click only) with
+// a content item holding OK and Cancel, a hidden and a disabled button between them, a
+// label that takes no focus, and a second top-level tree with one more button.
+class TabOrderTest : public SceneFocusTest {
+protected:
+    void SetUp() override
+    {
+        frame = new KmGraphicsItem(nullptr, &scene);
+        frame->setFlag(KmGraphicsItem::Focusable);
+        frame->setFocusPolicy(KmGraphicsItem::ClickFocus);
+        KmGraphicsItem* content = new KmGraphicsItem(frame);
+        ok = button(content, "ok");
+        hidden = button(content, "hidden");
+        hidden->setVisible(false);
+        disabled = button(content, "disabled");
+        disabled->setEnabled(false);
+        new KmGraphicsItem(content); // a label
+        cancel = button(content, "cancel");
+        // Stacked below OK: stacking plays no part in the order.
+        cancel->setZValue(-1);
+        KmGraphicsItem* other = new KmGraphicsItem(nullptr, &scene);
+        help = button(other, "help");
+    }
+    KmGraphicsItem* button(KmGraphicsItem* parent, const char* name)
+    {
+        KmGraphicsItem* item = new KmGraphicsItem(parent);
+        item->setName(KmString(name));
+        item->setFlag(KmGraphicsItem::Focusable);
+        item->setFocusPolicy(KmGraphicsItem::TabFocus | KmGraphicsItem::ClickFocus);
+        return item;
+    }
+    std::vector<KmGraphicsItem*> walk(bool next, int steps)
+    {
+        std::vector<KmGraphicsItem*> seen;
+        for (int i = 0; i < steps; ++i) {
+            EXPECT_TRUE(scene.focusNextPrevChild(next)) << i;
+            seen.push_back(scene.focusItem());
+        }
+        return seen;
+    }
+    void TearDown() override
+    {
+        scene.clearFocus();
+        while (!scene.topLevelItems().empty())
+            delete scene.topLevelItems().front();
+    }
+    KmGraphicsItem* frame = nullptr;
+    KmGraphicsItem* ok = nullptr;
+    KmGraphicsItem* hidden = nullptr;
+    KmGraphicsItem* disabled = nullptr;
+    KmGraphicsItem* cancel = nullptr;
+    KmGraphicsItem* help = nullptr;
+};
+
+TEST_F(TabOrderTest, TabGoesThroughEveryFocusableItemInOrderAndWraps)
+{
+    scene.setFocusItem(ok, KmFocusEvent::MouseFocusReason);
+    EXPECT_EQ(walk(true, 4), (std::vector<KmGraphicsItem*>{cancel, help, ok, cancel}));
+}
+
+TEST_F(TabOrderTest, ShiftTabGoesBackwardsAndWraps)
+{
+    scene.setFocusItem(ok, KmFocusEvent::MouseFocusReason);
+    EXPECT_EQ(walk(false, 4), (std::vector<KmGraphicsItem*>{help, cancel, ok, help}));
+}
+
+TEST_F(TabOrderTest, FromAnItemThatTakesNoTabFocusTabStillMovesOn)
+{
+    // The frame itself has the focus (a click on its background).
+    scene.setFocusItem(frame, KmFocusEvent::MouseFocusReason);
+    EXPECT_EQ(walk(true, 1), std::vector<KmGraphicsItem*>{ok});
+    scene.setFocusItem(frame, KmFocusEvent::MouseFocusReason);
+    EXPECT_EQ(walk(false, 1), std::vector<KmGraphicsItem*>{help});
+}
+
+TEST_F(TabOrderTest, ShownAndEnabledAgainTheyTakeTheirPlace)
+{
+    hidden->setVisible(true);
+    disabled->setEnabled(true);
+    scene.setFocusItem(ok, KmFocusEvent::MouseFocusReason);
+    EXPECT_EQ(walk(true, 4), (std::vector<KmGraphicsItem*>{hidden, disabled, cancel, help}));
+}
+
+TEST_F(TabOrderTest, TheOnlyFocusableItemKeepsTheFocusAndTabIsNotTaken)
+{
+    cancel->setEnabled(false);
+    help->setVisible(false);
+    scene.setFocusItem(ok, KmFocusEvent::MouseFocusReason);
+    EXPECT_FALSE(scene.focusNextPrevChild(true));
+    EXPECT_FALSE(scene.focusNextPrevChild(false));
+    EXPECT_EQ(scene.focusItem(), ok);
+}
+
+TEST_F(TabOrderTest, ShiftTabWithNothingFocusedGoesToTheLastFocusableItem)
+{
+    EXPECT_EQ(walk(false, 1), std::vector<KmGraphicsItem*>{help});
 }
 
 TEST_F(SceneFocusTest, ItemMadeFocusableAfterJoiningStartsTheTabChain)
@@ -615,5 +717,135 @@ INSTANTIATE_TEST_SUITE_P(
                       ObserverDeletionCase{"AboutToBeRemoved", KmSceneObserver::ItemAboutToBeRemoved, true},
                       ObserverDeletionCase{"Removed", KmSceneObserver::ItemRemoved, true}),
     [](const ::testing::TestParamInfo<ObserverDeletionCase>& info) { return std::string(info.param.name); });
+
+// A scene and items on pages of their own that are decommitted when they are freed, so that
+// any use of them after an observer deleted them crashes the test.
+class GuardedScene : public KmGraphicsScene {
+public:
+    static void* operator new(std::size_t size) noexcept { return guardedheap::allocate(size); }
+    static void operator delete(void* memory) noexcept { guardedheap::release(memory); }
+};
+
+class GuardedItem : public KmGraphicsItem {
+public:
+    using KmGraphicsItem::KmGraphicsItem;
+    static void* operator new(std::size_t size) noexcept { return guardedheap::allocate(size); }
+    static void operator delete(void* memory) noexcept { guardedheap::release(memory); }
+};
+
+struct SceneDeletionCase {
+    const char* name;
+    int code;            // the notification on which the observer deletes the scene
+    bool byRemoval;      // the walk is a removal (else an addition)
+    bool deletesItems;   // the scene deletes its top-level items when it goes
+    bool itemsGo;        // and the tree had joined it, so it goes with the scene
+};
+
+void PrintTo(const SceneDeletionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SceneDeletionTest : public ::testing::TestWithParam<SceneDeletionCase> {};
+
+TEST_P(SceneDeletionTest, AnObserverThatDeletesTheSceneEndsTheWalk)
+{
+    const SceneDeletionCase& c = GetParam();
+    static KmGraphicsScene* doomed = nullptr;
+    static KmGraphicsItem* trigger = nullptr;
+    static int triggerCode = -1;
+    class Deleter : public KmSceneObserver {
+    public:
+        void sceneChanged(int code, KmGraphicsScene* scene, KmGraphicsItem* item) override
+        {
+            ++seen;
+            if (code == triggerCode && item == trigger && scene == doomed) {
+                doomed = nullptr;
+                delete scene;
+            }
+        }
+        void sceneDetached(KmGraphicsScene*) override { ++detached; }
+        int seen = 0;
+        int detached = 0;
+    } deleter;
+    KmGraphicsScene* scene = new GuardedScene;
+    if (c.deletesItems)
+        scene->setFlag(KmGraphicsScene::DeletesTopLevelItems);
+    KmGraphicsItem* top = new GuardedItem;
+    KmGraphicsItem* middle = new GuardedItem(top);
+    KmGraphicsItem* leaf = new GuardedItem(middle);
+    KmGraphicsItem* last = new GuardedItem(top);
+    KmWeakPtr<KmRttiObject> topWatch(top);
+    if (c.byRemoval)
+        scene->addItem(top);
+    scene->addObserver(&deleter);
+    doomed = scene;
+    // The top-level notifications name the top item, the others the middle one.
+    trigger = (c.code == KmSceneObserver::TopLevelItemAdded || c.code == KmSceneObserver::TopLevelItemRemoved)
+        ? top : middle;
+    triggerCode = c.code;
+    if (c.byRemoval)
+        scene->removeItem(top);
+    else
+        scene->addItem(top);
+    ASSERT_EQ(doomed, nullptr) << "the observer deleted the scene";
+    EXPECT_EQ(deleter.detached, 1);
+    EXPECT_EQ(deleter.scene(), nullptr);
+    if (c.itemsGo) {
+        EXPECT_TRUE(topWatch.isNull()) << "the scene took its top-level item with it";
+        return;
+    }
+    ASSERT_FALSE(topWatch.isNull());
+    for (KmGraphicsItem* each : {top, middle, leaf, last})
+        EXPECT_EQ(each->scene(), nullptr);
+    // The tree is whole and works without a scene.
+    ASSERT_EQ(top->childItems().size(), 2u);
+    last->setX(5);
+    delete top;
+}
+
+TEST(KmGraphicsSceneTest, AnObserverThatDeletesTheSceneWhenATopLevelItemGetsAParentIsSurvived)
+{
+    static KmGraphicsScene* doomed = nullptr;
+    class Deleter : public KmSceneObserver {
+    public:
+        void sceneChanged(int code, KmGraphicsScene* scene, KmGraphicsItem*) override
+        {
+            if (code == TopLevelItemRemoved && scene == doomed) {
+                doomed = nullptr;
+                delete scene;
+            }
+        }
+    } deleter;
+    KmGraphicsScene* scene = new GuardedScene;
+    KmGraphicsItem* top = new GuardedItem(nullptr, scene);
+    KmGraphicsItem* child = new GuardedItem(top);
+    KmGraphicsItem* outsider = new GuardedItem;
+    scene->addObserver(&deleter);
+    doomed = scene;
+    // Into a tree that is in no scene: the item leaves the scene's top level, which deletes it.
+    top->setParentItem(outsider);
+    ASSERT_EQ(doomed, nullptr);
+    EXPECT_EQ(top->scene(), nullptr);
+    EXPECT_EQ(child->scene(), nullptr);
+    EXPECT_EQ(top->parentItem(), outsider);
+    ASSERT_EQ(outsider->childItems().size(), 1u);
+    delete outsider;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scene, SceneDeletionTest,
+    ::testing::Values(
+        SceneDeletionCase{"AboutToBeAdded", KmSceneObserver::ItemAboutToBeAdded, false, false, false},
+        SceneDeletionCase{"Added", KmSceneObserver::ItemAdded, false, false, false},
+        SceneDeletionCase{"TopLevelAdded", KmSceneObserver::TopLevelItemAdded, false, false, false},
+        SceneDeletionCase{"AboutToBeRemoved", KmSceneObserver::ItemAboutToBeRemoved, true, false, false},
+        SceneDeletionCase{"Removed", KmSceneObserver::ItemRemoved, true, false, false},
+        SceneDeletionCase{"TopLevelRemoved", KmSceneObserver::TopLevelItemRemoved, true, false, false},
+        SceneDeletionCase{"AddedWithItsItems", KmSceneObserver::ItemAdded, false, true, true},
+        SceneDeletionCase{"TopLevelAddedBeforeItJoined", KmSceneObserver::TopLevelItemAdded, false, true, false},
+        SceneDeletionCase{"AboutToBeRemovedWithItsItems", KmSceneObserver::ItemAboutToBeRemoved, true, true, true},
+        SceneDeletionCase{"RemovedWithItsItems", KmSceneObserver::ItemRemoved, true, true, true}),
+    [](const ::testing::TestParamInfo<SceneDeletionCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include "WindowTestSupport.h"
 
+#include <functional>
+#include <vector>
+
 #include <oleacc.h>
 
 #include "gui/core/KmWeakPtr.h"
@@ -205,6 +208,197 @@ TEST_F(WindowTest, EveryMethodOfAnObjectWhoseItemIsGoneFailsWithEFail)
     delete window;
     EXPECT_EQ(root->get_accChildCount(&count), E_FAIL);
     EXPECT_EQ(root->accDoDefaultAction(self()), E_FAIL);
+    root->Release();
+}
+
+namespace {
+
+// One IAccessible method called the way a client would, on CHILDID_SELF. `cleared` says
+// whether every output it has was left empty (null BSTR and IDispatch, VT_EMPTY, zeros).
+struct AccessibleCall {
+    const char* name;
+    std::function<HRESULT(IAccessible*, bool* cleared)> call;
+    // Calling it on a live object has a visible effect (a click), so only the dead one is asked.
+    bool deadOnly = false;
+};
+
+// A BSTR getter: garbage going in, freed when it comes back.
+std::function<HRESULT(IAccessible*, bool*)> textGetter(HRESULT (STDMETHODCALLTYPE IAccessible::*getter)(VARIANT, BSTR*))
+{
+    return [getter](IAccessible* object, bool* cleared) {
+        BSTR text = reinterpret_cast<BSTR>(0x1234);
+        const HRESULT result = (object->*getter)(self(), &text);
+        *cleared = text == nullptr;
+        if (SUCCEEDED(result) && text && text != reinterpret_cast<BSTR>(0x1234))
+            SysFreeString(text);
+        return result;
+    };
+}
+
+// Clears a returned VARIANT (releasing what it holds) and says whether it was empty.
+bool emptyVariant(VARIANT* v)
+{
+    const bool empty = v->vt == VT_EMPTY;
+    VariantClear(v);
+    return empty;
+}
+
+VARIANT garbageVariant()
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = 0x5a5a;
+    return v;
+}
+
+std::vector<AccessibleCall> everyAccessibleMethod()
+{
+    return {
+        {"get_accParent", [](IAccessible* o, bool* cleared) {
+             IDispatch* parent = reinterpret_cast<IDispatch*>(0x1234);
+             const HRESULT r = o->get_accParent(&parent);
+             *cleared = parent == nullptr;
+             if (SUCCEEDED(r) && parent && parent != reinterpret_cast<IDispatch*>(0x1234))
+                 parent->Release();
+             return r;
+         }},
+        {"get_accChildCount", [](IAccessible* o, bool* cleared) {
+             LONG count = 77;
+             const HRESULT r = o->get_accChildCount(&count);
+             *cleared = count == 0;
+             return r;
+         }},
+        {"get_accChild", [](IAccessible* o, bool* cleared) {
+             VARIANT first;
+             VariantInit(&first);
+             first.vt = VT_I4;
+             first.lVal = 1;
+             IDispatch* child = reinterpret_cast<IDispatch*>(0x1234);
+             const HRESULT r = o->get_accChild(first, &child);
+             *cleared = child == nullptr;
+             if (SUCCEEDED(r) && child && child != reinterpret_cast<IDispatch*>(0x1234))
+                 child->Release();
+             return r;
+         }},
+        {"get_accName", textGetter(&IAccessible::get_accName)},
+        {"get_accValue", textGetter(&IAccessible::get_accValue)},
+        {"get_accDescription", textGetter(&IAccessible::get_accDescription)},
+        {"get_accHelp", textGetter(&IAccessible::get_accHelp)},
+        {"get_accKeyboardShortcut", textGetter(&IAccessible::get_accKeyboardShortcut)},
+        {"get_accDefaultAction", textGetter(&IAccessible::get_accDefaultAction)},
+        {"get_accRole", [](IAccessible* o, bool* cleared) {
+             VARIANT role = garbageVariant();
+             const HRESULT r = o->get_accRole(self(), &role);
+             *cleared = emptyVariant(&role);
+             return r;
+         }},
+        {"get_accState", [](IAccessible* o, bool* cleared) {
+             VARIANT state = garbageVariant();
+             const HRESULT r = o->get_accState(self(), &state);
+             *cleared = emptyVariant(&state);
+             return r;
+         }},
+        {"get_accHelpTopic", [](IAccessible* o, bool* cleared) {
+             BSTR file = reinterpret_cast<BSTR>(0x1234);
+             LONG topic = 77;
+             const HRESULT r = o->get_accHelpTopic(&file, self(), &topic);
+             *cleared = file == nullptr;
+             if (SUCCEEDED(r) && file && file != reinterpret_cast<BSTR>(0x1234))
+                 SysFreeString(file);
+             return r;
+         }},
+        {"get_accFocus", [](IAccessible* o, bool* cleared) {
+             VARIANT focus = garbageVariant();
+             const HRESULT r = o->get_accFocus(&focus);
+             *cleared = emptyVariant(&focus);
+             return r;
+         }},
+        {"get_accSelection", [](IAccessible* o, bool* cleared) {
+             VARIANT selection = garbageVariant();
+             const HRESULT r = o->get_accSelection(&selection);
+             *cleared = emptyVariant(&selection);
+             return r;
+         }},
+        {"accSelect", [](IAccessible* o, bool* cleared) {
+             *cleared = true;
+             return o->accSelect(SELFLAG_TAKEFOCUS, self());
+         }},
+        {"accLocation", [](IAccessible* o, bool* cleared) {
+             LONG x = 7, y = 7, w = 7, h = 7;
+             const HRESULT r = o->accLocation(&x, &y, &w, &h, self());
+             *cleared = x == 0 && y == 0 && w == 0 && h == 0;
+             return r;
+         }},
+        {"accNavigate", [](IAccessible* o, bool* cleared) {
+             VARIANT end = garbageVariant();
+             const HRESULT r = o->accNavigate(NAVDIR_NEXT, self(), &end);
+             *cleared = emptyVariant(&end);
+             return r;
+         }},
+        {"accHitTest", [](IAccessible* o, bool* cleared) {
+             VARIANT hit = garbageVariant();
+             const HRESULT r = o->accHitTest(0, 0, &hit);
+             *cleared = emptyVariant(&hit);
+             return r;
+         }},
+        {"accDoDefaultAction", [](IAccessible* o, bool* cleared) {
+             *cleared = true;
+             return o->accDoDefaultAction(self());
+         }, true},
+        {"put_accName", [](IAccessible* o, bool* cleared) {
+             *cleared = true;
+             BSTR name = SysAllocString(L"renamed");
+             const HRESULT r = o->put_accName(self(), name);
+             SysFreeString(name);
+             return r;
+         }},
+        {"put_accValue", [](IAccessible* o, bool* cleared) {
+             *cleared = true;
+             BSTR value = SysAllocString(L"50");
+             const HRESULT r = o->put_accValue(self(), value);
+             SysFreeString(value);
+             return r;
+         }},
+    };
+}
+
+} // namespace
+
+TEST_F(WindowTest, EveryAccessibleMethodFailsWithEFailOnceTheItemIsGone)
+{
+    TestWindow* window = new TestWindow;
+    KmAccessibleObject* button = KmAccessibleObject::create(KmAccessible::accessibleFor(window->first), nullptr, nullptr);
+    KmAccessibleObject* root = KmAccessibleObject::create(KmAccessible::accessibleFor(window), nullptr, nullptr);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(root, nullptr);
+    const std::vector<AccessibleCall> calls = everyAccessibleMethod();
+    // Every method of IAccessible is in the table.
+    EXPECT_EQ(calls.size(), 21u);
+    // While the items live no method answers E_FAIL, so the failures below are the deletion's.
+    for (const AccessibleCall& c : calls) {
+        if (c.deadOnly)
+            continue;
+        bool cleared = false;
+        EXPECT_NE(c.call(button, &cleared), E_FAIL) << "live button: " << c.name;
+        EXPECT_NE(c.call(root, &cleared), E_FAIL) << "live window: " << c.name;
+    }
+
+    delete window->first;
+    window->first = nullptr;
+    for (const AccessibleCall& c : calls) {
+        bool cleared = false;
+        EXPECT_EQ(c.call(button, &cleared), E_FAIL) << c.name;
+        EXPECT_TRUE(cleared) << c.name << " left an output set";
+    }
+    button->Release();
+
+    delete window;
+    for (const AccessibleCall& c : calls) {
+        bool cleared = false;
+        EXPECT_EQ(c.call(root, &cleared), E_FAIL) << "window gone: " << c.name;
+        EXPECT_TRUE(cleared) << "window gone: " << c.name << " left an output set";
+    }
     root->Release();
 }
 

@@ -3,7 +3,9 @@
 
 #include "WindowTestSupport.h"
 
+#include "gui/core/KmEventSignalDispatch.h"
 #include "gui/core/KmWeakPtr.h"
+#include "gui/event/KmWinEventBase.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
 #include "gui/window/KmHostWindow.h"
 #include "gui/window/KmWindow.h"
@@ -24,6 +26,19 @@ POINT outside(HWND hwnd)
 {
     const RECT r = windowRect(hwnd);
     return POINT{r.right + 60, r.bottom + 60};
+}
+
+// Leaves the pointer over the backdrop before the window goes. Wine only learns where the
+// pointer is while it is over one of its windows; a test that ended on a button would leave
+// that pixel as the last known position, and the next test's first move onto the same
+// button would then be no move at all.
+void parkOnBackdrop(HWND hwnd)
+{
+    if (!realinput::unavailableReason().empty())
+        return;
+    const POINT park = backdropPoint(hwnd);
+    realinput::moveTo(park.x, park.y);
+    realinput::settle(100);
 }
 
 double hoverOpacity(KmPushButton* button)
@@ -48,6 +63,53 @@ TEST_F(WindowTest, ClickAtTheAccessibleCentreOfAButtonClicksItOnce)
     EXPECT_EQ(window->secondClicks, 0);
     // The press and the release both reached the button: its pressed look is gone again.
     EXPECT_FALSE(window->first->background()->isPressed());
+    delete window;
+}
+
+namespace {
+
+// Counts the user messages `message` that reach a window, after everything posted before them.
+struct MessageMarker : KmSlotReceiver {
+    unsigned message = 0;
+    int seen = 0;
+    void onWindowEvent(KmGraphicsItem*, KmEvent* event)
+    {
+        if (static_cast<KmWindowEvent*>(event)->message() == message)
+            ++seen;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowTest, AReleasePostedByAnotherProgramAfterARealClickClicksNothing)
+{
+    REQUIRE_REAL_INPUT();
+    TestWindow* window = new TestWindow;
+    MessageMarker marker;
+    marker.message = WM_APP + 11;
+    window->eventSignals()->connect(KmWindowEvent::staticMetaObject(), &marker, &MessageMarker::onWindowEvent);
+    showAndSettle(window);
+    const HWND hwnd = window->nativeHandle();
+    const accessprobe::Item first = item(L"firstButton");
+    ASSERT_TRUE(realinput::click(first.centreX(), first.centreY()));
+    ASSERT_TRUE(realinput::waitFor([&] { return window->firstClicks == 1; }));
+
+    // Releases with no press before them, at the button's centre in client coordinates.
+    const RECT r = windowRect(hwnd);
+    const unsigned long at = MAKELPARAM(first.centreX() - r.left, first.centreY() - r.top);
+    ASSERT_TRUE(accessprobe::postFromOtherProcess(hwnd, WM_LBUTTONUP, 0, at));
+    ASSERT_TRUE(accessprobe::postFromOtherProcess(hwnd, WM_LBUTTONUP, MK_LBUTTON, at));
+    ASSERT_TRUE(accessprobe::postFromOtherProcess(hwnd, WM_APP + 11, 0, 0));
+    // Posted messages arrive in order: once the marker is in, so are the releases.
+    ASSERT_TRUE(realinput::waitFor([&] { return marker.seen == 1; }));
+    EXPECT_EQ(window->firstClicks, 1);
+    EXPECT_EQ(window->secondClicks, 0);
+    EXPECT_FALSE(window->first->background()->isPressed());
+    // The button still clicks for a real press and release.
+    realinput::settle(600); // apart from the first click, or the two make a double click
+    ASSERT_TRUE(realinput::click(first.centreX(), first.centreY()));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->firstClicks == 2; }));
+    parkOnBackdrop(window->nativeHandle());
     delete window;
 }
 
@@ -85,6 +147,9 @@ TEST_F(WindowTest, HoverFadesTheHoverImageInAndLeavingTheWindowFadesItOut)
     const POINT away = outside(window->nativeHandle());
     const POINT background = backdropPoint(window->nativeHandle());
     const accessprobe::Item first = item(L"firstButton");
+    // Over the window first, so that Wine's last known pointer position is not the button's
+    // centre left by an earlier test (then the move onto it below would be no move).
+    parkOnBackdrop(window->nativeHandle());
     ASSERT_TRUE(realinput::moveTo(away.x, away.y));
     realinput::settle(100);
 
@@ -103,6 +168,86 @@ TEST_F(WindowTest, HoverFadesTheHoverImageInAndLeavingTheWindowFadesItOut)
     ASSERT_TRUE(realinput::moveTo(away.x, away.y));
     EXPECT_TRUE(realinput::waitFor([&] { return !window->first->background()->isHovered(); }));
     EXPECT_TRUE(realinput::waitFor([&] { return hoverOpacity(window->first) < 0.01; }));
+    delete window;
+}
+
+namespace {
+
+// Counts the mouse moves the thread takes out of its queue for one window.
+class MoveCounter {
+public:
+    explicit MoveCounter(HWND hwnd)
+    {
+        s_hwnd = hwnd;
+        s_moves = 0;
+        m_hook = SetWindowsHookExW(WH_GETMESSAGE, &MoveCounter::hook, nullptr, GetCurrentThreadId());
+    }
+    ~MoveCounter()
+    {
+        if (m_hook)
+            UnhookWindowsHookEx(m_hook);
+    }
+    MoveCounter(const MoveCounter&) = delete;
+    MoveCounter& operator=(const MoveCounter&) = delete;
+    int moves() const { return s_moves; }
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const MSG* message = reinterpret_cast<const MSG*>(lParam);
+        if (code == HC_ACTION && wParam == PM_REMOVE && message && message->hwnd == s_hwnd
+            && (message->message == WM_MOUSEMOVE || message->message == WM_NCMOUSEMOVE))
+            ++s_moves;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static HWND s_hwnd;
+    static int s_moves;
+    HHOOK m_hook = nullptr;
+};
+
+HWND MoveCounter::s_hwnd = nullptr;
+int MoveCounter::s_moves = 0;
+
+} // namespace
+
+TEST_F(WindowTest, ComingStraightBackOntoAButtonAfterLeavingFromItHoversAtOnce)
+{
+    REQUIRE_REAL_INPUT();
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    const HWND hwnd = window->nativeHandle();
+    const POINT away = outside(hwnd);
+    const accessprobe::Item first = item(L"firstButton");
+    const accessprobe::Item second = item(L"secondButton");
+    parkOnBackdrop(hwnd);
+    ASSERT_TRUE(realinput::moveTo(away.x, away.y));
+    realinput::settle(100);
+    MoveCounter counter(hwnd);
+    // Each round: onto a button, straight out of the window from it, and straight back with
+    // one move, which shows the hover at once; onto the same button at another point, onto
+    // the other button, and onto the very pixel it left from.
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(realinput::moveTo(first.centreX(), first.centreY()));
+        ASSERT_TRUE(realinput::waitFor([&] { return window->first->background()->isHovered(); })) << round;
+        ASSERT_TRUE(realinput::moveTo(away.x, away.y));
+        ASSERT_TRUE(realinput::waitFor([&] { return !window->first->background()->isHovered(); })) << round;
+        realinput::settle(100);
+        KmPushButton* target = round == 1 ? window->second : window->first;
+        const int x = round == 0 ? first.centreX() + 4 : round == 1 ? second.centreX() : first.centreX();
+        const int y = round == 0 ? first.centreY() + 2 : round == 1 ? second.centreY() : first.centreY();
+        const int movesBefore = counter.moves();
+        ASSERT_TRUE(realinput::moveTo(x, y));
+        const bool hovered = realinput::waitFor([&] { return target->background()->isHovered(); }, 1500);
+        if (!hovered && round == 2 && counter.moves() == movesBefore)
+            GTEST_SKIP() << "Wine: the pointer came back onto the pixel where the window last saw it, and no "
+                            "mouse move reached the window at all (on Windows the return is a move like any other); "
+                            "returns to other points hovered at once";
+        EXPECT_TRUE(hovered) << round;
+        ASSERT_TRUE(realinput::moveTo(away.x, away.y));
+        ASSERT_TRUE(realinput::waitFor([&] { return !target->background()->isHovered(); })) << round;
+        realinput::settle(100);
+    }
+    parkOnBackdrop(window->nativeHandle());
     delete window;
 }
 
@@ -259,6 +404,41 @@ TEST_F(WindowTest, MaximisedWindowOverhangsTheWorkAreaWithoutShadowOrCorners)
     delete window;
 }
 
+TEST_F(WindowTest, AMaximiseCommandFromAnotherProgramMaximisesOnlyAResizableWindow)
+{
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    for (bool resizable : {true, false}) {
+        for (bool post : {false, true}) {
+            TestWindow* window = new TestWindow;
+            window->setAttribute(KmFrameWindow::AttrResizable, resizable);
+            showAndSettle(window);
+            const HWND hwnd = window->nativeHandle();
+            const RECT before = windowRect(hwnd);
+            const KmRect geometry = window->geometry();
+            bool zoomed = false;
+            // Read at once: Wine without a window manager gives a layered window its old
+            // size back a moment later.
+            if (post) {
+                ASSERT_TRUE(accessprobe::postFromOtherProcess(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0));
+                realinput::waitFor([&] { return (zoomed = IsZoomed(hwnd) != FALSE); }, 1000);
+            } else {
+                ASSERT_TRUE(accessprobe::sendFromOtherProcess(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0));
+                zoomed = IsZoomed(hwnd) != FALSE;
+            }
+            const std::string what = std::string(resizable ? "resizable" : "fixed-size") + (post ? ", posted" : ", sent");
+            EXPECT_EQ(zoomed, resizable) << what;
+            if (!resizable) {
+                const RECT after = windowRect(hwnd);
+                EXPECT_TRUE(EqualRect(&before, &after)) << what;
+                EXPECT_EQ(window->geometry(), geometry) << what;
+                EXPECT_TRUE(window->border()->isVisible()) << what << ": laid out as maximised";
+            }
+            delete window;
+        }
+    }
+}
+
 TEST_F(WindowTest, AltF4GoesToDefaultProcessingAndClosesTheWindow)
 {
     REQUIRE_REAL_INPUT();
@@ -317,6 +497,35 @@ TEST_F(WindowTest, EnterPressesTheFocusedOrDefaultButtonAndEscTheCancelButton)
     EXPECT_TRUE(realinput::waitFor([&] { return window->secondClicks == 3; }));
     realinput::settle(100);
     EXPECT_EQ(window->firstClicks, 1);
+    delete window;
+}
+
+TEST_F(WindowTest, TabAndShiftTabMoveTheFocusFromButtonToButtonAndWrap)
+{
+    REQUIRE_REAL_INPUT();
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    // A click on the backdrop focuses the window itself: Tab goes on to the first button.
+    focus(window);
+    ASSERT_TRUE(realinput::key("Tab"));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->first->hasFocus(); })) << "from the window to its first button";
+    // A click gives the first button the focus.
+    const accessprobe::Item first = item(L"firstButton");
+    ASSERT_TRUE(realinput::click(first.centreX(), first.centreY()));
+    ASSERT_TRUE(realinput::waitFor([&] { return window->first->hasFocus(); }));
+
+    ASSERT_TRUE(realinput::key("Tab"));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->second->hasFocus(); })) << "on to the next button";
+    EXPECT_TRUE(realinput::waitFor([&] { return window->second->background()->isFocused(); }));
+    ASSERT_TRUE(realinput::key("Tab"));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->first->hasFocus(); })) << "round to the first";
+    ASSERT_TRUE(realinput::key("shift+Tab"));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->second->hasFocus(); })) << "Shift+Tab goes back";
+    // Enter presses the button Tab came to.
+    ASSERT_TRUE(realinput::key("Return"));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->secondClicks == 1; }));
+    EXPECT_EQ(window->firstClicks, 1);
+    parkOnBackdrop(window->nativeHandle());
     delete window;
 }
 

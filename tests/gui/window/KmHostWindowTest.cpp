@@ -166,6 +166,50 @@ TEST_F(WindowTest, ForgedMessagesFromAnotherProcessAreNeverTrusted)
     delete window;
 }
 
+TEST_F(WindowTest, ASizeMessageSentByAnotherProgramWithAWrongSizeChangesNothing)
+{
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    const HWND hwnd = window->nativeHandle();
+    const RECT before = windowRect(hwnd);
+    const KmRect geometry = window->geometry();
+    KmGraphicsView* view = window->view();
+    ASSERT_NE(view, nullptr);
+    const KmRectF viewArea = view->geometry();
+    ASSERT_GT(viewArea.width(), 0);
+    const struct {
+        const char* what;
+        unsigned long wParam, lParam;
+    } forged[] = {
+        {"restored at 0 x 0", SIZE_RESTORED, 0},
+        {"restored at 5 x 7", SIZE_RESTORED, MAKELPARAM(5, 7)},
+        {"restored at 65535 x 65535", SIZE_RESTORED, 0xffffffff},
+        {"maximised at 0 x 0", SIZE_MAXIMIZED, 0},
+        {"minimised", SIZE_MINIMIZED, 0},
+        {"an unknown kind", 77, MAKELPARAM(100, 100)},
+    };
+    for (const auto& f : forged) {
+        ASSERT_TRUE(accessprobe::sendFromOtherProcess(hwnd, WM_SIZE, f.wParam, f.lParam)) << f.what;
+        EXPECT_EQ(view->geometry(), viewArea) << f.what;
+        EXPECT_EQ(window->geometry(), geometry) << f.what;
+        EXPECT_TRUE(window->border()->isVisible()) << f.what << ": laid out as maximised";
+    }
+    const RECT after = windowRect(hwnd);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    // Still clicks, as a screen reader and as a user would.
+    const accessprobe::Item second = item(L"secondButton");
+    EXPECT_EQ(second.width, int(window->second->width()));
+    if (realinput::unavailableReason().empty()) {
+        ASSERT_TRUE(realinput::click(second.centreX(), second.centreY()));
+        EXPECT_TRUE(realinput::waitFor([&] { return window->secondClicks == 1; }));
+        // Off the button before the window goes: Wine keeps the last pixel it saw the pointer
+        // at, and a later test's move onto this button would otherwise be no move.
+        realinput::moveTo(windowRect(hwnd).left + 24, windowRect(hwnd).top + 24);
+        realinput::settle(100);
+    }
+    delete window;
+}
+
 namespace {
 
 // Deletes its window when the window receives a user message, from inside that message.
