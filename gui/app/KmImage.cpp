@@ -88,7 +88,27 @@ KmImageData::KmImageData(const KmString& key, std::unique_ptr<Gdiplus::Bitmap> b
 {
 }
 
-KmImageData::~KmImageData() = default;
+KmImageData::~KmImageData()
+{
+    if (m_variant)
+        m_variant->deref();
+}
+
+KmImageData* KmImageData::doubleSizeVariant()
+{
+    if (m_variantLooked)
+        return m_variant;
+    m_variantLooked = true;
+    const KmString key = KmImage::doubleSizeKey(m_key);
+    if (key.isEmpty() || !m_bitmap)
+        return nullptr;
+    KmImage variant(key);
+    if (variant.isNull())
+        return nullptr;
+    m_variant = variant.data();
+    m_variant->ref();
+    return m_variant;
+}
 
 KmImageData* KmImageData::decode(const KmByteArray& bytes, const KmString& key)
 {
@@ -306,4 +326,30 @@ void KmImage::setActiveFrame(int index)
 {
     if (m_data)
         m_data->setActiveFrame(index);
+}
+
+// ---- Display scale ---------------------------------------------------------------------------
+
+KmString KmImage::doubleSizeKey(const KmString& key)
+{
+    if (key.isEmpty())
+        return KmString();
+    const int slash = std::max(std::max(key.lastIndexOf(L'/'), key.lastIndexOf(L'\\')), key.lastIndexOf(L':'));
+    const int dot = key.lastIndexOf(L'.');
+    if (dot <= slash + 1)
+        return key + KmString(L"@2x");
+    return key.left(dot) + KmString(L"@2x") + key.mid(dot);
+}
+
+KmImage KmImage::forScale(double scale) const
+{
+    // There are two sizes: above 1 the 2x image is the nearest at or above any scale (and the
+    // largest there is beyond 2).
+    if (!m_data || !m_data->bitmap() || !(scale > 1.0 + 1e-6))
+        return *this;
+    KmImageData* variant = m_data->doubleSizeVariant();
+    if (!variant || !variant->bitmap())
+        return *this;
+    variant->ref();
+    return KmImage(variant);
 }
