@@ -1,3 +1,4 @@
+#include "gui/app/KmImage.h"
 #include "uninstall/QXMainWindow.h"
 
 #include "gui/app/KmAssignLib.h"
@@ -38,6 +39,7 @@ QXMainWindow::QXMainWindow()
 {
     KmFont::setDefaultSize(14);
     registerTable(qxUninstallTable);
+    KmImage::addDoubleSizeTable(&qxUninstallTable2x);
 
     setCaption(KmString(L"QX9 卸载"));
     setObjectName(KmString("UninstMainWindow"));

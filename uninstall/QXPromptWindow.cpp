@@ -1,3 +1,4 @@
+#include "gui/app/KmImage.h"
 #include "uninstall/QXPromptWindow.h"
 
 #include "gui/app/KmAssignLib.h"
@@ -60,6 +61,7 @@ QXPromptWindow::QXPromptWindow()
     // Items made from here on take the prompt's text size (the progress window sets 14).
     KmFont::setDefaultSize(12);
     registerTable(qxUninstallTable);
+    KmImage::addDoubleSizeTable(&qxUninstallTable2x);
 
     setIconId(101);
     setCaption(KmString(L"QX9 卸载"));

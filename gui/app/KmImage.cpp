@@ -77,6 +77,22 @@ void registerThemeOnce()
 
 volatile LONG g_lastImageId = 0;
 
+// The tables of double-size variants, the library's theme first, and whether they have been
+// registered with the resources (on the first look for a variant).
+constexpr int kMaxDoubleSizeTables = 8;
+const KmEmbeddedTable* g_doubleSizeTables[kMaxDoubleSizeTables] = {&kmThemeTable2x};
+int g_doubleSizeTableCount = 1;
+bool g_doubleSizeRegistered = false;
+
+void registerDoubleSizeTables()
+{
+    if (g_doubleSizeRegistered)
+        return;
+    g_doubleSizeRegistered = true;
+    for (int i = 0; i < g_doubleSizeTableCount; ++i)
+        registerTable(*g_doubleSizeTables[i]);
+}
+
 } // namespace
 
 // ---- KmImageData ---------------------------------------------------------------------------
@@ -102,6 +118,7 @@ KmImageData* KmImageData::doubleSizeVariant()
     const KmString key = KmImage::doubleSizeKey(m_key);
     if (key.isEmpty() || !m_bitmap)
         return nullptr;
+    registerDoubleSizeTables();
     KmImage variant(key);
     if (variant.isNull())
         return nullptr;
@@ -339,6 +356,24 @@ KmString KmImage::doubleSizeKey(const KmString& key)
     if (dot <= slash + 1)
         return key + KmString(L"@2x");
     return key.left(dot) + KmString(L"@2x") + key.mid(dot);
+}
+
+void KmImage::addDoubleSizeTable(const KmEmbeddedTable* table)
+{
+    if (!table)
+        return;
+    for (int i = 0; i < g_doubleSizeTableCount; ++i) {
+        if (g_doubleSizeTables[i] == table)
+            return;
+    }
+    if (g_doubleSizeTableCount == kMaxDoubleSizeTables) {
+        KmDebugMessage() << "KmImage::addDoubleSizeTable: too many tables";
+        return;
+    }
+    g_doubleSizeTables[g_doubleSizeTableCount++] = table;
+    // Once variants have been looked for, a table added later is registered at once.
+    if (g_doubleSizeRegistered)
+        registerTable(*table);
 }
 
 KmImage KmImage::forScale(double scale) const

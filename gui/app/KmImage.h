@@ -7,6 +7,8 @@
 #include "gui/core/KmSize.h"
 #include "gui/core/KmString.h"
 
+struct KmEmbeddedTable;
+
 #include <cstdint>
 #include <memory>
 
@@ -140,6 +142,10 @@ public:
     // The key of the variant at twice the size of the image of `key`: "@2x" before the last
     // file name's extension (or at its end without one); empty for an empty key.
     static KmString doubleSizeKey(const KmString& key);
+    // A table of double-size variants, registered with the resources (registerTable) only
+    // when the first variant is looked for: a window at 96 DPI never pays for them. The
+    // library's own theme variants are added by the library. GUI thread only.
+    static void addDoubleSizeTable(const KmEmbeddedTable* table);
 
 private:
     explicit KmImage(KmImageData* adopted);
