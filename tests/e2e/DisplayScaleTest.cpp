@@ -168,6 +168,71 @@ int referenceEdgeWidth(int* status)
     return width;
 }
 
+// The skin file `name` (under res/) drawn at width x height on the window's fill, filtered as
+// the painter filters (low-quality interpolation, edges mirrored), as a capture.
+Capture renderSkin(const std::wstring& name, int width, int height, const Rgb& fill = {85, 85, 85})
+{
+    Capture result;
+    const std::string bytes = testfiles::readFile(testfiles::fromUtf8(QX_SKIN_DIR) + L"/res/" + name);
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    if (bytes.empty() || Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
+        return result;
+    {
+        const KmImage image = KmImage::fromData(KmByteArray(bytes.data(), int(bytes.size())));
+        Gdiplus::Bitmap target(width, height, PixelFormat32bppARGB);
+        if (Gdiplus::Bitmap* source = image.bitmap()) {
+            Gdiplus::Graphics g(&target);
+            g.Clear(Gdiplus::Color(255, BYTE(fill.r), BYTE(fill.g), BYTE(fill.b)));
+            g.SetInterpolationMode(Gdiplus::InterpolationModeLowQuality);
+            g.SetCompositingQuality(Gdiplus::CompositingQualityHighSpeed);
+            Gdiplus::ImageAttributes attributes;
+            attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+            g.DrawImage(source, Gdiplus::Rect(0, 0, width, height), 0, 0, int(source->GetWidth()),
+                        int(source->GetHeight()), Gdiplus::UnitPixel, &attributes);
+            result.width = width;
+            result.height = height;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    Gdiplus::Color c;
+                    target.GetPixel(x, y, &c);
+                    result.pixels.push_back({c.GetR(), c.GetG(), c.GetB()});
+                }
+            }
+        }
+    }
+    Gdiplus::GdiplusShutdown(token);
+    return result;
+}
+
+// The mean difference per channel between `b` and the part of `a` it covers from (dx, dy).
+double meanDifference(const Capture& a, const Capture& b, int dx = 0, int dy = 0)
+{
+    if (b.width == 0 || dx + b.width > a.width || dy + b.height > a.height)
+        return 1e9;
+    double sum = 0;
+    for (int y = 0; y < b.height; ++y) {
+        for (int x = 0; x < b.width; ++x) {
+            const Rgb p = a.at(x + dx, y + dy);
+            const Rgb q = b.at(x, y);
+            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+        }
+    }
+    return sum / (3.0 * b.width * b.height);
+}
+
+// The smallest mean difference of `b` against `a` over offsets of up to two pixels each way:
+// where the accessible location and the drawing round a half pixel differently, the place is
+// not what is compared.
+double bestDifference(const Capture& a, const Capture& b)
+{
+    double best = 1e9;
+    for (int dy = 0; dy <= 2; ++dy)
+        for (int dx = 0; dx <= 2; ++dx)
+            best = std::min(best, meanDifference(a, b, dx, dy));
+    return best;
+}
+
 // The rows of `region` that hold light text pixels (the labels' (189, 189, 189) on the dark
 // window): from the first to the last, or 0 when there are none.
 int inkHeight(const Capture& region)
@@ -295,10 +360,10 @@ TEST_P(DisplayScaleTest, TextGlyphsTakeTheScaledHeight)
     expectNothingRemoved();
 }
 
-// The OK button's outline is as sharp at the scale as at 96 DPI (within one device pixel):
-// drawn from the 2x render filtered to the scale, on whole device pixels. The 1x image
-// stretched by the scale, or put on half pixels, blurs it over more pixels.
-TEST_P(DisplayScaleTest, ButtonOutlineIsAsSharpAsAt96)
+// The OK button's skin at the scale is the 2x render filtered to the scale, on whole device
+// pixels: its left end (no text there) matches that render much more closely than the 1x
+// image stretched by the scale, and its outline is at most one device pixel wider than at 96.
+TEST_P(DisplayScaleTest, ButtonSkinIsTheDoubleSizeRenderFilteredToTheScale)
 {
     int status = 0;
     const int reference = referenceEdgeWidth(&status);
@@ -321,6 +386,25 @@ TEST_P(DisplayScaleTest, ButtonOutlineIsAsSharpAsAt96)
     const int width = edgeWidth(row.pixels, int(row.pixels.size()) - 1);
     EXPECT_GE(width, 1) << "no outline where the button starts";
     EXPECT_LE(width, reference + 1) << "the outline is " << width << " pixels wide, " << reference << " at 96 dpi";
+
+    if (GetParam().dpi != 96) {
+        // The close button's glyph (its normal image, drawn whole at its size times the
+        // scale over the caption band) against the two ways it could have been drawn.
+        accessprobe::Item close;
+        ASSERT_TRUE(waitForItem(prompt.pid, L"closeButton", &close));
+        const Capture shown = capture(close.x - 1, close.y - 1, close.width + 2, close.height + 2);
+        ASSERT_GT(shown.width, 0) << "no screenshot";
+        const Rgb band = shown.at(1, 1);
+        const Capture fromDouble = renderSkin(L"normal_close@2x.png", close.width, close.height, band);
+        const Capture fromSingle = renderSkin(L"normal_close.png", close.width, close.height, band);
+        ASSERT_GT(fromDouble.width, 0);
+        ASSERT_GT(fromSingle.width, 0);
+        const double toDouble = bestDifference(shown, fromDouble);
+        const double toSingle = bestDifference(shown, fromSingle);
+        EXPECT_LE(toDouble, 3.0) << "the 2x render filtered to the scale differs by " << toDouble << " per channel";
+        EXPECT_LT(toDouble * 2, toSingle) << "as close to the stretched 1x image (" << toSingle
+                                          << ") as to the 2x render (" << toDouble << ")";
+    }
     EXPECT_TRUE(realinput::click(cancel.centreX(), cancel.centreY()));
     EXPECT_EQ(0, exitCodeOf(prompt));
 }
