@@ -366,3 +366,31 @@ TEST_F(WindowTest, ABackBufferPaintClearsOnlyWhatItRepaintsAndPushesTheWholeBuff
     EXPECT_EQ(differing, 0);
     delete window;
 }
+
+// WM_DPICHANGED is believed only for a DPI the system now gives the window: a copy claiming
+// another DPI, even sent on the window's own thread with a real rectangle, moves, resizes and
+// rescales nothing; nor does one claiming the DPI the window already has.
+TEST_F(WindowTest, DpiChangesTheSystemDidNotMakeChangeNothing)
+{
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    const HWND hwnd = window->nativeHandle();
+    const RECT before = windowRect(hwnd);
+    const double scaleBefore = window->view()->scale();
+    KmWindow* host = window->window();
+    ASSERT_NE(host, nullptr);
+    const int dpi = host->dpi();
+    EXPECT_DOUBLE_EQ(scaleBefore, dpi / 96.0);
+    constexpr UINT kDpiChanged = 0x02E0;
+    RECT suggested = {10, 10, 10 + 2 * (before.right - before.left), 10 + 2 * (before.bottom - before.top)};
+    const WPARAM claims[] = {MAKEWPARAM(dpi * 2, dpi * 2), MAKEWPARAM(dpi, dpi), MAKEWPARAM(dpi * 2, dpi)};
+    for (WPARAM claim : claims) {
+        SendMessageW(hwnd, kDpiChanged, claim, reinterpret_cast<LPARAM>(&suggested));
+        realinput::settle(50);
+        const RECT after = windowRect(hwnd);
+        EXPECT_TRUE(EqualRect(&before, &after)) << "claim " << LOWORD(claim) << ", " << HIWORD(claim);
+        EXPECT_DOUBLE_EQ(scaleBefore, window->view()->scale());
+        EXPECT_EQ(dpi, host->dpi());
+    }
+    delete window;
+}
