@@ -425,8 +425,9 @@ TEST_P(DisplayScaleTest, ForgedDpiChangeChangesNothing)
     constexpr UINT kDpiChanged = 0x02E0;
     RECT huge = {0, 0, 30000, 30000};
     const LPARAM pointers[] = {0, 1, LPARAM(0x7FFF0000), reinterpret_cast<LPARAM>(&huge)};
-    const WPARAM claims[] = {MAKEWPARAM(dpi, dpi), MAKEWPARAM(dpi * 2, dpi * 2), MAKEWPARAM(96, 96),
-                             MAKEWPARAM(1, 1), MAKEWPARAM(0xFFFF, 0xFFFF)};
+    // Another DPI last: a window that believed the claims would end at a size of its own.
+    const WPARAM claims[] = {MAKEWPARAM(dpi, dpi), MAKEWPARAM(96, 96), MAKEWPARAM(1, 1), MAKEWPARAM(0xFFFF, 0xFFFF),
+                             MAKEWPARAM(dpi * 2, dpi * 2)};
     for (WPARAM claim : claims) {
         for (LPARAM pointer : pointers) {
             DWORD_PTR unused = 0;

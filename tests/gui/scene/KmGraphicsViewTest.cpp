@@ -509,3 +509,32 @@ TEST(KmGraphicsViewScaleTest, ScaleMakesTheSceneTheLogicalSizeOfTheWindow)
     view.setScale(1.0);
     EXPECT_DOUBLE_EQ(446, view.sceneRect().width());
 }
+
+// At a display scale a translucent item's layer is made in device pixels on the device's own
+// grid: it covers exactly the pixels the item covers when opaque, at its opacity, rather than
+// a layer of its logical size stretched (and blurred) by the scale.
+TEST_F(ViewPaintTest, TranslucentItemAtAScaleCoversThePixelsItCoversWhenOpaque)
+{
+    view->setScale(1.5);
+    ColorItem* square = item(KmRectF(1, 1, 5, 3), kBlue);
+    firstFrame();
+    bool covered[20][20] = {};
+    int count = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            count += (covered[y][x] = window.pixel(x, y).alpha() > 0);
+    ASSERT_GT(count, 20);
+    square->setOpacity(0.5);
+    scene.runUpdatePass();
+    window.clearInvalidations();
+    window.paint();
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const int alpha = window.pixel(x, y).alpha();
+            if (covered[y][x])
+                EXPECT_NEAR(128, alpha, 8) << x << ", " << y;
+            else
+                EXPECT_EQ(0, alpha) << x << ", " << y;
+        }
+    }
+}
