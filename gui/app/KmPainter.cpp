@@ -650,8 +650,13 @@ bool KmPainter::drawBorderImageScaled(const KmRect& target, const KmImage& image
     KmImageData* data = drawn.data();
     if (!data || !data->bitmap())
         return true;
-    const int width = std::max(1, int(std::lround(image.width() * scale)));
-    const int height = std::max(1, int(std::lround(image.height() * scale)));
+    // Along an axis where the target is as long as the image (a button as tall as its skin),
+    // the scaled image is exactly as long as the target on the device: rounded on its own it
+    // could be a pixel longer, and the frame's last row or column would be cut off.
+    const int width = target.width() == image.width() ? outer.width()
+                                                      : std::max(1, int(std::lround(image.width() * scale)));
+    const int height = target.height() == image.height() ? outer.height()
+                                                         : std::max(1, int(std::lround(image.height() * scale)));
     Gdiplus::Bitmap* bitmap = data->bitmap();
     if (drawn.width() != width || drawn.height() != height) {
         const WorldTransform identity = {1, 0, 0, 1, 0, 0};

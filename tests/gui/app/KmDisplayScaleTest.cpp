@@ -96,20 +96,27 @@ protected:
         s_single = makePng(4, 4, [](int, int) { return KmColor(0, 255, 0, 255); });
         s_frame = makePng(9, 9, [](int, int) { return KmColor(255, 255, 255, 255); });
         s_frame2x = makePng(18, 18, [](int, int) { return KmColor(255, 255, 255, 255); });
-        static const char* const names[] = {"scaletest/pair.png", "scaletest/pair@2x.png", "scaletest/single.png",
-                                            "scaletest/frame.png", "scaletest/frame@2x.png"};
-        const KmByteArray* parts[] = {&s_pair, &s_pair2x, &s_single, &s_frame, &s_frame2x};
+        s_edged = makePng(9, 9, [](int, int y) { return y == 8 ? KmColor(255, 0, 0, 255) : KmColor(255, 255, 255, 255); });
+        s_edged2x = makePng(18, 18,
+                            [](int, int y) { return y >= 16 ? KmColor(255, 0, 0, 255) : KmColor(255, 255, 255, 255); });
+        static const char* const names[] = {"scaletest/pair.png",  "scaletest/pair@2x.png",  "scaletest/single.png",
+                                            "scaletest/frame.png", "scaletest/frame@2x.png", "scaletest/edged.png",
+                                            "scaletest/edged@2x.png"};
+        const KmByteArray* parts[] = {&s_pair, &s_pair2x, &s_single, &s_frame, &s_frame2x, &s_edged, &s_edged2x};
         static std::vector<unsigned char> data;
-        static int sizes[5];
-        for (int i = 0; i < 5; ++i) {
+        static int sizes[7];
+        for (int i = 0; i < 7; ++i) {
             sizes[i] = parts[i]->size();
             data.insert(data.end(), parts[i]->constData(), parts[i]->constData() + parts[i]->size());
         }
-        registerTable(5, names, data.data(), sizes);
+        registerTable(7, names, data.data(), sizes);
     }
 
-    static KmByteArray s_pair, s_pair2x, s_single, s_frame, s_frame2x;
+    static KmByteArray s_pair, s_pair2x, s_single, s_frame, s_frame2x, s_edged, s_edged2x;
 };
+
+KmByteArray KmImageScaleTest::s_edged;
+KmByteArray KmImageScaleTest::s_edged2x;
 
 KmByteArray KmImageScaleTest::s_pair;
 KmByteArray KmImageScaleTest::s_pair2x;
@@ -218,6 +225,29 @@ TEST_F(KmImageScaleTest, NinePatchAtAScaleHasNoSeams)
                     ASSERT_EQ(0, alpha) << "outside the frame at " << x << ", " << y << " at " << factor;
             }
         }
+    }
+}
+
+// A skin as tall as its item keeps its last row at a scale where the item's height on the
+// device (9 x 1.5 from 1.5 to 15: 13 pixels) is not the image's own height rounded (14): the
+// ends, drawn from the scaled image, end with its bottom row as the centre does.
+TEST_F(KmImageScaleTest, SkinAsTallAsItsItemKeepsItsLastRowAtAScale)
+{
+    KmImageSurface surface(40, 40);
+    {
+        KmPainter painter(&surface);
+        KmTransform scale;
+        scale.scale(1.5, 1.5);
+        painter.setTransform(scale);
+        painter.drawBorderImage(KmRect(1, 1, 14, 9), KmImage("dll:///scaletest/edged.png"), 3, 0, 3, 0);
+    }
+    surface.end();
+    // The left end covers device columns 2 to 5, the right end 18 to 22.
+    for (int x : {2, 3, 4, 5, 18, 19, 20, 21, 22}) {
+        const KmColor bottom = pixelAt(surface, x, 14);
+        EXPECT_GT(bottom.red(), 200) << x;
+        EXPECT_LT(bottom.green(), 128) << "the last row is cut off at " << x;
+        EXPECT_EQ(0, pixelAt(surface, x, 15).alpha()) << x;
     }
 }
 
