@@ -18,3 +18,8 @@ extern const KmEmbeddedTable qxUninstallTable;
 
 // The library's default theme: 48 PNG files under "theme/gui/".
 extern const KmEmbeddedTable kmThemeTable;
+
+// The same images rendered at twice their size ("res/background@2x.png" and so on), in the
+// same order, for windows at high display scales.
+extern const KmEmbeddedTable qxUninstallTable2x;
+extern const KmEmbeddedTable kmThemeTable2x;

@@ -2,6 +2,7 @@
 
 #include "gui/app/KmAssignLib.h"
 #include "gui/app/KmFont.h"
+#include "gui/app/KmImage.h"
 #include "gui/app/KmResourceLib.h"
 #include "gui/core/KmEventSignalDispatch.h"
 #include "gui/event/KmWinEventBase.h"
@@ -17,6 +18,7 @@ QXUninstallWindow::QXUninstallWindow(const Setup& setup)
     // Items made from here on take the window's text size.
     KmFont::setDefaultSize(setup.fontSize);
     registerTable(qxUninstallTable);
+    KmImage::addDoubleSizeTable(&qxUninstallTable2x);
 
     setCaption(KmString(L"QX9 卸载"));
     setObjectName(KmString(setup.objectName));

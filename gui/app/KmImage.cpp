@@ -77,6 +77,22 @@ void registerThemeOnce()
 
 volatile LONG g_lastImageId = 0;
 
+// The tables of double-size variants, the library's theme first, and whether they have been
+// registered with the resources (on the first look for a variant).
+constexpr int kMaxDoubleSizeTables = 8;
+const KmEmbeddedTable* g_doubleSizeTables[kMaxDoubleSizeTables] = {&kmThemeTable2x};
+int g_doubleSizeTableCount = 1;
+bool g_doubleSizeRegistered = false;
+
+void registerDoubleSizeTables()
+{
+    if (g_doubleSizeRegistered)
+        return;
+    g_doubleSizeRegistered = true;
+    for (int i = 0; i < g_doubleSizeTableCount; ++i)
+        registerTable(*g_doubleSizeTables[i]);
+}
+
 } // namespace
 
 // ---- KmImageData ---------------------------------------------------------------------------
@@ -88,7 +104,28 @@ KmImageData::KmImageData(const KmString& key, std::unique_ptr<Gdiplus::Bitmap> b
 {
 }
 
-KmImageData::~KmImageData() = default;
+KmImageData::~KmImageData()
+{
+    if (m_variant)
+        m_variant->deref();
+}
+
+KmImageData* KmImageData::doubleSizeVariant()
+{
+    if (m_variantLooked)
+        return m_variant;
+    m_variantLooked = true;
+    const KmString key = KmImage::doubleSizeKey(m_key);
+    if (key.isEmpty() || !m_bitmap)
+        return nullptr;
+    registerDoubleSizeTables();
+    KmImage variant(key);
+    if (variant.isNull())
+        return nullptr;
+    m_variant = variant.data();
+    m_variant->ref();
+    return m_variant;
+}
 
 KmImageData* KmImageData::decode(const KmByteArray& bytes, const KmString& key)
 {
@@ -373,4 +410,48 @@ void KmImage::setActiveFrame(int index)
 {
     if (m_data)
         m_data->setActiveFrame(index);
+}
+
+// ---- Display scale ---------------------------------------------------------------------------
+
+KmString KmImage::doubleSizeKey(const KmString& key)
+{
+    if (key.isEmpty())
+        return KmString();
+    const int slash = std::max(std::max(key.lastIndexOf(L'/'), key.lastIndexOf(L'\\')), key.lastIndexOf(L':'));
+    const int dot = key.lastIndexOf(L'.');
+    if (dot <= slash + 1)
+        return key + KmString(L"@2x");
+    return key.left(dot) + KmString(L"@2x") + key.mid(dot);
+}
+
+void KmImage::addDoubleSizeTable(const KmEmbeddedTable* table)
+{
+    if (!table)
+        return;
+    for (int i = 0; i < g_doubleSizeTableCount; ++i) {
+        if (g_doubleSizeTables[i] == table)
+            return;
+    }
+    if (g_doubleSizeTableCount == kMaxDoubleSizeTables) {
+        KmDebugMessage() << "KmImage::addDoubleSizeTable: too many tables";
+        return;
+    }
+    g_doubleSizeTables[g_doubleSizeTableCount++] = table;
+    // Once variants have been looked for, a table added later is registered at once.
+    if (g_doubleSizeRegistered)
+        registerTable(*table);
+}
+
+KmImage KmImage::forScale(double scale) const
+{
+    // There are two sizes: above 1 the 2x image is the nearest at or above any scale (and the
+    // largest there is beyond 2).
+    if (!m_data || !m_data->bitmap() || !(scale > 1.0 + 1e-6))
+        return *this;
+    KmImageData* variant = m_data->doubleSizeVariant();
+    if (!variant || !variant->bitmap())
+        return *this;
+    variant->ref();
+    return KmImage(variant);
 }

@@ -7,6 +7,8 @@
 #include "gui/core/KmSize.h"
 #include "gui/core/KmString.h"
 
+struct KmEmbeddedTable;
+
 #include <cstdint>
 #include <memory>
 
@@ -81,6 +83,10 @@ public:
     Gdiplus::Bitmap* keepScaledCopy(const ScaledCopyKey& key, std::unique_ptr<Gdiplus::Bitmap> copy);
     static constexpr int kMaxScaledCopies = 2;
 
+    // The image rendered at twice the size for high display scales, or null: looked up once
+    // (a missing one is not looked for again), held with a reference.
+    KmImageData* doubleSizeVariant();
+
 private:
     KmImageData(const KmString& key, std::unique_ptr<Gdiplus::Bitmap> bitmap);
     void initFrames();
@@ -106,6 +112,8 @@ private:
     };
     // Most recently used first; a fixed few, so that keeping one never allocates.
     ScaledCopy m_scaledCopies[kMaxScaledCopies];
+    KmImageData* m_variant = nullptr;
+    bool m_variantLooked = false;
 };
 
 // An image named by a resource key such as "kmgui:shadow.png". Each key is read and decoded
@@ -153,6 +161,21 @@ public:
 
     Gdiplus::Bitmap* bitmap() const { return m_data ? m_data->bitmap() : nullptr; }
     KmImageData* data() const { return m_data; }
+
+    // ---- Display scale ---------------------------------------------------------------------
+    // Every skin image may have a variant rendered at twice its size, beside it under the
+    // same key with "@2x" before the extension ("res/button_normal@2x.png"). The image to
+    // draw at `scale` device pixels per image pixel: the variant nearest at or above that
+    // scale, else the largest there is (filtered down or up by the painter), else this one.
+    // Sizes, layouts and nine-patch margins always come from this (1x) image.
+    KmImage forScale(double scale) const;
+    // The key of the variant at twice the size of the image of `key`: "@2x" before the last
+    // file name's extension (or at its end without one); empty for an empty key.
+    static KmString doubleSizeKey(const KmString& key);
+    // A table of double-size variants, registered with the resources (registerTable) only
+    // when the first variant is looked for: a window at 96 DPI never pays for them. The
+    // library's own theme variants are added by the library. GUI thread only.
+    static void addDoubleSizeTable(const KmEmbeddedTable* table);
 
 private:
     explicit KmImage(KmImageData* adopted);

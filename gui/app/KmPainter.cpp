@@ -274,6 +274,68 @@ void drawImageRect(Gdiplus::Graphics* g, KmImageData* data, const Gdiplus::RectF
 // A value no alignment takes: drawText without alignment leaves the generic format's own.
 constexpr int kNoAlignment = -1;
 
+// ---- Display scale ----------------------------------------------------------------------------
+// A window at 144 DPI paints its logical scene through a world transform that scales by 1.5.
+// GDI+ would stretch every skin image by 1.5 from its 1x pixels (blurred) and put edges on
+// half pixels (blurred again, and the parts of a nine-patch would leave seams between them).
+// Under such a transform the painter draws in device pixels instead: every target is mapped to
+// the device and rounded to whole device pixels, images come from their variant for the
+// scale (KmImage::forScale), filtered to the device size once and kept (scaledCopyFor), and
+// text is laid out at its size times the scale.
+
+// The factor of a world transform that scales both axes alike by a positive factor other than
+// 1 (and may move), or 0 for any other transform.
+double displayScaleOf(const WorldTransform& m)
+{
+    constexpr double kEpsilon = 1e-6;
+    if (std::fabs(m[1]) > kEpsilon || std::fabs(m[2]) > kEpsilon)
+        return 0;
+    if (!(m[0] > kEpsilon) || std::fabs(m[0] - m[3]) > kEpsilon || std::fabs(m[0] - 1) <= kEpsilon)
+        return 0;
+    return m[0];
+}
+
+// The device pixel edge nearest to logical coordinate `value` along an axis (halves up, so
+// that edges shared by neighbours land on the same pixel from either side).
+int deviceEdge(double value, double scale, double offset)
+{
+    return int(std::floor(value * scale + offset + 0.5 + 1e-9));
+}
+
+// Device rectangle (whole pixels, exclusive right and bottom) of a logical rectangle.
+struct DeviceRect {
+    int left;
+    int top;
+    int right;
+    int bottom;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+};
+
+DeviceRect toDevice(const WorldTransform& m, double scale, double x, double y, double width, double height)
+{
+    return {deviceEdge(x, scale, m[4]), deviceEdge(y, scale, m[5]), deviceEdge(x + width, scale, m[4]),
+            deviceEdge(y + height, scale, m[5])};
+}
+
+// Puts the world transform back as it was on destruction.
+class TransformKeeper {
+public:
+    TransformKeeper(Gdiplus::Graphics* g, const WorldTransform& m)
+        : m_graphics(g)
+        , m_matrix(m[0], m[1], m[2], m[3], m[4], m[5])
+    {
+        g->ResetTransform();
+    }
+    ~TransformKeeper() { m_graphics->SetTransform(&m_matrix); }
+    TransformKeeper(const TransformKeeper&) = delete;
+    TransformKeeper& operator=(const TransformKeeper&) = delete;
+
+private:
+    Gdiplus::Graphics* m_graphics;
+    Gdiplus::Matrix m_matrix;
+};
+
 } // namespace
 
 KmPainter::KmPainter(KmPaintDevice* device)
@@ -428,6 +490,9 @@ void KmPainter::drawImage(double x, double y, double width, double height, const
     Gdiplus::Bitmap* bitmap = image.bitmap();
     if (!g || !bitmap)
         return;
+    if (drawImageScaled(KmRectF(x, y, width, height), image,
+                        KmRectF(0, 0, bitmap->GetWidth(), bitmap->GetHeight())))
+        return;
     // The source rectangle is given explicitly: without one GDI+ sizes the image by its
     // resolution (a 72-dpi PNG would come out a third larger).
     drawImageRect(
@@ -441,6 +506,8 @@ void KmPainter::drawImage(const KmRectF& target, const KmImage& image, const KmR
     Gdiplus::Graphics* g = graphics();
     Gdiplus::Bitmap* bitmap = image.bitmap();
     if (!g || !bitmap)
+        return;
+    if (drawImageScaled(target, image, source))
         return;
     drawImageRect(g, image.data(), toGdi(target), source.x(), source.y(), source.width(), source.height());
 }
@@ -463,7 +530,15 @@ void KmPainter::drawBorderImage(const KmRect& target, const KmImage& image, int 
     Gdiplus::Bitmap* bitmap = image.bitmap();
     if (!g || !bitmap)
         return;
+    if (drawBorderImageScaled(target, image, left, top, right, bottom))
+        return;
+    drawBorderParts(bitmap, target, left, top, right, bottom);
+}
 
+void KmPainter::drawBorderParts(Gdiplus::Bitmap* bitmap, const KmRect& target, int left, int top, int right,
+                                int bottom)
+{
+    Gdiplus::Graphics* g = graphics();
     // The clip is read once for all the parts: a nine-patch round a window has dozens.
     Gdiplus::Rect clipBounds;
     const Gdiplus::Rect* clip = wholePixelClip(g, worldTransform(g), &clipBounds) ? &clipBounds : nullptr;
@@ -530,6 +605,8 @@ void KmPainter::drawTextWithFormat(const KmRectF& rect, const KmString& text, co
     Gdiplus::Graphics* g = graphics();
     if (!g)
         return;
+    if (drawTextScaled(rect, text, font, alignment))
+        return;
 
     // Opaque text is drawn at alpha 254: GDI+ renders fully opaque anti-aliased text with a
     // path that leaves the destination's alpha wrong on a transparent 32-bit buffer, which a
@@ -566,4 +643,108 @@ void KmPainter::drawSurface(const KmImageSurface& surface)
     const int height = surface.height();
     g->DrawImage(bitmap, Gdiplus::Rect(0, 0, width, height), 0, 0, width, height, Gdiplus::UnitPixel,
                  &attributes);
+}
+
+// ---- Display scale ----------------------------------------------------------------------------
+
+bool KmPainter::drawImageScaled(const KmRectF& target, const KmImage& image, const KmRectF& source)
+{
+    Gdiplus::Graphics* g = graphics();
+    const WorldTransform m = worldTransform(g);
+    const double scale = displayScaleOf(m);
+    if (scale == 0)
+        return false;
+    const DeviceRect device = toDevice(m, scale, target.x(), target.y(), target.width(), target.height());
+    if (device.width() <= 0 || device.height() <= 0)
+        return true;
+    const KmImage drawn = image.forScale(scale);
+    // The variant's pixels per pixel of the 1x image, which the source is given in.
+    const double rx = double(drawn.width()) / image.width();
+    const double ry = double(drawn.height()) / image.height();
+    TransformKeeper keeper(g, m);
+    drawImageRect(g, drawn.data(),
+                  Gdiplus::RectF(Gdiplus::REAL(device.left), Gdiplus::REAL(device.top), Gdiplus::REAL(device.width()),
+                                 Gdiplus::REAL(device.height())),
+                  source.x() * rx, source.y() * ry, source.width() * rx, source.height() * ry);
+    return true;
+}
+
+bool KmPainter::drawBorderImageScaled(const KmRect& target, const KmImage& image, int left, int top, int right,
+                                      int bottom)
+{
+    Gdiplus::Graphics* g = graphics();
+    const WorldTransform m = worldTransform(g);
+    const double scale = displayScaleOf(m);
+    if (scale == 0)
+        return false;
+    // The margins scale with the target: each inner edge is the device pixel its logical
+    // position falls on, so that the centre drawn next to the frame meets it exactly.
+    const DeviceRect outer = toDevice(m, scale, target.left(), target.top(), target.width(), target.height());
+    const DeviceRect inner = toDevice(m, scale, target.left() + left, target.top() + top,
+                                      target.width() - left - right, target.height() - top - bottom);
+    const int deviceLeft = left > 0 ? std::max(1, inner.left - outer.left) : 0;
+    const int deviceTop = top > 0 ? std::max(1, inner.top - outer.top) : 0;
+    const int deviceRight = right > 0 ? std::max(1, outer.right - inner.right) : 0;
+    const int deviceBottom = bottom > 0 ? std::max(1, outer.bottom - inner.bottom) : 0;
+    if (outer.width() <= 0 || outer.height() <= 0)
+        return true;
+
+    // The whole image at the scale, from its variant: the parts are then copied one to one.
+    const KmImage drawn = image.forScale(scale);
+    KmImageData* data = drawn.data();
+    if (!data || !data->bitmap())
+        return true;
+    // Along an axis where the target is as long as the image (a button as tall as its skin),
+    // the scaled image is exactly as long as the target on the device: rounded on its own it
+    // could be a pixel longer, and the frame's last row or column would be cut off.
+    const int width = target.width() == image.width() ? outer.width()
+                                                      : std::max(1, int(std::lround(image.width() * scale)));
+    const int height = target.height() == image.height() ? outer.height()
+                                                         : std::max(1, int(std::lround(image.height() * scale)));
+    Gdiplus::Bitmap* bitmap = data->bitmap();
+    if (drawn.width() != width || drawn.height() != height) {
+        const WorldTransform identity = {1, 0, 0, 1, 0, 0};
+        bitmap = scaledCopyFor(identity, data, Gdiplus::RectF(0, 0, Gdiplus::REAL(width), Gdiplus::REAL(height)), 0,
+                               0, drawn.width(), drawn.height());
+        if (!bitmap)
+            return false;
+    }
+    // A margin cannot take more of the scaled image than there is.
+    if (deviceLeft + deviceRight > width || deviceTop + deviceBottom > height)
+        return false;
+    TransformKeeper keeper(g, m);
+    drawBorderParts(bitmap, KmRect::fromEdges(outer.left, outer.top, outer.right - 1, outer.bottom - 1), deviceLeft,
+                    deviceTop, deviceRight, deviceBottom);
+    return true;
+}
+
+bool KmPainter::drawTextScaled(const KmRectF& rect, const KmString& text, const KmFont& font, int alignment)
+{
+    Gdiplus::Graphics* g = graphics();
+    const WorldTransform m = worldTransform(g);
+    const double scale = displayScaleOf(m);
+    if (scale == 0)
+        return false;
+    KmFont scaled(font);
+    scaled.setSize(font.size() * scale);
+    // Glyph advances are fitted to whole device pixels at the larger size, which need not be
+    // exactly the scale times those measured at the logical size: a line measured to fit its
+    // box could otherwise break its last character onto a second line. The box grows by
+    // half a device pixel per character (at most 4 %), on the side its alignment leaves free.
+    double x = rect.x() * scale + m[4];
+    const double y = rect.y() * scale + m[5];
+    double width = rect.width() * scale;
+    const double height = rect.height() * scale;
+    const double extra = std::min(1.0 + 0.5 * text.length(), 0.04 * width);
+    if (alignment == AlignCenter)
+        x -= extra / 2;
+    else if (alignment == AlignFar)
+        x -= extra;
+    width += extra;
+    TransformKeeper keeper(g, m);
+    // Whole device pixels for the box, as for images; the glyphs are fitted to the grid.
+    const double left = std::floor(x + 0.5);
+    const double top = std::floor(y + 0.5);
+    drawTextWithFormat(KmRectF(left, top, width, height), text, scaled, alignment);
+    return true;
 }

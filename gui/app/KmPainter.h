@@ -91,6 +91,17 @@ public:
 
 private:
     Gdiplus::Graphics* graphics() const;
+    // Drawing under a display scale (a world transform that scales both axes by the same
+    // factor other than 1, and moves): each draws in device pixels, on whole device pixels,
+    // from the image variant for the scale, with text at its size times the scale. False
+    // when the transform is not such a scale; the caller then draws as usual.
+    bool drawImageScaled(const KmRectF& target, const KmImage& image, const KmRectF& source);
+    bool drawBorderImageScaled(const KmRect& target, const KmImage& image, int left, int top, int right,
+                               int bottom);
+    bool drawTextScaled(const KmRectF& rect, const KmString& text, const KmFont& font, int alignment);
+    // The nine-patch parts of `bitmap` (margins in its pixels) round `target` (device pixels
+    // under the current transform, inclusive right and bottom).
+    void drawBorderParts(Gdiplus::Bitmap* bitmap, const KmRect& target, int left, int top, int right, int bottom);
     void drawTextWithFormat(const KmRectF& rect, const KmString& text, const KmFont& font, int alignment);
     // One part of a nine-patch, copied one to one; cut to `clip` (whole pixels) when given.
     void drawImagePart(Gdiplus::Bitmap* bitmap, int x, int y, int sourceX, int sourceY, int width,

@@ -53,3 +53,16 @@ KmRegion KmRegion::fromRoundedRect(const KmRect& rect, int cornerWidth, int corn
         return KmRegion();
     return KmRegion(std::move(region));
 }
+
+KmRegion KmRegion::scaled(double factor) const
+{
+    if (!(factor > 0))
+        return KmRegion();
+    std::unique_ptr<Gdiplus::Region> copy = cloneRegion(m_region.get());
+    if (!copy)
+        return KmRegion();
+    const Gdiplus::Matrix matrix(Gdiplus::REAL(factor), 0, 0, Gdiplus::REAL(factor), 0, 0);
+    if (copy->Transform(&matrix) != Gdiplus::Ok)
+        return KmRegion();
+    return KmRegion(std::move(copy));
+}

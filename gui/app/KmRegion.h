@@ -21,6 +21,11 @@ public:
     // ellipses of the given width and height.
     static KmRegion fromRoundedRect(const KmRect& rect, int cornerWidth, int cornerHeight);
 
+    // This region with every coordinate multiplied by `factor` (a null region for a factor
+    // that is not positive). A region made in device pixels and scaled by 1 / scale clips
+    // exactly those device pixels under a world transform that scales by `scale`.
+    KmRegion scaled(double factor) const;
+
     bool isNull() const { return !m_region; }
     KmRegion clone() const { return *this; }
     Gdiplus::Region* region() const { return m_region.get(); }

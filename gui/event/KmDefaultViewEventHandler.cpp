@@ -329,9 +329,11 @@ void KmDefaultViewEventHandler::resize(KmResizeEvent* event)
     KmGraphicsView* shownBy = view();
     if (!shownBy)
         return;
+    // The client area is in device pixels; the scene shows it in logical ones.
     const KmRectF area(0, 0, event->clientSize().width(), event->clientSize().height());
+    const double scale = shownBy->scale();
     shownBy->setGeometry(area);
-    shownBy->setSceneRect(area);
+    shownBy->setSceneRect(KmRectF(0, 0, area.width() / scale, area.height() / scale));
     if (!popHoverAbove(nullptr))
         return;
     updateHoverRole();

@@ -119,7 +119,17 @@ void KmGraphicsView::syncGeometry()
     if (m_geometry.isNull())
         setGeometry(client);
     if (m_sceneRect.isNull())
-        setSceneRect(client);
+        setSceneRect(KmRectF(0, 0, size.width() / m_scale, size.height() / m_scale));
+}
+
+void KmGraphicsView::setScale(double scale)
+{
+    // A scale that is no number, or none, would make every mapping singular.
+    if (!(scale > 0) || scale > 100 || std::fabs(scale - m_scale) <= 1e-12)
+        return;
+    m_scale = scale;
+    if (!m_geometry.isNull())
+        setSceneRect(KmRectF(m_sceneRect.x(), m_sceneRect.y(), m_geometry.width() / scale, m_geometry.height() / scale));
 }
 
 void KmGraphicsView::setGeometry(const KmRectF& geometry)

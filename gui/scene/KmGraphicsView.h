@@ -24,9 +24,11 @@ class KmViewWindow;
 // scene's dirty rectangles into one invalidated window rectangle per update pass, and paints
 // the exposed part of the scene into the window's back buffer when the window paints.
 //
-// Coordinates: window = the window's client pixels; viewport = the view's own area, whose
-// origin is `geometry`'s top-left; scene = the scene's coordinates, of which `sceneRect` is
-// shown in the viewport.
+// Coordinates: window = the window's client pixels (device pixels); viewport = the view's
+// own area, whose origin is `geometry`'s top-left; scene = the scene's coordinates (logical
+// pixels), of which `sceneRect` is shown in the viewport. The window's display scale (device
+// pixels per logical pixel, 1 at 96 DPI) makes the scene rectangle the geometry divided by
+// the scale, so that the scene lays out in logical pixels at every DPI.
 //
 // Ownership: the view owns its event handler, and its window when it created it (show);
 // the scene is only pointed to (the scene detaches its views when it goes away).
@@ -77,6 +79,10 @@ public:
     void setAspectRatioMode(int mode);
     const KmTransform& viewportToScene() const { return m_viewportToScene; }
     const KmTransform& viewportToWindow() const { return m_viewportToWindow; }
+    // Device pixels per logical pixel; 1 until the window says otherwise. Setting it makes the
+    // scene rectangle the geometry's size divided by it (origin kept).
+    double scale() const { return m_scale; }
+    void setScale(double scale);
     const KmColor& backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const KmColor& color) { m_backgroundColor = color; }
     int updateMode() const { return m_updateMode; }
@@ -137,6 +143,7 @@ private:
     KmTransform m_viewportToScene;
     KmTransform m_viewportToWindow;
     int m_aspectRatioMode = KeepAspectRatio;
+    double m_scale = 1.0;
     KmColor m_backgroundColor{0, 0, 0, 0};
     int m_updateMode = BoundingRectViewportUpdate;
     KmRect m_pendingUpdate;

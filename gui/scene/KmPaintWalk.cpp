@@ -17,7 +17,53 @@ bool overlaps(const KmRectF& a, const KmRectF& b)
     return x.left() < y.right() && y.left() < x.right() && x.top() < y.bottom() && y.top() < x.bottom();
 }
 
+// The factor of a transform that scales both axes alike by a positive factor other than 1 and
+// may move (a window's display scale), or 0.
+double displayScaleOf(const KmTransform& world)
+{
+    constexpr double kEpsilon = 1e-9;
+    if (world.type() > KmTransform::TypeScale)
+        return 0;
+    const double scale = world.m11();
+    if (!(scale > kEpsilon) || std::fabs(world.m22() - scale) > kEpsilon || std::fabs(scale - 1) <= kEpsilon)
+        return 0;
+    return scale;
+}
+
 } // namespace
+
+void KmPaintWalk::paintLayerAtScale(KmGraphicsItem* item, const KmTransform& world, double opacity, bool enabled)
+{
+    // The layer is made in device pixels, lined up with the device's own grid: the item draws
+    // into it exactly as it would draw onto the device (the same whole pixels, the same image
+    // variants), and the layer is then copied at a whole-pixel offset. A layer of the item's
+    // logical size would be stretched by the scale, and blur what it holds.
+    const KmRectF local = item->rect();
+    const KmRectF onDevice = world.map(local);
+    const double left = std::floor(onDevice.left());
+    const double top = std::floor(onDevice.top());
+    const int width = kmRound(std::ceil(onDevice.right()) - left);
+    const int height = kmRound(std::ceil(onDevice.bottom()) - top);
+    constexpr long long kMaxPixels = 8192LL * 8192LL;
+    if (width <= 0 || height <= 0 || (long long)width * height > kMaxPixels)
+        return;
+    KmImageSurface layer(width, height);
+    {
+        KmPainter layerPainter(&layer);
+        layerPainter.setTransform(world * KmTransform::fromTranslate(-left, -top));
+        KmItemPaintOption option;
+        option.opacity = opacity;
+        option.enabled = enabled;
+        option.exposedRect = item->sceneTransform().inverted().map(m_exposed).intersected(local);
+        item->paint(&layerPainter, &option);
+    }
+    layer.end();
+    if (!m_abandoned && !m_currentGone) {
+        layer.setOpacity(opacity);
+        m_painter->setTransform(KmTransform::fromTranslate(left, top));
+        m_painter->drawSurface(layer);
+    }
+}
 
 KmPaintWalk::KmPaintWalk(KmPainter* painter, const KmTransform& viewTransform, const KmRectF& exposed,
                          KmPaintWalk* outer)
@@ -102,6 +148,8 @@ void KmPaintWalk::paintItem(KmGraphicsItem* item, double inheritedOpacity, bool 
         m_currentGone = false;
         if (std::fabs(opacity - 1.0) <= 1e-12 && enabled) {
             item->paint(painter, nullptr);
+        } else if (displayScaleOf(world) != 0) {
+            paintLayerAtScale(item, world, opacity, enabled);
         } else {
             const KmRectF local = item->rect();
             const int width = kmRound(local.width());

@@ -52,6 +52,9 @@ private:
     };
 
     void paintItem(KmGraphicsItem* item, double inheritedOpacity, bool inheritedEnabled);
+    // Paints `item` through an off-screen layer in device pixels, for a world transform that
+    // is a display scale.
+    void paintLayerAtScale(KmGraphicsItem* item, const KmTransform& world, double opacity, bool enabled);
 
     KmPainter* m_painter;
     KmTransform m_viewTransform;

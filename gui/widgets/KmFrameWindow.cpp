@@ -1,9 +1,12 @@
 #include "gui/widgets/KmFrameWindow.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "gui/app/KmColor.h"
 #include "gui/app/KmDeferredDelete.h"
+#include "gui/app/KmDisplayScale.h"
 #include "gui/app/KmRegion.h"
 #include "gui/core/KmEventSignalDispatch.h"
 #include "gui/event/KmDefaultSceneEventHandler.h"
@@ -203,12 +206,24 @@ bool KmFrameWindow::testAttribute(int bit) const
     return (m_attributes[bit / 32] & (1u << (bit % 32))) != 0;
 }
 
+double KmFrameWindow::scale() const
+{
+    return m_view ? m_view->scale() : 1.0;
+}
+
+KmRect KmFrameWindow::deviceGeometry() const
+{
+    const double factor = scale();
+    return KmRect(m_geometry.left(), m_geometry.top(), KmDisplayScale::toDevice(m_geometry.width(), factor),
+                  KmDisplayScale::toDevice(m_geometry.height(), factor));
+}
+
 void KmFrameWindow::setGeometry(const KmRect& rect)
 {
     m_geometry = rect;
     KmWindow* host = window();
     if (host && host->nativeHandle()) {
-        host->setGeometry(rect);
+        host->setGeometry(deviceGeometry());
         return;
     }
     layoutForSize(SIZE_RESTORED, KmRectF(rect.left(), rect.top(), rect.width(), rect.height()));
@@ -274,10 +289,17 @@ void KmFrameWindow::layoutForSize(int sizeType, const KmRectF& fullContent)
     if (anchors)
         anchors->setMargins(m_shadowMargin);
     if (m_cornerRadius != 0) {
+        // The corners are rounded in device pixels (a region made at 96 DPI and scaled up
+        // would have steps one logical pixel high), and the shape is that region in the
+        // item's logical coordinates.
+        const double factor = scale();
         const KmRectF own = container->rect();
-        const KmRegion corners = KmRegion::fromRoundedRect(
-            KmRect(0, 0, static_cast<int>(own.width() + 0.5), static_cast<int>(own.height() + 0.5)), m_cornerRadius,
-            m_cornerRadius);
+        const int radius = std::max(1, KmDisplayScale::toDevice(m_cornerRadius, factor));
+        KmRegion corners = KmRegion::fromRoundedRect(
+            KmRect(0, 0, static_cast<int>(own.width() * factor + 0.5), static_cast<int>(own.height() * factor + 0.5)),
+            radius, radius);
+        if (std::fabs(factor - 1.0) > 1e-9)
+            corners = corners.scaled(1.0 / factor);
         container->setFlag(ClipsChildren, true);
         container->setShape(&corners);
     } else {
@@ -308,8 +330,13 @@ void KmFrameWindow::show(int showCommand)
     if (showCommand != SW_HIDE)
         setVisible(true);
     const bool existed = nativeHandle() != nullptr;
+    // A window about to be made will most likely have the system's DPI (the monitor's, for
+    // a per-monitor aware process, is known once it exists; the show event then places it
+    // again at its own scale).
+    if (!existed && !window())
+        m_view->setScale(KmDisplayScale::systemScale());
     KmWeakPtr<KmRttiObject> self(static_cast<KmWidgetItem*>(this));
-    m_view->show(showCommand, m_geometry);
+    m_view->show(showCommand, deviceGeometry());
     if (!self)
         return;
     if (!existed && nativeHandle())
@@ -424,9 +451,15 @@ void KmFrameWindow::onResize(KmGraphicsView* view, KmSceneEvent* event)
     // A minimised window's size (nothing, at the minimised place) is not its geometry: the
     // window keeps the one it is restored to.
     if (resize->sizeType() != SIZE_MINIMIZED) {
-        self->m_geometry = resize->windowRect();
-        self->layoutForSize(resize->sizeType(),
-                            KmRectF(0, 0, resize->windowSize().width(), resize->windowSize().height()));
+        // The window's size is device pixels; the layers are laid out in logical ones, exactly
+        // the window's size divided by the scale, so that what is anchored to the right or
+        // bottom edge ends at the window's last device pixel.
+        const double factor = self->scale();
+        const KmRect& device = resize->windowRect();
+        self->m_geometry = KmRect(device.left(), device.top(), KmDisplayScale::toLogicalRounded(device.width(), factor),
+                                  KmDisplayScale::toLogicalRounded(device.height(), factor));
+        self->layoutForSize(resize->sizeType(), KmRectF(0, 0, resize->windowSize().width() / factor,
+                                                        resize->windowSize().height() / factor));
     }
     event->setTarget(self);
 }
@@ -439,13 +472,15 @@ void KmFrameWindow::onMove(KmGraphicsView* view, KmSceneEvent* event)
     KmWindow* host = self->window();
     if (!host || !host->isMinimized()) {
         const KmRect& moved = static_cast<KmMoveEvent*>(event)->geometry();
+        const double factor = self->scale();
         if (moved.isValid())
-            self->m_geometry = moved;
+            self->m_geometry = KmRect(moved.left(), moved.top(), KmDisplayScale::toLogicalRounded(moved.width(), factor),
+                                      KmDisplayScale::toLogicalRounded(moved.height(), factor));
     }
     event->setTarget(self);
 }
 
-int KmFrameWindow::borderHitTest(int x, int y, int width, int height, int border, bool maximised)
+int KmFrameWindow::borderHitTest(int x, int y, int width, int height, int border, bool maximised, int gripExtra)
 {
     if (maximised)
         return HTCLIENT;
@@ -466,7 +501,7 @@ int KmFrameWindow::borderHitTest(int x, int y, int width, int height, int border
         return HTCLIENT;
     if (x < b && y >= height - b)
         return HTBOTTOMLEFT;
-    if (x >= width - b - kBottomRightGripExtra && y >= height - b - kBottomRightGripExtra)
+    if (x >= width - b - gripExtra && y >= height - b - gripExtra)
         return HTBOTTOMRIGHT;
     if (x >= b && x <= width - 1 - b && y >= height - b)
         return HTBOTTOM;
@@ -481,9 +516,12 @@ void KmFrameWindow::onHitTest(KmGraphicsView* view, KmSceneEvent* event)
     KmNcHitTestEvent* hit = static_cast<KmNcHitTestEvent*>(event);
     const KmRect& area = hit->windowRect();
     const HWND hwnd = self->nativeHandle();
-    const int border = self->testAttribute(AttrResizable) ? kResizeBorder : 0;
+    // The borders are as wide as they look: 4 logical pixels, in the device pixels the hit
+    // test is in.
+    const double factor = self->scale();
+    const int border = self->testAttribute(AttrResizable) ? KmDisplayScale::toDevice(kResizeBorder, factor) : 0;
     int code = borderHitTest(hit->clientPos().x(), hit->clientPos().y(), area.width(), area.height(), border,
-                             hwnd && IsZoomed(hwnd));
+                             hwnd && IsZoomed(hwnd), KmDisplayScale::toDevice(kBottomRightGripExtra, factor));
     if (code == HTCLIENT && self->testFlag(Movable)) {
         // The view phase comes before the event's scene coordinates are set.
         hit->mapToScene(view);
@@ -507,7 +545,7 @@ void KmFrameWindow::onShowEvent(KmGraphicsView* view, KmSceneEvent* event)
         KmWeakPtr<KmRttiObject> guard(static_cast<KmWidgetItem*>(self));
         host->setTitle(self->m_caption);
         host->setIcon(self->m_iconId);
-        host->setGeometry(self->m_geometry);
+        host->setGeometry(self->deviceGeometry());
         if (!guard)
             return;
         if (self->m_centerOnShow)

@@ -110,8 +110,15 @@ public:
     // in whole pixels, the item's own geometry following from the window's client size. The
     // item's are reached through a KmGraphicsItem pointer, or qualified.
     //
-    // The window's rectangle on the screen (inclusive right and bottom) when not minimised.
+    // The window's rectangle when not minimised (inclusive right and bottom): its top-left is
+    // its place on the screen (device pixels, as the system gives it), its size is logical
+    // (the native window is that size times the display scale: 297 x 187 is 446 x 281 at
+    // 144 DPI). At 96 DPI both are the same pixels.
     const KmRect& geometry() const { return m_geometry; }
+    // The native window's rectangle for `geometry` at the view's display scale.
+    KmRect deviceGeometry() const;
+    // Device pixels per logical pixel of the window (its view's), 1 at 96 DPI.
+    double scale() const;
     void setGeometry(const KmRect& rect);
     void setGeometry(int x, int y, int width, int height);
     void resize(int width, int height);
@@ -172,7 +179,9 @@ public:
     // The hit-test code of client point (x, y) in a window of `width` x `height` with resize
     // borders `border` pixels wide (0: none), as WM_NCHITTEST answers it before the window
     // drag rule: a resize code on the borders, HTCLIENT elsewhere and whenever `maximised`.
-    static int borderHitTest(int x, int y, int width, int height, int border, bool maximised);
+    // The bottom-right grip is `gripExtra` pixels larger both ways. All in device pixels.
+    static int borderHitTest(int x, int y, int width, int height, int border, bool maximised,
+                             int gripExtra = kBottomRightGripExtra);
 
 private:
     // Lays the layers out for a window of `width` x `height` in `sizeType` (WM_SIZE's).

@@ -303,11 +303,15 @@ KmRect KmAccessibleItem::rect(int child) const
     KmGraphicsView* shownIn = view();
     if (!own || !shownIn || !isShown())
         return KmRect();
-    const KmRectF inScene = sceneRectOf(own);
-    KmPoint topLeft = shownIn->mapSceneToViewport(KmPoint(roundToInt(inScene.x()), roundToInt(inScene.y())));
+    // The location is in screen pixels, so the size is mapped as the place is: at a display
+    // scale above 1 the item covers more device pixels than its logical size.
+    const KmRectF inViewport = shownIn->mapSceneToViewport(sceneRectOf(own));
+    const int left = roundToInt(inViewport.x());
+    const int top = roundToInt(inViewport.y());
+    KmPoint topLeft(left, top);
     if (!shownIn->mapViewportToScreen(&topLeft))
         return KmRect();
-    return KmRect(topLeft.x(), topLeft.y(), roundToInt(inScene.width()), roundToInt(inScene.height()));
+    return KmRect(topLeft.x(), topLeft.y(), roundToInt(inViewport.width()), roundToInt(inViewport.height()));
 }
 
 std::uint32_t KmAccessibleItem::state(int child) const

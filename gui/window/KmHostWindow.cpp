@@ -97,6 +97,8 @@ bool isOnlyEverSent(UINT message)
     case WM_CAPTURECHANGED:
     case WM_TIMER:
     case WM_DROPFILES:
+    // WM_DPICHANGED: its lParam points to a rectangle on the sender's stack.
+    case 0x02E0:
         return true;
     default:
         return false;

@@ -1,6 +1,8 @@
 #include "gui/window/KmWindow.h"
 
 #include "gui/app/KmApplication.h"
+#include "gui/app/KmDisplayScale.h"
+#include "gui/scene/KmGraphicsView.h"
 #include "gui/core/KmDebugMessage.h"
 #include "gui/core/KmLifeGuard.h"
 #include "gui/core/KmWeakPtr.h"
@@ -57,7 +59,20 @@ KmViewWindow* KmWindow::createForView()
 
 KmWindow::KmWindow()
     : KmObject(nullptr)
+    , m_dpi(KmDisplayScale::systemDpi())
 {
+}
+
+double KmWindow::scale() const
+{
+    return KmDisplayScale::scaleForDpi(m_dpi);
+}
+
+void KmWindow::setDpi(int dpi)
+{
+    m_dpi = KmDisplayScale::clampDpi(dpi);
+    if (m_view)
+        m_view->setScale(scale());
 }
 
 KmWindow* KmWindow::fromViewWindow(KmViewWindow* window)
@@ -93,6 +108,8 @@ KmWindow::~KmWindow()
 void KmWindow::attachView(KmGraphicsView* view)
 {
     m_view = view;
+    if (view)
+        view->setScale(scale());
     if (m_host)
         m_host->adapter().setView(view);
 }
@@ -131,6 +148,8 @@ bool KmWindow::ensureNativeWindow()
     KmCursorManager::instance()->setCursor(KmCursorManager::Arrow);
     if (!m_title.isEmpty())
         SetWindowTextW(hwnd, m_title.constData());
+    // A per-monitor aware window has the DPI of the monitor it was made on.
+    setDpi(KmDisplayScale::dpiForWindow(hwnd));
     m_host->adapter().attach(this, m_view);
     return true;
 }

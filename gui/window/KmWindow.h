@@ -83,6 +83,13 @@ public:
     void destroy();
     bool isMinimized() const;
 
+    // The DPI the window is shown at (the system's until the native window exists) and its
+    // display scale, DPI / 96. The view is told the scale whenever it changes.
+    int dpi() const { return m_dpi; }
+    double scale() const;
+    // A DPI change the system reported for the native window (WM_DPICHANGED).
+    void setDpi(int dpi);
+
     KmSignal<KmWindow*>& created() { return m_created; }
     KmSignal<KmWindow*>& destroyed() { return m_destroyed; }
     KmSignal<KmWindow*>& finalDestroyed() { return m_finalDestroyed; }
@@ -118,4 +125,5 @@ private:
     KmHostWindow* m_host = nullptr;
     KmGraphicsView* m_view = nullptr;
     KmString m_title;
+    int m_dpi;
 };

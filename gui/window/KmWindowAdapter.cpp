@@ -1,5 +1,6 @@
 #include "gui/window/KmWindowAdapter.h"
 
+#include "gui/app/KmDisplayScale.h"
 #include "gui/app/KmPainter.h"
 #include "gui/event/KmDefaultSceneEventHandler.h"
 #include "gui/event/KmMouseEvent.h"
@@ -32,6 +33,13 @@ KmPoint cursorInClient(HWND hwnd)
     ScreenToClient(hwnd, &point);
     return KmPoint(point.x, point.y);
 }
+
+// WM_DPICHANGED, which older headers lack.
+constexpr UINT kDpiChangedMessage = 0x02E0;
+
+// The largest window side believed in a suggested rectangle: larger than any screen, small
+// enough that the back buffer's size cannot overflow.
+constexpr LONG kMaxWindowSide = 16384;
 
 LPARAM clientLParam(const KmPoint& point)
 {
@@ -305,6 +313,60 @@ bool KmWindowAdapter::getObject(WPARAM wParam, LPARAM lParam, LRESULT* result)
     return KmAccessibleBridge::answerGetObject(m_hwnd, view(), wParam, lParam, result);
 }
 
+void KmWindowAdapter::onDpiChanged(WPARAM wParam, LPARAM lParam)
+{
+    // Believed only when it reports the DPI the system now gives the window, and that DPI is
+    // a change: a forged copy (any process can send one) then changes nothing at all.
+    KmWindow* owner = window();
+    if (!m_hwnd || !owner || !m_host || m_host->isGoingAway())
+        return;
+    const int dpi = KmDisplayScale::dpiForWindow(m_hwnd);
+    const int oldDpi = owner->dpi();
+    if (int(HIWORD(wParam)) != dpi || int(LOWORD(wParam)) != dpi || dpi == oldDpi)
+        return;
+    RECT current = {0, 0, 0, 0};
+    GetWindowRect(m_hwnd, &current);
+    // The system's suggested rectangle lies on the sending thread's stack. The system sends
+    // from this thread, inside the move or the settings change that caused it; a message
+    // sent from another thread or process carries a pointer into someone else's memory and
+    // is never read (posted copies are neutralised by the host's message hook before they
+    // get here). Without a rectangle to trust, the window keeps its centre and scales its size.
+    RECT target = current;
+    const LONG oldWidth = current.right - current.left;
+    const LONG oldHeight = current.bottom - current.top;
+    const LONG scaledWidth = LONG((long long)oldWidth * dpi / oldDpi);
+    const LONG scaledHeight = LONG((long long)oldHeight * dpi / oldDpi);
+    target.left = current.left + (oldWidth - scaledWidth) / 2;
+    target.top = current.top + (oldHeight - scaledHeight) / 2;
+    target.right = target.left + scaledWidth;
+    target.bottom = target.top + scaledHeight;
+    if (lParam && !InSendMessage())
+        target = *reinterpret_cast<const RECT*>(lParam);
+    const LONG width = target.right - target.left;
+    const LONG height = target.bottom - target.top;
+
+    KmWeakPtr<KmRttiObject> guard(owner);
+    owner->setDpi(dpi);
+    if (!guard || m_host->isGoingAway())
+        return;
+    const bool resized = width > 0 && height > 0 && width <= kMaxWindowSide && height <= kMaxWindowSide
+        && (width != oldWidth || height != oldHeight);
+    if (resized) {
+        // The size change lays the scene out again at the new scale (WM_SIZE).
+        SetWindowPos(m_hwnd, nullptr, target.left, target.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        // The same device size is another logical size now: the scene is laid out again.
+        RECT client = {0, 0, 0, 0};
+        GetClientRect(m_hwnd, &client);
+        const WPARAM type = IsZoomed(m_hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        translate(WM_SIZE, type, MAKELPARAM(client.right - client.left, client.bottom - client.top));
+    }
+    if (m_host->isGoingAway())
+        return;
+    // Everything is drawn again at the new scale, also when the size did not change.
+    invalidate(KmRect());
+}
+
 bool KmWindowAdapter::processMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     *result = 0;
@@ -452,6 +514,9 @@ bool KmWindowAdapter::processMessage(UINT message, WPARAM wParam, LPARAM lParam,
     }
     case WM_GETOBJECT:
         return getObject(wParam, lParam, result);
+    case kDpiChangedMessage:
+        onDpiChanged(wParam, lParam);
+        return true;
     case WM_DROPFILES:
         // Drops are not accepted (DragAcceptFiles is never called), so one arriving is
         // forged and its handle is not ours to free.

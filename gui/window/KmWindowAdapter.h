@@ -30,8 +30,14 @@ class KmWindow;
 // paints, and the whole buffer is pushed with UpdateLayeredWindow and per-pixel alpha (a
 // window without WS_EX_LAYERED gets a BitBlt instead).
 //
+// Display scale: the buffer, hit tests and the window's size are device pixels; the view maps
+// them to the scene's logical pixels with the window's scale. WM_DPICHANGED (the window went
+// to a monitor of another DPI, or the user changed the scale) sets the new scale, takes the
+// system's suggested rectangle, and so lays out and repaints everything.
+//
 // Untrusted input: other processes can post any message with any parameters. Nothing here
-// dereferences a message parameter that the system does not marshal itself; dropped files
+// dereferences a message parameter that the system does not marshal itself, except the
+// rectangle of a WM_DPICHANGED that can only be the system's (see onDpiChanged); dropped files
 // are not accepted (a forged WM_DROPFILES carries no handle of ours), and the deferred
 // accessibility actions carry nothing in their parameters.
 //
@@ -91,6 +97,7 @@ private:
     void runActions();
     void fillMinMaxInfo(MINMAXINFO* info) const;
     bool getObject(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    void onDpiChanged(WPARAM wParam, LPARAM lParam);
 
     HWND m_hwnd = nullptr;
     KmHostWindow* m_host = nullptr;

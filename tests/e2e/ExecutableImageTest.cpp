@@ -182,6 +182,12 @@ TEST_F(ExecutableImageTest, CarriesManifestAndIconGroup)
     EXPECT_NE(std::string::npos, text.find("uiAccess=\"false\""));
     EXPECT_NE(std::string::npos, text.find("name=\"Microsoft.Windows.Common-Controls\""));
     EXPECT_NE(std::string::npos, text.find("version=\"6.0.0.0\""));
+    // Per-monitor DPI awareness: v2 where the system knows it, per-monitor before, and the
+    // older element for Windows 8.1 and before.
+    EXPECT_NE(std::string::npos, text.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                                           "PerMonitorV2,PerMonitor</dpiAwareness>"));
+    EXPECT_NE(std::string::npos,
+              text.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>"));
 
     HRSRC icon = FindResourceW(module, MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(14)); // RT_GROUP_ICON
     EXPECT_NE(nullptr, icon);
@@ -189,12 +195,12 @@ TEST_F(ExecutableImageTest, CarriesManifestAndIconGroup)
     FreeLibrary(module);
 }
 
-// The skin ships inside the executable: each table's whole data area (every PNG back to back in
+// The skin ships inside the executable, at both sizes: each table's whole data area (every PNG back to back in
 // table order) and every entry name are in the image, as the tests' own copy of the tables has
 // them.
-TEST_F(ExecutableImageTest, CarriesBothEmbeddedImageTables)
+TEST_F(ExecutableImageTest, CarriesEveryEmbeddedImageTable)
 {
-    for (const KmEmbeddedTable* table : {&qxUninstallTable, &kmThemeTable}) {
+    for (const KmEmbeddedTable* table : {&qxUninstallTable, &kmThemeTable, &qxUninstallTable2x, &kmThemeTable2x}) {
         size_t total = 0;
         for (int i = 0; i < table->count; ++i) {
             total += static_cast<size_t>(table->sizes[i]);

@@ -53,6 +53,44 @@ const char* const kThemeNames[] = {
     "theme/gui/slider_pressdown.png", "theme/gui/slider_normal.png",
 };
 
+// The double-size variants, in the same order.
+const char* const kUninstallNames2x[] = {
+    "res/button_click@2x.png", "res/button_hover@2x.png", "res/button_normal@2x.png",
+    "res/hover_close@2x.png", "res/normal_close@2x.png", "res/press_big_close@2x.png",
+    "res/hover_big_close@2x.png", "res/normal_big_close@2x.png", "res/press_close@2x.png",
+    "res/background@2x.png", "res/retry_icon@2x.png", "res/button_disable@2x.png",
+    "res/progressbar@2x.png", "res/progressbar_bk@2x.png", "res/min_press@2x.png",
+    "res/min_normal@2x.png", "res/min_hover@2x.png", "res/recycle@2x.png",
+    "res/confirm_uninstall@2x.png", "res/uninstall_done@2x.png", "res/uninstalling@2x.png",
+    "res/title@2x.png", "res/prompt_bk@2x.png", "res/cancel_disable@2x.png",
+    "res/cancel_down@2x.png", "res/cancel_hover@2x.png", "res/cancel_normal@2x.png",
+    "res/button_mid_normal@2x.png", "res/button_mid_hover@2x.png", "res/button_mid_down@2x.png",
+    "res/button_mid_disable@2x.png",
+};
+
+const char* const kThemeNames2x[] = {
+    "theme/gui/btn_4word_hover@2x.png", "theme/gui/btn_4word_normal@2x.png",
+    "theme/gui/btn_4word_pushed@2x.png", "theme/gui/button_disable@2x.png",
+    "theme/gui/button_focus@2x.png", "theme/gui/button_hover@2x.png",
+    "theme/gui/button_normal@2x.png", "theme/gui/button_pressdown@2x.png",
+    "theme/gui/checkbox_default_disable@2x.png", "theme/gui/checkbox_default_hover@2x.png",
+    "theme/gui/checkbox_default_normal@2x.png", "theme/gui/checkbox_default_pressdown@2x.png",
+    "theme/gui/checkbox_selected_disable@2x.png", "theme/gui/checkbox_selected_hover@2x.png",
+    "theme/gui/checkbox_selected_normal@2x.png", "theme/gui/checkbox_selected_pressdown@2x.png",
+    "theme/gui/checkbox_normal@2x.png", "theme/gui/checkbox_selected@2x.png",
+    "theme/gui/close_down@2x.png", "theme/gui/close_hover@2x.png", "theme/gui/close_normal@2x.png",
+    "theme/gui/edit_disable@2x.png", "theme/gui/edit_focus@2x.png", "theme/gui/edit_hover@2x.png",
+    "theme/gui/edit_normal@2x.png", "theme/gui/edit_pressdown@2x.png", "theme/gui/head@2x.png",
+    "theme/gui/icon_background_hover@2x.png", "theme/gui/icon_background_pressdown@2x.png",
+    "theme/gui/icon_notice@2x.png", "theme/gui/mask_dialog@2x.png",
+    "theme/gui/mask_mainframe@2x.png", "theme/gui/mask_popup@2x.png", "theme/gui/max_down@2x.png",
+    "theme/gui/max_hover@2x.png", "theme/gui/max_normal@2x.png", "theme/gui/min_down@2x.png",
+    "theme/gui/min_hover@2x.png", "theme/gui/min_normal@2x.png", "theme/gui/restore_down@2x.png",
+    "theme/gui/restore_hover@2x.png", "theme/gui/restore_normal@2x.png", "theme/gui/shadow@2x.png",
+    "theme/gui/icon@2x.png", "theme/gui/slider_hover@2x.png", "theme/gui/scroll_bk@2x.png",
+    "theme/gui/slider_pressdown@2x.png", "theme/gui/slider_normal@2x.png",
+};
+
 struct TableCase
 {
     const char* label;
@@ -198,7 +236,9 @@ TEST_P(EmbeddedTable, EveryEntryIsAPngFile)
 INSTANTIATE_TEST_SUITE_P(
     Tables, EmbeddedTable,
     ::testing::Values(TableCase{"Uninstall", &qxUninstallTable, kUninstallNames, 31},
-                      TableCase{"Theme", &kmThemeTable, kThemeNames, 48}),
+                      TableCase{"Theme", &kmThemeTable, kThemeNames, 48},
+                      TableCase{"UninstallDoubleSize", &qxUninstallTable2x, kUninstallNames2x, 31},
+                      TableCase{"ThemeDoubleSize", &kmThemeTable2x, kThemeNames2x, 48}),
     [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.label); });
 
 } // namespace

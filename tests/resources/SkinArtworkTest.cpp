@@ -143,6 +143,12 @@ std::filesystem::path skinPath(const std::string& key)
     return skinPath(key.substr(0, slash), key.substr(slash + 1));
 }
 
+// "button_normal.png" -> "button_normal@2x.png": the variant render.sh makes at twice the size.
+std::string doubleSizeName(const std::string& name)
+{
+    return name.substr(0, name.size() - 4) + "@2x.png";
+}
+
 std::vector<unsigned char> readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -331,6 +337,66 @@ TEST(SkinTableTest, EverySourceBesideItsImageHasTheSameSize)
     }
 }
 
+// Every image again at twice its size, for high display scales, beside it.
+TEST(SkinTableTest, EveryDoubleSizeFileIsRgbaPngOfTwiceItsTableSize)
+{
+    for (const SkinImage& image : kImages) {
+        const std::string name = doubleSizeName(image.name);
+        const std::vector<unsigned char> bytes = readFile(skinPath(image.folder, name));
+        if (bytes.empty()) {
+            ADD_FAILURE() << image.folder << "/" << name << " is missing or empty";
+            continue;
+        }
+        EXPECT_TRUE(isRgbaPng(bytes, 2 * image.width, 2 * image.height)) << image.folder << "/" << name;
+        const Pixels pixels(skinPath(image.folder, name));
+        EXPECT_EQ(2 * image.width, pixels.width()) << image.folder << "/" << name;
+        EXPECT_EQ(2 * image.height, pixels.height()) << image.folder << "/" << name;
+    }
+}
+
+// The double-size render is the same picture: averaged over 2 x 2 blocks (colours weighted by
+// their alpha) it is the 1x image, within a few levels of rounding and anti-aliasing per
+// channel on average, and nowhere a different shape.
+TEST(SkinTableTest, DoubleSizeRenderShowsTheSamePicture)
+{
+    for (const SkinImage& image : kImages) {
+        const Pixels single(skinPath(image.folder, image.name));
+        const Pixels twice(skinPath(image.folder, doubleSizeName(image.name)));
+        if (single.isNull() || twice.isNull() || twice.width() != 2 * single.width()
+            || twice.height() != 2 * single.height()) {
+            ADD_FAILURE() << keyOf(image) << ": no double-size render to compare";
+            continue;
+        }
+        double sum = 0;
+        int worst = 0;
+        for (int y = 0; y < single.height(); ++y) {
+            for (int x = 0; x < single.width(); ++x) {
+                int a = 0, r = 0, g = 0, b = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const Rgba p = twice.rgba(2 * x + dx, 2 * y + dy);
+                        a += p.a;
+                        r += p.r * p.a;
+                        g += p.g * p.a;
+                        b += p.b * p.a;
+                    }
+                const Rgba q = single.rgba(x, y);
+                const int alpha = (a + 2) / 4;
+                // Colours count as far as they show: premultiplied by their alpha.
+                const int diffs[4] = {std::abs(alpha - q.a), std::abs(r / 4 / 255 - q.r * q.a / 255),
+                                      std::abs(g / 4 / 255 - q.g * q.a / 255), std::abs(b / 4 / 255 - q.b * q.a / 255)};
+                for (int d : diffs) {
+                    sum += d;
+                    worst = std::max(worst, d);
+                }
+            }
+        }
+        const double mean = sum / (4.0 * single.width() * single.height());
+        EXPECT_LE(mean, 6.0) << keyOf(image) << ": the 2x render differs by " << mean << " on average";
+        EXPECT_LE(worst, 160) << keyOf(image) << ": the 2x render has another shape somewhere";
+    }
+}
+
 struct SkinFolder {
     const char* folder;
     int count;
@@ -347,9 +413,11 @@ TEST_P(SkinFolderTest, HoldsOnlyTheTablesPngFiles)
 {
     std::set<std::wstring> expected;
     for (const SkinImage& image : kImages)
-        if (std::string(image.folder) == GetParam().folder)
+        if (std::string(image.folder) == GetParam().folder) {
             expected.insert(testtext::fromUtf8(image.name));
-    ASSERT_EQ(static_cast<size_t>(GetParam().count), expected.size());
+            expected.insert(testtext::fromUtf8(doubleSizeName(image.name)));
+        }
+    ASSERT_EQ(static_cast<size_t>(2 * GetParam().count), expected.size());
 
     std::error_code error;
     std::set<std::wstring> found;
@@ -474,6 +542,21 @@ TEST(SkinDrawingTest, NinePatchesAreFlatWhereRepeatedOrStretched)
         expectFlatBetweenMargins(patch);
 }
 
+// At high display scales the painter draws the 2x render with the margins doubled.
+TEST(SkinDrawingTest, DoubleSizeNinePatchesAreFlatWhereRepeatedOrStretched)
+{
+    for (const NinePatch& patch : kNinePatches) {
+        const std::string key = doubleSizeName(patch.key);
+        NinePatch twice = patch;
+        twice.key = key.c_str();
+        twice.left *= 2;
+        twice.top *= 2;
+        twice.right *= 2;
+        twice.bottom *= 2;
+        expectFlatBetweenMargins(twice);
+    }
+}
+
 // Round or free-standing skins sit over whatever lies below them, so their corners must be
 // clear rather than a square of colour. Frames with 3-pixel margins are left out: their small
 // anti-aliased corners cover a little of the corner pixel by design.
@@ -503,6 +586,24 @@ TEST(SkinDrawingTest, RoundSkinsHaveTransparentCorners)
         EXPECT_EQ(0, pixels.alpha(r, 0)) << key << " top right";
         EXPECT_EQ(0, pixels.alpha(0, b)) << key << " bottom left";
         EXPECT_EQ(0, pixels.alpha(r, b)) << key << " bottom right";
+    }
+}
+
+TEST(SkinDrawingTest, DoubleSizeRoundSkinsHaveTransparentCorners)
+{
+    for (const char* key : kRoundSkins) {
+        const std::string name = doubleSizeName(key);
+        const Pixels pixels(skinPath(name));
+        if (pixels.isNull()) {
+            ADD_FAILURE() << name << " does not decode";
+            continue;
+        }
+        const int r = pixels.width() - 1;
+        const int b = pixels.height() - 1;
+        EXPECT_EQ(0, pixels.alpha(0, 0)) << name << " top left";
+        EXPECT_EQ(0, pixels.alpha(r, 0)) << name << " top right";
+        EXPECT_EQ(0, pixels.alpha(0, b)) << name << " bottom left";
+        EXPECT_EQ(0, pixels.alpha(r, b)) << name << " bottom right";
     }
 }
 

@@ -232,10 +232,12 @@ TEST(KmPainterStretchCopyTest, ImageKeepsItsMostRecentScaledCopies)
     // Not on whole pixels, or scaled by the transform: filtered directly, nothing kept.
     painter.drawImage(1.5, 1, 14, 14, image);
     EXPECT_EQ(data->scaledCopy(key(14, 14)), nullptr);
+    // (A zoom that scales both axes alike is a display scale, drawn on whole device pixels:
+    // KmPainterDisplayScaleTest.)
     KmTransform zoom;
-    zoom.scale(2, 2);
+    zoom.scale(2, 3);
     painter.setTransform(zoom);
     painter.drawImage(1, 1, 7, 7, image);
     EXPECT_EQ(data->scaledCopy(key(7, 7)), nullptr);
-    EXPECT_EQ(data->scaledCopy(key(14, 14)), nullptr);
+    EXPECT_EQ(data->scaledCopy(key(14, 21)), nullptr);
 }

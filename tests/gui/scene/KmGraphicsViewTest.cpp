@@ -482,3 +482,59 @@ TEST(KmGraphicsViewTest, ShowWithoutAWindowLayerMakesNothing)
 }
 
 } // namespace
+
+// A window at 144 DPI: its client area is device pixels, the scene shows it in logical ones,
+// and every mapping goes through the scale both ways.
+TEST(KmGraphicsViewScaleTest, ScaleMakesTheSceneTheLogicalSizeOfTheWindow)
+{
+    KmGraphicsView view;
+    view.setGeometry(KmRectF(0, 0, 446, 281));
+    view.setSceneRect(KmRectF(0, 0, 446, 281));
+    view.setScale(1.5);
+    EXPECT_DOUBLE_EQ(1.5, view.scale());
+    EXPECT_DOUBLE_EQ(446 / 1.5, view.sceneRect().width());
+    EXPECT_DOUBLE_EQ(281 / 1.5, view.sceneRect().height());
+    const KmPointF scene = view.mapViewportToScene(view.mapWindowToViewport(KmPointF(150, 75)));
+    EXPECT_NEAR(100, scene.x(), 1e-9);
+    EXPECT_NEAR(50, scene.y(), 1e-9);
+    const KmRectF window = view.sceneToWindow().map(KmRectF(62, 116, 67, 30));
+    EXPECT_NEAR(93, window.x(), 1e-9);
+    EXPECT_NEAR(174, window.y(), 1e-9);
+    EXPECT_NEAR(100.5, window.width(), 1e-9);
+    EXPECT_NEAR(45, window.height(), 1e-9);
+    // Back at 1 the scene is the window again; scales that are no scale are ignored.
+    view.setScale(0);
+    view.setScale(-2);
+    EXPECT_DOUBLE_EQ(1.5, view.scale());
+    view.setScale(1.0);
+    EXPECT_DOUBLE_EQ(446, view.sceneRect().width());
+}
+
+// At a display scale a translucent item's layer is made in device pixels on the device's own
+// grid: it covers exactly the pixels the item covers when opaque, at its opacity, rather than
+// a layer of its logical size stretched (and blurred) by the scale.
+TEST_F(ViewPaintTest, TranslucentItemAtAScaleCoversThePixelsItCoversWhenOpaque)
+{
+    view->setScale(1.5);
+    ColorItem* square = item(KmRectF(1, 1, 5, 3), kBlue);
+    firstFrame();
+    bool covered[20][20] = {};
+    int count = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            count += (covered[y][x] = window.pixel(x, y).alpha() > 0);
+    ASSERT_GT(count, 20);
+    square->setOpacity(0.5);
+    scene.runUpdatePass();
+    window.clearInvalidations();
+    window.paint();
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const int alpha = window.pixel(x, y).alpha();
+            if (covered[y][x])
+                EXPECT_NEAR(128, alpha, 8) << x << ", " << y;
+            else
+                EXPECT_EQ(0, alpha) << x << ", " << y;
+        }
+    }
+}

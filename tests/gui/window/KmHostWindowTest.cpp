@@ -6,6 +6,8 @@
 
 #include <objbase.h>
 
+#include <cmath>
+
 #include "gui/core/KmEventSignalDispatch.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/event/KmWinEventBase.h"
@@ -408,5 +410,67 @@ TEST_F(WindowTest, ABackBufferPaintClearsOnlyWhatItRepaintsAndPushesTheWholeBuff
     for (size_t i = 0; i < first.size(); ++i)
         differing += first[i] != second[i] ? 1 : 0;
     EXPECT_EQ(differing, 0);
+    delete window;
+}
+
+// WM_DPICHANGED is believed only for a DPI the system now gives the window: a copy claiming
+// another DPI, even sent on the window's own thread with a real rectangle, moves, resizes and
+// rescales nothing; nor does one claiming the DPI the window already has.
+TEST_F(WindowTest, DpiChangesTheSystemDidNotMakeChangeNothing)
+{
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    const HWND hwnd = window->nativeHandle();
+    const RECT before = windowRect(hwnd);
+    const double scaleBefore = window->view()->scale();
+    KmWindow* host = window->window();
+    ASSERT_NE(host, nullptr);
+    const int dpi = host->dpi();
+    EXPECT_DOUBLE_EQ(scaleBefore, dpi / 96.0);
+    constexpr UINT kDpiChanged = 0x02E0;
+    RECT suggested = {10, 10, 10 + 2 * (before.right - before.left), 10 + 2 * (before.bottom - before.top)};
+    const WPARAM claims[] = {MAKEWPARAM(dpi * 2, dpi * 2), MAKEWPARAM(dpi, dpi), MAKEWPARAM(dpi * 2, dpi)};
+    for (WPARAM claim : claims) {
+        SendMessageW(hwnd, kDpiChanged, claim, reinterpret_cast<LPARAM>(&suggested));
+        realinput::settle(50);
+        const RECT after = windowRect(hwnd);
+        EXPECT_TRUE(EqualRect(&before, &after)) << "claim " << LOWORD(claim) << ", " << HIWORD(claim);
+        EXPECT_DOUBLE_EQ(scaleBefore, window->view()->scale());
+        EXPECT_EQ(dpi, host->dpi());
+    }
+    delete window;
+}
+
+// At a display scale of 1.5 (as after the system reported 144 DPI) the frame window's native
+// window is its logical size times the scale, its layers keep the logical size, and its
+// resize borders are 4 logical pixels wide in device pixels (6).
+TEST_F(WindowTest, FrameWindowAtAScaleIsItsLogicalSizeInDevicePixels)
+{
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    KmWindow* host = window->window();
+    ASSERT_NE(host, nullptr);
+    const HWND hwnd = window->nativeHandle();
+    const int base = host->dpi();
+    host->setDpi(base * 3 / 2);
+    window->setGeometry(window->geometry());
+    realinput::settle(100);
+    const double scale = base * 1.5 / 96.0;
+    const RECT outer = windowRect(hwnd);
+    EXPECT_EQ(int(std::floor(320 * scale + 0.5)), outer.right - outer.left);
+    EXPECT_EQ(int(std::floor(200 * scale + 0.5)), outer.bottom - outer.top);
+    EXPECT_EQ(320, window->geometry().width());
+    EXPECT_EQ(200, window->geometry().height());
+    ASSERT_NE(window->fullContentLayer(), nullptr);
+    EXPECT_NEAR(320, window->fullContentLayer()->rect().width(), 0.5);
+    EXPECT_NEAR(200, window->fullContentLayer()->rect().height(), 0.5);
+    // Five device pixels in from the left edge, half way down: a resize border at 1.5 (6
+    // pixels), not at 1 (4).
+    const int border = int(std::floor(4 * scale + 0.5));
+    const LPARAM inBorder = MAKELPARAM(outer.left + border - 1, (outer.top + outer.bottom) / 2);
+    EXPECT_EQ(HTLEFT, SendMessageW(hwnd, WM_NCHITTEST, 0, inBorder));
+    const LPARAM pastBorder = MAKELPARAM(outer.left + border, (outer.top + outer.bottom) / 2);
+    EXPECT_NE(HTLEFT, SendMessageW(hwnd, WM_NCHITTEST, 0, pastBorder));
+    host->setDpi(base);
     delete window;
 }
