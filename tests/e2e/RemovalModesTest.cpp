@@ -138,8 +138,9 @@ TEST_F(InteractiveRemovalTest, RemovalStartedFromInsideTheProductFolderDoesNotEn
     // it is this process's current folder, its executable's folder.)
     LogWatch watch(testfiles::uninstallLogPath());
     const std::wstring self = m_product + L"uninstall.exe";
-    // Its own running file is left for the restart.
-    ASSERT_EQ(3010, testprocs::run(self, L"-silencedelete -path \"" + withoutTrailingBackslash(m_product) + L"\""));
+    // Its own running file waits for the restart outside the product, and the emptied folder
+    // stays as the process's current folder: not everything is removed.
+    ASSERT_EQ(1603, testprocs::run(self, L"-silencedelete -path \"" + withoutTrailingBackslash(m_product) + L"\""));
     EXPECT_TRUE(watch.contains(L"End delete files."));
     EXPECT_TRUE(watch.contains(L"delete file " + self + L" fail, last error is "));
     EXPECT_TRUE(watch.contains(L"move file " + self + L" to C:\\QX.DeleteAtRestart"));

@@ -117,12 +117,14 @@ TEST_F(RemovalRaceTest, FolderSwappedAfterItsParentWasListedIsNotEntered)
     LogWatch watch(testfiles::uninstallLogPath());
     startRace(L"log " + quoted(testfiles::uninstallLogPath()) + L" "
               + quoted(L"delete file " + m_product + L"big\\f") + swaps);
-    ASSERT_EQ(0, removeSilently());
+    const int code = removeSilently();
     const std::string report = raceReport();
     EXPECT_EQ(before, testfiles::snapshotTree(m_sentinel))
         << "the removal entered a folder swapped for a link";
     const bool swapped = report.find("rename 0") != std::string::npos;
     const bool kept = testfiles::exists(m_product);
+    // A product folder that stays is not a success.
+    EXPECT_EQ(kept ? 1603 : 0, code);
     // The result says what stays: a link Wine cannot remove as itself keeps the product folder.
     EXPECT_TRUE(watch.contains(L"product folder " + std::wstring(kept ? L"kept" : L"removed")));
     for (int i = 0; i < 5; ++i)
@@ -189,9 +191,10 @@ TEST_F(RemovalRaceTest, FileAndEmptyFolderLinksInsideTheProductLeaveTheirTargets
         GTEST_SKIP() << "no links could be made here";
     const auto before = testfiles::snapshotTree(m_sentinel);
     LogWatch watch(testfiles::uninstallLogPath());
-    ASSERT_EQ(0, removeSilently());
+    const int code = removeSilently();
     EXPECT_EQ(before, testfiles::snapshotTree(m_sentinel)) << "a link's target was changed";
     EXPECT_TRUE(testfiles::exists(m_sentinel + L"empty")) << "the empty folder behind the link was removed";
+    EXPECT_EQ(testfiles::exists(m_product) ? 1603 : 0, code) << "a product folder that stays is not a success";
     if (testfiles::exists(m_product)) {
         // Under Wine the links show as a plain file and folder, so they cannot be removed as
         // themselves: they stay, and the result says the product folder stays with them.
@@ -216,7 +219,8 @@ TEST_F(RemovalRaceTest, RestartDeletionsGoWhereTheyWereMeantAfterTheProductIsSwa
     SetEnvironmentVariableW(L"QX_STANDIN_HANG", L"qxrun");
     SetEnvironmentVariableW(L"QX_STANDIN_HANG_MS", L"20000");
     const auto before = testfiles::snapshotTree(m_sentinel);
-    ASSERT_EQ(0, removeSilently());
+    // The running helper's image waits for the restart outside the product.
+    ASSERT_EQ(3010, removeSilently());
     testprocs::terminateBelow(m_root);
     for (const std::wstring& folder : restartfolders::list())
         testprocs::terminateBelow(folder + L"\\");
@@ -253,7 +257,7 @@ TEST_F(RemovalRaceTest, FolderThatIsNotAQXInstallationIsRefusedAndUnchanged)
     ASSERT_TRUE(testfiles::writeFile(other + L"data\\store.db", std::string(2000, 'd')));
     const auto before = testfiles::snapshotTree(other);
     LogWatch watch(testfiles::uninstallLogPath());
-    ASSERT_EQ(0,
+    ASSERT_EQ(1603,
               testprocs::run(copyOutside(),
                              L"-silencedelete -path " + quoted(withoutTrailingBackslash(other)), 60000));
     EXPECT_EQ(before, testfiles::snapshotTree(other));
