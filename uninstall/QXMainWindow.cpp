@@ -77,6 +77,8 @@ void QXMainWindow::buildItems()
     KmGraphicsPixmapItem* background = new KmGraphicsPixmapItem(this);
     background->setPixmap("uninstall:background.png");
     background->anchors()->setFill(this);
+    // Drawn once per size into the window's static layer, under everything that moves.
+    background->setFlag(KmGraphicsItem::CacheAsBitmap, true);
     m_background = background;
 
     KmPushButton* closeButton = new KmPushButton(background);

@@ -97,9 +97,13 @@ void QXPromptWindow::buildItems()
     background->setObjectName(KmString("background"));
     background->setPixmap("uninstall:prompt_bk.png");
     background->anchors()->setFill(this);
+    // The background and the title band change with nothing: drawn once per size into the
+    // window's static layer, under the buttons and texts.
+    background->setFlag(KmGraphicsItem::CacheAsBitmap, true);
 
     KmGraphicsPixmapItem* title = new KmGraphicsPixmapItem(this);
     title->setPixmap("uninstall:title.png");
+    title->setFlag(KmGraphicsItem::CacheAsBitmap, true);
     title->anchors()->setLeftMargin(10);
     title->anchors()->setTopMargin(10);
     title->anchors()->setLeft(line(this, KmAnchorLine::Left));
