@@ -6,7 +6,7 @@
 // the view and so invalidates the native window, and the WM_PAINT that follows (sent at
 // once with UpdateWindow instead of waiting for the message loop), in which the host window
 // clears and repaints the invalidated part of its back buffer and pushes the whole buffer
-// with UpdateLayeredWindow.
+// with UpdateLayeredWindowIndirect (the repainted part as its dirty rectangle).
 //
 //   progress-step-vs-full   one step of the progress window's bar (+1 %, as its timer tick
 //                           does; every position from empty to full) / a full repaint of
@@ -15,7 +15,11 @@
 //                           fade in and then out, every frame) / that window's full repaint
 //   prompt-hover-frame-vs-full  the same for the prompt window's OK button
 //   push-floor-vs-full      a frame that repaints one transparent pixel, so that little
-//                           more than the push of the whole buffer is left / a full repaint
+//                           more than a frame's fixed costs is left / a full repaint
+//   full-vs-floor           a full repaint of the progress window / the floor of putting a
+//                           buffer of its size on the screen: a bare layered window of the
+//                           same size, its 32-bit buffer cleared with memset and pushed whole
+//                           with UpdateLayeredWindow
 //
 // The two sides of each ratio alternate run after run; the ratio is the median of the
 // per-run ratios, the times the medians per frame. The invalidated areas are printed too.
@@ -44,6 +48,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -147,6 +152,72 @@ double hoverFade(const Target& target, KmPushButton* button, double* area, int* 
     return count ? total / count : 0;
 }
 
+// A bare layered pop-up window with a buffer of its size: what putting a frame of that size
+// on the screen costs at least.
+class PushFloor {
+public:
+    PushFloor(int width, int height)
+        : m_width(width)
+        , m_height(height)
+    {
+        m_window = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, L"STATIC", L"push floor", WS_POPUP, 0, 0, width,
+                                   height, nullptr, nullptr, nullptr, nullptr);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        m_dc = CreateCompatibleDC(nullptr);
+        m_dib = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
+        if (m_dib)
+            m_old = SelectObject(m_dc, m_dib);
+        if (m_window)
+            ShowWindow(m_window, SW_SHOWNOACTIVATE);
+    }
+    ~PushFloor()
+    {
+        if (m_old)
+            SelectObject(m_dc, m_old);
+        if (m_dib)
+            DeleteObject(m_dib);
+        if (m_dc)
+            DeleteDC(m_dc);
+        if (m_window)
+            DestroyWindow(m_window);
+    }
+    bool isReady() const { return m_window && m_bits; }
+
+    // Seconds per frame, frames spaced as the product's.
+    double frames(int count)
+    {
+        double total = 0;
+        for (int i = 0; i < count; ++i) {
+            Sleep(kFrameGapMs);
+            const double start = now();
+            std::memset(m_bits, 0x40, std::size_t(m_width) * std::size_t(m_height) * 4);
+            POINT topLeft = {0, 0};
+            SIZE size = {m_width, m_height};
+            POINT origin = {0, 0};
+            BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+            HDC screen = GetDC(nullptr);
+            UpdateLayeredWindow(m_window, screen, &topLeft, &size, m_dc, &origin, 0, &blend, ULW_ALPHA);
+            ReleaseDC(nullptr, screen);
+            total += now() - start;
+        }
+        return total / count;
+    }
+
+private:
+    int m_width;
+    int m_height;
+    HWND m_window = nullptr;
+    HDC m_dc = nullptr;
+    HBITMAP m_dib = nullptr;
+    HGDIOBJ m_old = nullptr;
+    void* m_bits = nullptr;
+};
+
 struct Figures {
     std::vector<double> a;
     std::vector<double> b;
@@ -217,6 +288,19 @@ int run()
         floors.add(floorFrames(removing, &floorArea), full);
     }
 
+    // A full repaint against the floor of pushing a buffer of the same size.
+    Figures pushFloor;
+    {
+        RECT outer = {0, 0, 0, 0};
+        GetWindowRect(removing.hwnd, &outer);
+        PushFloor floor(outer.right - outer.left, outer.bottom - outer.top);
+        double unused = 0;
+        for (int run = 0; floor.isReady() && run < kRuns; ++run) {
+            const double full = fullRepaints(removing, &unused);
+            pushFloor.add(full, floor.frames(kFullFrames));
+        }
+    }
+
     // The done state, reached the product's way: the adapter posts the end of the removal.
     ui.postFinished();
     const ULONGLONG deadline = GetTickCount64() + 10000;
@@ -270,6 +354,8 @@ int run()
     std::wprintf(L"prompt-full-repaint-ms: %.3f\n", median(promptHover.b) * 1e3);
     std::wprintf(L"prompt-hover-frame-area-px: %.0f\n", promptArea / std::max(1, promptFrames));
     std::wprintf(L"push-floor-vs-full: %.3f\n", median(floors.ratios));
+    std::wprintf(L"bare-push-floor-ms: %.3f\n", median(pushFloor.b) * 1e3);
+    std::wprintf(L"full-vs-floor: %.3f\n", median(pushFloor.ratios));
     std::wprintf(L"progress-step-vs-full: %.3f\n", median(steps.ratios));
     std::wprintf(L"hover-frame-vs-full: %.3f\n", median(hover.ratios));
     std::wprintf(L"prompt-hover-frame-vs-full: %.3f\n", median(promptHover.ratios));
