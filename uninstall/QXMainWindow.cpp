@@ -107,12 +107,25 @@ void QXMainWindow::buildItems()
     message->anchors()->setTop(line(picture, KmAnchorLine::Bottom));
     m_message = message;
 
+    // The picture, the text and the bar's track change only with the state: they go into the
+    // window's static layer with the background. For that they are stacked below the close
+    // button (which none of them overlaps, so nothing looks different), before everything
+    // that changes from frame to frame.
+    for (KmGraphicsItem* still : {static_cast<KmGraphicsItem*>(picture), static_cast<KmGraphicsItem*>(message)}) {
+        still->setFlag(KmGraphicsItem::CacheAsBitmap, true);
+        still->setZValue(-1);
+    }
+
     KmProgressBar* bar = new KmProgressBar(background);
     bar->setObjectName(KmString("progressBar"));
     bar->resize(601, 13);
     bar->setInsets(0, 0, 0, 0);
-    if (KmGraphicsFrameItem* track = bar->background())
+    if (KmGraphicsFrameItem* track = bar->background()) {
         track->setStateImage(KmGraphicsFrameItem::NormalState, "uninstall:progressbar_bk.png");
+        track->setFlag(KmGraphicsItem::CacheAsBitmap, true);
+        if (KmGraphicsMarginsPixmapItem* image = track->stateItem(KmGraphicsFrameItem::NormalState))
+            image->setFlag(KmGraphicsItem::CacheAsBitmap, true);
+    }
     bar->setFillImage("uninstall:progressbar.png");
     bar->setFillMargins(1, 0, 3, 0);
     // Inert for the mouse: a press on the bar drags the window.
@@ -120,6 +133,7 @@ void QXMainWindow::buildItems()
     bar->setFlag(KmGraphicsItem::Focusable, false);
     bar->setAcceptedMouseButtons(bar->acceptedMouseButtons() & ~1u);
     bar->setWindowDrag(DragsWindow);
+    bar->setZValue(-1);
     KmAnchors* barAnchors = bar->anchors();
     barAnchors->setLeftMargin(49);
     barAnchors->setRightMargin(50);

@@ -99,8 +99,8 @@ private:
     void runActions();
     void fillMinMaxInfo(MINMAXINFO* info) const;
     bool getObject(WPARAM wParam, LPARAM lParam, LRESULT* result);
-    // Puts `dirty` of the back buffer on the layered window at `topLeft` (screen pixels);
-    // the whole buffer when `dirty` is empty or the system refuses the part.
+    // Puts `dirty` of the back buffer (device pixels) on the layered window, which stays at
+    // `windowRect`; the whole buffer when `dirty` is empty or the system refuses the part.
     void pushLayered(HDC target, const RECT& windowRect, const KmRect& dirty);
     double scale() const;
 
