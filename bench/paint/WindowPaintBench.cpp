@@ -27,7 +27,7 @@
 // at its own 16 ms step (consistent timing), so that nothing changes between the frames
 // measured.
 //
-//   tools/wine-run --root build/win32/wine build/win32/bin/window_paint_bench.exe
+//   tools/wine-run --root build/win32/wine build/win32/bin/window_paint_bench.exe [--no-static-layer]
 
 #include "bench/BenchTiming.h"
 #include "gui/app/KmApplication.h"
@@ -36,6 +36,7 @@
 #include "gui/app/KmTimer.h"
 #include "gui/event/KmAnimationTimer.h"
 #include "gui/scene/KmGraphicsScene.h"
+#include "gui/scene/KmGraphicsView.h"
 #include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmProgressBar.h"
 #include "gui/widgets/KmPushButton.h"
@@ -49,6 +50,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <vector>
 
@@ -239,7 +241,7 @@ Target targetOf(KmFrameWindow* window)
     return target;
 }
 
-int run()
+int run(bool staticLayer)
 {
     KmApplication application;
     // As the entry sets it up: the windows are designed for this family.
@@ -258,6 +260,7 @@ int run()
         return 1;
     }
     progress->timer()->stop();
+    progress->view()->setCachesStaticLayer(staticLayer);
     pump(300);
     const Target removing = targetOf(progress);
 
@@ -329,6 +332,7 @@ int run()
         return 1;
     }
     pump(300);
+    prompt->view()->setCachesStaticLayer(staticLayer);
     const Target asking = targetOf(prompt);
     Figures promptHover;
     double promptArea = 0;
@@ -365,8 +369,14 @@ int run()
 
 } // namespace
 
-int wmain()
+int wmain(int argc, wchar_t** argv)
 {
-    const int result = run();
+    // --no-static-layer: every frame paints everything, as without the windows' cached layer.
+    bool staticLayer = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::wcscmp(argv[i], L"--no-static-layer") == 0)
+            staticLayer = false;
+    }
+    const int result = run(staticLayer);
     return result;
 }
