@@ -66,8 +66,22 @@ struct ScreenShot {
     Pixels pixels;
 };
 
+// On Windows the desktop window manager composes the screen on its own time: a push shows once
+// the next frame is composed. (Without it, as under Wine, the push is on the screen at once.)
+void waitForComposition()
+{
+    using DwmFlushFunction = HRESULT(WINAPI*)();
+    static const DwmFlushFunction flush = [] {
+        const HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
+        return dwm ? reinterpret_cast<DwmFlushFunction>(GetProcAddress(dwm, "DwmFlush")) : nullptr;
+    }();
+    if (flush)
+        flush();
+}
+
 ScreenShot screenOf(HWND hwnd)
 {
+    waitForComposition();
     ScreenShot shot;
     RECT window = {0, 0, 0, 0};
     GetWindowRect(hwnd, &window);
