@@ -107,10 +107,6 @@ void KmWindowAdapter::onShow(int showCommand)
         view()->sendEvent(&event);
     }
     m_layered = readsLayered(m_hwnd);
-    // A window that comes back may have lost its picture with the system (and a hidden one
-    // was never shown one): its next frame pushes all of it.
-    if (showCommand != SW_HIDE)
-        m_pushWhole = true;
 }
 
 void KmWindowAdapter::invalidate(const KmRect& rect)

@@ -29,10 +29,10 @@ class KmWindow;
 // paints with alpha blending and must not blend over the previous frame; then the view
 // paints, and the part repainted is pushed with UpdateLayeredWindowIndirect and per-pixel
 // alpha as its dirty rectangle (a window without WS_EX_LAYERED gets a BitBlt instead). The
-// system keeps the rest of the window's picture from the pushes before. The whole buffer is
-// pushed on the first frame, after the buffer is made anew (a resize), after a change of the
-// window's scale and when the window is shown, so the screen never keeps pixels of a buffer
-// it no longer shows.
+// system keeps the rest of the window's picture from the pushes before, also while the window
+// is hidden. The whole buffer is pushed on the first frame, after the buffer is made anew (a
+// resize) and after a change of the window's scale, so the screen never keeps pixels of a
+// buffer it no longer shows.
 //
 // Untrusted input: other processes can post any message with any parameters. Nothing here
 // dereferences a message parameter that the system does not marshal itself; dropped files

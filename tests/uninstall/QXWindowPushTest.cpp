@@ -271,6 +271,15 @@ protected:
         }
         if (k < 92)
             return moveWindowSomewhere(driver, random);
+        if (k < 96) {
+            // As the prompt does while the product is checked: hidden, time passes, shown again.
+            m_window->hide();
+            const int frames = std::uniform_int_distribution<int>(0, 10)(random);
+            driver.tick(frames);
+            m_window->show();
+            driver.settle();
+            return "hidden for " + std::to_string(frames) + " frames and shown again";
+        }
         driver.tick(1);
         return "tick 1";
     }
@@ -432,7 +441,7 @@ TEST_P(StaticLayerTest, FramesThroughTheLayerEqualPaintingEverything)
             log.add("resize to " + std::to_string(width) + " x " + std::to_string(height));
             layerChanged = true;
         } else {
-            log.add(commonStep(driver, random, std::uniform_int_distribution<int>(0, 91)(random)));
+            log.add(commonStep(driver, random, std::uniform_int_distribution<int>(0, 99)(random)));
         }
         if (!driver.isSettled())
             continue;
