@@ -50,7 +50,8 @@ struct PushCase {
 
 void PrintTo(const PushCase& c, std::ostream* os)
 {
-    *os << (c.window == PushCase::Prompt ? "prompt" : "progress") << ", seed " << c.seed << ", " << c.steps << " steps";
+    *os << (c.window == PushCase::Prompt ? "prompt" : "progress") << ", seed " << c.seed << ", " << c.steps
+        << " steps";
 }
 
 std::string caseName(const ::testing::TestParamInfo<PushCase>& info)
@@ -102,7 +103,8 @@ ScreenShot screenOf(HWND hwnd)
     HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (memory && dib && bits) {
         HGDIOBJ old = SelectObject(memory, dib);
-        if (BitBlt(memory, 0, 0, width, height, desktop, shot.area.left, shot.area.top, SRCCOPY | CAPTUREBLT)) {
+        if (BitBlt(memory, 0, 0, width, height, desktop, shot.area.left, shot.area.top,
+                   SRCCOPY | CAPTUREBLT)) {
             GdiFlush();
             const std::uint32_t* p = static_cast<const std::uint32_t*>(bits);
             shot.pixels.assign(p, p + std::size_t(width) * std::size_t(height));
@@ -131,7 +133,8 @@ bool pushWhole(WindowDriver& driver)
     SIZE size = {buffer->width(), buffer->height()};
     POINT origin = {0, 0};
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    return UpdateLayeredWindow(driver.hwnd(), nullptr, &topLeft, &size, buffer->dc(), &origin, 0, &blend, ULW_ALPHA)
+    return UpdateLayeredWindow(driver.hwnd(), nullptr, &topLeft, &size, buffer->dc(), &origin, 0, &blend,
+                               ULW_ALPHA)
         != FALSE;
 }
 
@@ -168,8 +171,8 @@ std::string compareScreenWithWholePush(WindowDriver& driver)
         if (pushed.pixels[i] == whole.pixels[i])
             continue;
         if (differing == 0) {
-            first << std::hex << "first at window (" << std::dec << x << ", " << y << "): screen 0x" << std::hex
-                  << pushed.pixels[i] << ", after a whole push 0x" << whole.pixels[i] << std::dec;
+            first << std::hex << "first at window (" << std::dec << x << ", " << y << "): screen 0x"
+                  << std::hex << pushed.pixels[i] << ", after a whole push 0x" << whole.pixels[i] << std::dec;
         }
         ++differing;
     }
@@ -184,7 +187,7 @@ std::string compareScreenWithWholePush(WindowDriver& driver)
 }
 
 const PushCase kPushCases[] = {
-    {PushCase::Prompt, 3, 40},   {PushCase::Prompt, 2024, 40},        {PushCase::Progress, 5, 30},
+    {PushCase::Prompt, 3, 40},    {PushCase::Prompt, 2024, 40},    {PushCase::Progress, 5, 30},
     {PushCase::Progress, 77, 30}, {PushCase::Progress, 31337, 30},
 };
 
@@ -307,7 +310,8 @@ TEST_P(ScreenPushTest, ScreenShowsWhatPushingTheWholeBufferShows)
     ASSERT_EQ("", compareScreenWithWholePush(driver)) << "before the first step";
 
     const KmWindowAdapter& adapter = m_window->window()->host()->adapter();
-    const KmRect whole = KmRect::fromEdges(0, 0, driver.backBuffer()->width() - 1, driver.backBuffer()->height() - 1);
+    const KmRect whole = KmRect::fromEdges(0, 0, driver.backBuffer()->width() - 1,
+                                           driver.backBuffer()->height() - 1);
     int compared = 0;
     int partial = 0;
     std::uniform_int_distribution<int> kind(0, 99);
@@ -357,9 +361,11 @@ TEST_P(ScreenResizeTest, FrameAfterAResizePushesTheWholeBuffer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ScreenResizeTest,
-                         ::testing::Values(PushCase{PushCase::Prompt, 0, 0}, PushCase{PushCase::Progress, 0, 0}),
+                         ::testing::Values(PushCase{PushCase::Prompt, 0, 0},
+                                           PushCase{PushCase::Progress, 0, 0}),
                          [](const ::testing::TestParamInfo<PushCase>& info) {
-                             return std::string(info.param.window == PushCase::Prompt ? "Prompt" : "Progress");
+                             return std::string(info.param.window == PushCase::Prompt ? "Prompt"
+                                                                                      : "Progress");
                          });
 
 // ---- The static layer -------------------------------------------------------------------
@@ -382,8 +388,8 @@ std::vector<KmGraphicsPixmapItem*> cachedPixmaps(KmGraphicsItem* item)
 }
 
 // Images a window's cached items may be given instead of their own.
-const char* const kOtherImages[] = {"uninstall:prompt_bk.png", "uninstall:background.png", "uninstall:title.png",
-                                    "uninstall:confirm_uninstall.png"};
+const char* const kOtherImages[] = {"uninstall:prompt_bk.png", "uninstall:background.png",
+                                    "uninstall:title.png", "uninstall:confirm_uninstall.png"};
 const char* const kShadowImages[] = {"kmgui:shadow.png", "kmgui:button_hover.png"};
 
 class StaticLayerTest : public WindowCaseFixture {};
@@ -413,7 +419,8 @@ TEST_P(StaticLayerTest, FramesThroughTheLayerEqualPaintingEverything)
         const int k = kind(random);
         bool layerChanged = false;
         if (k < 8) {
-            KmGraphicsPixmapItem* item = pixmaps[std::size_t(std::uniform_int_distribution<int>(0, int(pixmaps.size()) - 1)(random))];
+            KmGraphicsPixmapItem* item =
+                pixmaps[std::size_t(std::uniform_int_distribution<int>(0, int(pixmaps.size()) - 1)(random))];
             const char* image = kOtherImages[std::uniform_int_distribution<int>(0, 3)(random)];
             item->setPixmap(image);
             driver.settle();
@@ -426,8 +433,8 @@ TEST_P(StaticLayerTest, FramesThroughTheLayerEqualPaintingEverything)
             log.add(std::string("shadow ") + image);
             layerChanged = true;
         } else if (k < 15) {
-            const KmColor fill(std::uint8_t(random() & 0xFF), std::uint8_t(random() & 0xFF), std::uint8_t(random() & 0xFF),
-                               std::uint8_t(128 + (random() & 0x7F)));
+            const KmColor fill(std::uint8_t(random() & 0xFF), std::uint8_t(random() & 0xFF),
+                               std::uint8_t(random() & 0xFF), std::uint8_t(128 + (random() & 0x7F)));
             m_window->setBackgroundColor(fill);
             driver.settle();
             log.add("fill " + std::to_string(fill.red()) + "," + std::to_string(fill.green()) + ","

@@ -50,22 +50,31 @@ void PrintTo(const PrefixCase& c, std::ostream* os)
     *os << c.name;
 }
 
-TreeItem at(int parent, std::uint32_t flags, double z = 0, bool visible = true, double opacity = 1, bool enabled = true)
+TreeItem at(int parent, std::uint32_t flags, double z = 0, bool visible = true, double opacity = 1,
+            bool enabled = true)
 {
     return TreeItem{parent, flags, z, visible, opacity, enabled};
 }
 
 const PrefixCase kPrefixCases[] = {
-    {"FlaggedItemsBelowTheFirstUnflaggedOne", {at(-1, kCache), at(-1, kCache, 1), at(-1, 0, 2), at(-1, kCache, 3)}, {0, 1}},
+    {"FlaggedItemsBelowTheFirstUnflaggedOne",
+     {at(-1, kCache), at(-1, kCache, 1), at(-1, 0, 2), at(-1, kCache, 3)},
+     {0, 1}},
     {"NothingWhenTheBottomItemIsUnflagged", {at(-1, 0), at(-1, kCache, 1)}, {}},
     {"HiddenItemsDoNotEndTheLayer", {at(-1, kCache), at(-1, 0, 1, false), at(-1, kCache, 2)}, {0, 2}},
-    {"TransparentItemsDoNotEndTheLayer", {at(-1, kCache), at(-1, 0, 1, true, 0.0), at(-1, kCache, 2)}, {0, 2}},
-    {"ItemsWithoutContentsDoNotEndTheLayer", {at(-1, kEmpty), at(0, kCache), at(0, kEmpty, 1), at(2, kCache)}, {1, 3}},
+    {"TransparentItemsDoNotEndTheLayer",
+     {at(-1, kCache), at(-1, 0, 1, true, 0.0), at(-1, kCache, 2)},
+     {0, 2}},
+    {"ItemsWithoutContentsDoNotEndTheLayer",
+     {at(-1, kEmpty), at(0, kCache), at(0, kEmpty, 1), at(2, kCache)},
+     {1, 3}},
     {"AnUnflaggedChildEndsTheLayerBeforeLaterSiblings", {at(-1, kCache), at(0, 0), at(-1, kCache, 1)}, {0}},
     {"ChildrenOfAHiddenParentAreLeftOut", {at(-1, kEmpty, 0, false), at(0, kCache), at(-1, kCache, 1)}, {2}},
     {"ADisabledTopLevelItemShowsNothing", {at(-1, kCache, 0, true, 1, false), at(-1, kCache, 1)}, {1}},
     {"StackingOrderDecidesNotInsertion", {at(-1, kCache, 2), at(-1, 0, 1), at(-1, kCache, 0)}, {2}},
-    {"TranslucentFlaggedItemsAreHeld", {at(-1, kCache, 0, true, 0.5), at(-1, kCache, 1, true, 1, false)}, {0}},
+    {"TranslucentFlaggedItemsAreHeld",
+     {at(-1, kCache, 0, true, 0.5), at(-1, kCache, 1, true, 1, false)},
+     {0}},
 };
 
 class StaticPrefixTest : public ::testing::TestWithParam<PrefixCase> {};
@@ -91,7 +100,8 @@ TEST_P(StaticPrefixTest, HoldsTheFlaggedItemsBelowEverythingElseThatPaints)
         if (c.items[i].parent < 0)
             tops.push_back(items[i]);
     }
-    std::sort(tops.begin(), tops.end(), [](KmGraphicsItem* a, KmGraphicsItem* b) { return a->zValue() < b->zValue(); });
+    std::sort(tops.begin(), tops.end(),
+              [](KmGraphicsItem* a, KmGraphicsItem* b) { return a->zValue() < b->zValue(); });
     KmGraphicsItem::ItemList cached;
     KmGraphicsItem::ItemList watched;
     KmPaintWalk::staticPrefix(tops, &cached, &watched);
@@ -111,7 +121,9 @@ TEST_P(StaticPrefixTest, HoldsTheFlaggedItemsBelowEverythingElseThatPaints)
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, StaticPrefixTest, ::testing::ValuesIn(kPrefixCases),
-                         [](const ::testing::TestParamInfo<PrefixCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PrefixCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- Frames through the layer against frames without it ----------------------------------
 
@@ -172,8 +184,8 @@ protected:
             if (a[i] == b[i])
                 continue;
             if (count++ == 0)
-                first << "first at (" << i % kSize << ", " << i / kSize << "): through the layer 0x" << std::hex << a[i]
-                      << ", without 0x" << b[i];
+                first << "first at (" << i % kSize << ", " << i / kSize << "): through the layer 0x"
+                      << std::hex << a[i] << ", without 0x" << b[i];
         }
         if (count == 0)
             return std::string();
@@ -189,8 +201,8 @@ protected:
 
 KmColor translucent(std::mt19937& random)
 {
-    return KmColor(std::uint8_t(random() & 0xFF), std::uint8_t(random() & 0xFF), std::uint8_t(random() & 0xFF),
-                   std::uint8_t(40 + random() % 216));
+    return KmColor(std::uint8_t(random() & 0xFF), std::uint8_t(random() & 0xFF),
+                   std::uint8_t(random() & 0xFF), std::uint8_t(40 + random() % 216));
 }
 
 TEST_P(StaticLayerViewTest, FramesThroughTheLayerEqualFramesWithoutIt)
@@ -275,7 +287,8 @@ TEST_P(StaticLayerViewTest, FramesThroughTheLayerEqualFramesWithoutIt)
             root->setOpacity((random() % 5) / 4.0);
             what << "root opacity " << root->opacity();
         } else if (k < 70) {
-            container->setFlag(KmGraphicsItem::ClipsChildren, !(container->flags() & KmGraphicsItem::ClipsChildren));
+            container->setFlag(KmGraphicsItem::ClipsChildren,
+                               !(container->flags() & KmGraphicsItem::ClipsChildren));
             what << "container clip toggled";
         } else if (k < 75) {
             // Stacked between the layer's items: what lies above it is no longer cached.
@@ -308,7 +321,8 @@ TEST_P(StaticLayerViewTest, FramesThroughTheLayerEqualFramesWithoutIt)
             }
         } else if (k < 94) {
             if (ColorItem* item = anyOf(layer)) {
-                item->setFlag(KmGraphicsItem::CacheAsBitmap, !(item->flags() & KmGraphicsItem::CacheAsBitmap));
+                item->setFlag(KmGraphicsItem::CacheAsBitmap,
+                              !(item->flags() & KmGraphicsItem::CacheAsBitmap));
                 item->update();
                 what << "a layer item's flag toggled";
             }
@@ -355,7 +369,9 @@ TEST_F(StaticLayerViewTest, LayerItemsArePaintedOncePerComposition)
     top->setZValue(1);
     plainView->setScene(nullptr);
     wholeFrame();
-    const auto countOf = [&](KmGraphicsItem* item) { return std::count(painted.begin(), painted.end(), item); };
+    const auto countOf = [&](KmGraphicsItem* item) {
+        return std::count(painted.begin(), painted.end(), item);
+    };
     EXPECT_EQ(1, countOf(bottom));
     EXPECT_EQ(1, countOf(top));
     for (int i = 0; i < 5; ++i) {
