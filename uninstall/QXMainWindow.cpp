@@ -53,6 +53,8 @@ void QXMainWindow::buildItems()
     // The background image is opaque in every pixel (the artwork tests hold it to that) and
     // fills the window, so the shadow's centre under it is left out.
     setContentOpaque(true);
+    // Drawn once per size into the window's static layer, under everything that moves.
+    background->setFlag(KmGraphicsItem::CacheAsBitmap, true);
     m_background = background;
 
     KmPushButton* closeButton = new KmPushButton(background);
@@ -81,12 +83,25 @@ void QXMainWindow::buildItems()
     message->anchors()->setTop(line(picture, KmAnchorLine::Bottom));
     m_message = message;
 
+    // The picture, the text and the bar's track change only with the state: they go into the
+    // window's static layer with the background. For that they are stacked below the close
+    // button (which none of them overlaps, so nothing looks different), before everything
+    // that changes from frame to frame.
+    for (KmGraphicsItem* still : {static_cast<KmGraphicsItem*>(picture), static_cast<KmGraphicsItem*>(message)}) {
+        still->setFlag(KmGraphicsItem::CacheAsBitmap, true);
+        still->setZValue(-1);
+    }
+
     KmProgressBar* bar = new KmProgressBar(background);
     bar->setObjectName(KmString("progressBar"));
     bar->resize(601, 13);
     bar->setInsets(0, 0, 0, 0);
-    if (KmGraphicsFrameItem* track = bar->background())
+    if (KmGraphicsFrameItem* track = bar->background()) {
         track->setStateImage(KmGraphicsFrameItem::NormalState, "uninstall:progressbar_bk.png");
+        track->setFlag(KmGraphicsItem::CacheAsBitmap, true);
+        if (KmGraphicsMarginsPixmapItem* image = track->stateItem(KmGraphicsFrameItem::NormalState))
+            image->setFlag(KmGraphicsItem::CacheAsBitmap, true);
+    }
     bar->setFillImage("uninstall:progressbar.png");
     bar->setFillMargins(1, 0, 3, 0);
     // Inert for the mouse: a press on the bar drags the window.
@@ -94,6 +109,7 @@ void QXMainWindow::buildItems()
     bar->setFlag(KmGraphicsItem::Focusable, false);
     bar->setAcceptedMouseButtons(bar->acceptedMouseButtons() & ~1u);
     bar->setWindowDrag(DragsWindow);
+    bar->setZValue(-1);
     KmAnchors* barAnchors = bar->anchors();
     barAnchors->setLeftMargin(49);
     barAnchors->setRightMargin(50);

@@ -79,9 +79,13 @@ void QXPromptWindow::buildItems()
     // The background image is opaque in every pixel (the artwork tests hold it to that) and
     // fills the window, so the shadow's centre under it is left out.
     setContentOpaque(true);
+    // The background and the title band change with nothing: drawn once per size into the
+    // window's static layer, under the buttons and texts.
+    background->setFlag(KmGraphicsItem::CacheAsBitmap, true);
 
     KmGraphicsPixmapItem* title = new KmGraphicsPixmapItem(this);
     title->setPixmap("uninstall:title.png");
+    title->setFlag(KmGraphicsItem::CacheAsBitmap, true);
     title->anchors()->setLeftMargin(10);
     title->anchors()->setTopMargin(10);
     title->anchors()->setLeft(line(this, KmAnchorLine::Left));

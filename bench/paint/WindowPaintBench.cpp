@@ -6,7 +6,7 @@
 // the view and so invalidates the native window, and the WM_PAINT that follows (sent at
 // once with UpdateWindow instead of waiting for the message loop), in which the host window
 // clears and repaints the invalidated part of its back buffer and pushes the whole buffer
-// with UpdateLayeredWindow.
+// with UpdateLayeredWindowIndirect (the repainted part as its dirty rectangle).
 //
 //   progress-step-vs-full   one step of the progress window's bar (+1 %, as its timer tick
 //                           does; every position from empty to full) / a full repaint of
@@ -29,7 +29,7 @@
 // at its own 16 ms step (consistent timing), so that nothing changes between the frames
 // measured.
 //
-//   tools/wine-run --root build/win32/wine build/win32/bin/window_paint_bench.exe
+//   tools/wine-run --root build/win32/wine build/win32/bin/window_paint_bench.exe [--no-static-layer]
 
 #include "bench/BenchTiming.h"
 #include "gui/app/KmApplication.h"
@@ -39,6 +39,7 @@
 #include "gui/core/KmScopedHandle.h"
 #include "gui/event/KmAnimationTimer.h"
 #include "gui/scene/KmGraphicsScene.h"
+#include "gui/scene/KmGraphicsView.h"
 #include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmProgressBar.h"
 #include "gui/widgets/KmPushButton.h"
@@ -53,6 +54,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <vector>
 
@@ -258,7 +260,7 @@ Target targetOf(KmFrameWindow* window)
     return target;
 }
 
-int run()
+int run(bool staticLayer)
 {
     KmApplication application;
     // As the entry sets it up: the windows are designed for this family.
@@ -277,6 +279,7 @@ int run()
         return 1;
     }
     progress->timer()->stop();
+    progress->view()->setCachesStaticLayer(staticLayer);
     pump(300);
     const Target removing = targetOf(progress);
 
@@ -346,6 +349,7 @@ int run()
         return 1;
     }
     pump(300);
+    prompt->view()->setCachesStaticLayer(staticLayer);
     const Target asking = targetOf(prompt);
     Figures promptHover;
     double promptArea = 0;
@@ -383,8 +387,14 @@ int run()
 
 } // namespace
 
-int wmain()
+int wmain(int argc, wchar_t** argv)
 {
-    const int result = run();
+    // --no-static-layer: every frame paints everything, as without the windows' cached layer.
+    bool staticLayer = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::wcscmp(argv[i], L"--no-static-layer") == 0)
+            staticLayer = false;
+    }
+    const int result = run(staticLayer);
     return result;
 }

@@ -1,5 +1,7 @@
 #include "gui/app/KmDibSurface.h"
 
+#include <cstring>
+
 #include "gui/app/KmRenderSettings.h"
 #include "gui/core/KmDebugMessage.h"
 
@@ -98,4 +100,27 @@ void KmDibSurface::end()
     // section next.
     if (m_graphics)
         m_graphics->Flush(Gdiplus::FlushIntentionSync);
+}
+
+bool KmDibSurface::copyFrom(const KmDibSurface& source, const KmRect& rect)
+{
+    if (!m_bits || !source.m_bits || source.m_width != m_width || source.m_height != m_height)
+        return false;
+    const KmRect part = rect.intersected(KmRect::fromEdges(0, 0, m_width - 1, m_height - 1));
+    if (!part.isValid())
+        return true;
+    // Drawing either side still holds back must land before the rows are read and written,
+    // and the rows must land before anything draws again.
+    if (m_graphics)
+        m_graphics->Flush(Gdiplus::FlushIntentionSync);
+    if (source.m_graphics)
+        source.m_graphics->Flush(Gdiplus::FlushIntentionSync);
+    GdiFlush();
+    const std::size_t width = std::size_t(part.right() - part.left() + 1);
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        // Bottom-up sections: row y of the picture is row height - 1 - y of the memory.
+        const std::size_t offset = std::size_t(m_height - 1 - y) * std::size_t(m_width) + std::size_t(part.left());
+        std::memcpy(m_bits + offset, source.m_bits + offset, width * sizeof(uint32_t));
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/app/KmPaintDevice.h"
+#include "gui/core/KmRect.h"
 #include "gui/core/KmScopedHandle.h"
 
 #include <cstdint>
@@ -35,6 +36,12 @@ public:
     void begin() override;
     // Flushes GDI+'s batched drawing into the section. The context stays.
     void end() override;
+
+    // Copies the pixels of `rect` (device pixels, inclusive right and bottom; cut to both
+    // surfaces) from `source` as they are, alpha included: what drawing the same onto a
+    // transparent part of this surface would have left. False when the sizes differ or
+    // either surface has no section.
+    bool copyFrom(const KmDibSurface& source, const KmRect& rect);
 
     HDC dc() const { return m_dc.get(); }
     HBITMAP dib() const { return m_dib.get(); }

@@ -972,6 +972,7 @@ void KmGraphicsItem::update(const KmRectF& rect)
 {
     if (!m_scene)
         return;
+    m_scene->noteStaticChange(this);
     if (rect.isEmpty()) {
         m_state |= FullUpdatePending;
         const KmRectF area = sceneUpdateArea();
@@ -989,6 +990,7 @@ void KmGraphicsItem::prepareGeometryChange()
 {
     if (!m_scene || (m_state & OldAreaInvalidated))
         return;
+    m_scene->noteStaticChange(this);
     m_state |= OldAreaInvalidated;
     const KmRectF area = sceneUpdateArea();
     if (!(m_state & DirtyRegistered)) {

@@ -65,6 +65,11 @@ public:
         TabMovesFocus = 0x80000,
         StopsMouseSearch = 0x100000,
         ChildrenInsideBounds = 0x200000,
+        // The item's own picture changes only through its own updates (its image, size,
+        // place, visibility): a view may paint it once per size and scale into a cached
+        // layer and copy that in every frame. Only flagged items below every unflagged item
+        // that paints are cached; the rest are painted as usual.
+        CacheAsBitmap = 0x400000,
     };
 
     enum StateBit : std::uint32_t {

@@ -279,6 +279,10 @@ void KmGraphicsScene::forgetDeletedScene(KmGraphicsItem* root, const KmGraphicsS
 bool KmGraphicsScene::removeOne(KmGraphicsItem* item)
 {
     forgetInPaintWalks(item);
+    // A static layer may hold the item's picture, and its address may come back as another
+    // item's: every layer is composed anew.
+    eraseOne(m_staticWatch, item);
+    ++m_staticRevision;
     eraseOne(m_cachedItemsAtPoint, item);
     if (std::find(m_mouseGrabbers.begin(), m_mouseGrabbers.end(), item) != m_mouseGrabbers.end()) {
         const bool wasTop = m_mouseGrabbers.back() == item;
@@ -748,7 +752,23 @@ void KmGraphicsScene::forgetInPaintWalks(KmGraphicsItem* item)
         walk->forget(item);
 }
 
-void KmGraphicsScene::drawItems(KmPainter* painter, const KmTransform& transform, const KmRectF& exposed)
+void KmGraphicsScene::staticLayerItems(const KmRectF& exposed, ItemList* cached)
+{
+    m_staticWatch.clear();
+    if (!cached || !m_index)
+        return;
+    const ItemList tops = m_index->estimateTopLevelItems(exposed, KmGraphicsSceneIndex::AscendingOrder);
+    KmPaintWalk::staticPrefix(tops, cached, &m_staticWatch);
+}
+
+void KmGraphicsScene::noteStaticChange(const KmGraphicsItem* item)
+{
+    if (std::find(m_staticWatch.begin(), m_staticWatch.end(), item) != m_staticWatch.end())
+        ++m_staticRevision;
+}
+
+void KmGraphicsScene::drawItems(KmPainter* painter, const KmTransform& transform, const KmRectF& exposed,
+                                const ItemList* staticItems, int staticMode)
 {
     if (!painter || !m_index)
         return;
@@ -756,6 +776,8 @@ void KmGraphicsScene::drawItems(KmPainter* painter, const KmTransform& transform
     if (tops.empty())
         return;
     KmPaintWalk walk(painter, transform, exposed, m_paintWalk);
+    if (staticItems && (staticMode == KmPaintWalk::PaintStaticOnly || staticMode == KmPaintWalk::SkipStatic))
+        walk.setStaticLayer(*staticItems, KmPaintWalk::StaticMode(staticMode));
     m_paintWalk = &walk;
     if (!walk.run(tops))
         return; // the scene was destroyed by a paint: touch nothing of it

@@ -159,7 +159,21 @@ public:
     // skipping what does not meet `exposed` (scene coordinates). Items may update, restack,
     // add or delete items from inside paint; the walk goes on over what it had planned,
     // skipping items that were deleted, and everything changed is repainted by a later pass.
-    void drawItems(KmPainter* painter, const KmTransform& transform, const KmRectF& exposed);
+    // With `staticItems`, the walk paints only those items' own pictures (`staticMode` 1,
+    // composing a view's static layer) or everything but them (2, the layer copied in
+    // first); see KmPaintWalk::StaticMode.
+    void drawItems(KmPainter* painter, const KmTransform& transform, const KmRectF& exposed,
+                   const ItemList* staticItems = nullptr, int staticMode = 0);
+
+    // ---- Static layers ----------------------------------------------------------------
+    // The items a view's static layer of the part `exposed` holds (KmPaintWalk::
+    // staticPrefix), bottom first. From this call on, any change of an item they depend on
+    // moves staticRevision on, and so does any item leaving the scene.
+    void staticLayerItems(const KmRectF& exposed, ItemList* cached);
+    std::uint32_t staticRevision() const { return m_staticRevision; }
+    // `item` changed its picture or geometry (its update and geometry hooks call this).
+    void noteStaticChange(const KmGraphicsItem* item);
+
     // The change hook of every item (KmGraphicsItem::itemChanged).
     virtual void itemChanged(KmGraphicsItem* item, int change, const KmVariant& newValue, const KmVariant& oldValue);
 
@@ -212,4 +226,7 @@ private:
     KmPaintWalk* m_paintWalk = nullptr;
     int m_itemCount = 0;
     bool m_destroying = false;
+    // What the static layers last asked for depends on, and a count of its changes.
+    ItemList m_staticWatch;
+    std::uint32_t m_staticRevision = 0;
 };

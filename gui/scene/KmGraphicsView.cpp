@@ -10,6 +10,7 @@
 #include "gui/core/KmWeakPtr.h"
 #include "gui/scene/KmEventRouter.h"
 #include "gui/scene/KmGraphicsScene.h"
+#include "gui/scene/KmPaintWalk.h"
 #include "gui/scene/KmSceneEvent.h"
 #include "gui/scene/KmViewEventHandler.h"
 #include "gui/scene/KmViewWindow.h"
@@ -363,14 +364,89 @@ void KmGraphicsView::drawViewPort(KmPainter* painter, const KmRectF& rect)
     painter->resetTransform();
     const KmRect clip = exposedWindow == m_geometry ? coveringRect(m_geometry) : pixels;
     painter->setClipRect(KmRectF(clip), KmPainter::ReplaceClip);
-    if (m_backgroundColor.alpha() != 0)
-        painter->fillRect(exposedWindow, m_backgroundColor);
 
     const KmRectF exposedScene = mapViewportToScene(mapWindowToViewport(exposedWindow));
     const KmTransform world = sceneToWindow();
+    KmGraphicsScene* scene = m_scene;
+
+    // The static layer: copied in, then everything above it painted.
+    KmDibSurface* target = m_cachesStaticLayer ? dynamic_cast<KmDibSurface*>(painter->device()) : nullptr;
+    if (target && target->bits()) {
+        const KmRectF wholeScene = mapViewportToScene(mapWindowToViewport(m_geometry));
+        std::vector<KmGraphicsItem*, KmPoolAllocator<KmGraphicsItem*>> cached;
+        scene->staticLayerItems(wholeScene, &cached);
+        if (!cached.empty()) {
+            if (!staticLayerFits(target->width(), target->height(), world, cached)) {
+                m_staticValid = false;
+                // Read before: an item that changes while it paints has the layer composed again.
+                const std::uint32_t revision = scene->staticRevision();
+                m_staticLayer.resize(target->width(), target->height());
+                m_staticLayer.begin();
+                KmWeakPtr<KmRttiObject> self(static_cast<KmRttiObject*>(this));
+                {
+                    KmPainter layer(&m_staticLayer);
+                    layer.clearRect(KmRect());
+                    if (m_backgroundColor.alpha() != 0)
+                        layer.fillRect(m_geometry, m_backgroundColor);
+                    layer.setTransform(world);
+                    scene->drawItems(&layer, world, wholeScene, &cached, KmPaintWalk::PaintStaticOnly);
+                }
+                if (!self || m_scene != scene) {
+                    painter->restore();
+                    return; // an item deleted this view or its scene while it painted
+                }
+                m_staticLayer.end();
+                m_staticItems = cached;
+                m_staticRevision = revision;
+                m_staticScale = deviceScale();
+                m_staticTransform = world;
+                m_staticBackground = m_backgroundColor;
+                m_staticValid = m_staticLayer.width() == target->width() && m_staticLayer.height() == target->height();
+                ++m_staticCompositions;
+            }
+            if (m_staticValid && target->copyFrom(m_staticLayer, clip)) {
+                painter->setTransform(world);
+                scene->drawItems(painter, world, exposedScene, &m_staticItems, KmPaintWalk::SkipStatic);
+                painter->restore();
+                return;
+            }
+        }
+    }
+
+    if (m_backgroundColor.alpha() != 0)
+        painter->fillRect(exposedWindow, m_backgroundColor);
     painter->setTransform(world);
     // Items may delete this view while they paint: only locals are used from here on.
-    KmGraphicsScene* scene = m_scene;
     scene->drawItems(painter, world, exposedScene);
     painter->restore();
+}
+
+double KmGraphicsView::deviceScale() const
+{
+    return m_window ? m_window->scale() : 1.0;
+}
+
+void KmGraphicsView::setCachesStaticLayer(bool on)
+{
+    if (m_cachesStaticLayer == on)
+        return;
+    m_cachesStaticLayer = on;
+    // Off, the layer's memory goes; on again, it is composed at the next paint.
+    m_staticValid = false;
+    m_staticItems.clear();
+    m_staticLayer.resize(0, 0);
+}
+
+bool KmGraphicsView::staticLayerFits(int width, int height, const KmTransform& world,
+                                     const std::vector<KmGraphicsItem*, KmPoolAllocator<KmGraphicsItem*>>& cached) const
+{
+    if (!m_staticValid || m_staticLayer.width() != width || m_staticLayer.height() != height)
+        return false;
+    if (m_staticScale != deviceScale() || m_staticItems != cached || m_staticRevision != m_scene->staticRevision())
+        return false;
+    if (m_staticBackground != m_backgroundColor)
+        return false;
+    const KmTransform& t = m_staticTransform;
+    return t.m11() == world.m11() && t.m12() == world.m12() && t.m21() == world.m21() && t.m22() == world.m22()
+        && t.dx() == world.dx() && t.dy() == world.dy();
 }

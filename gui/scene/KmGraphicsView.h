@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui/app/KmColor.h"
+#include "gui/app/KmDibSurface.h"
 #include "gui/app/KmTransform.h"
 #include "gui/core/KmObject.h"
 #include "gui/core/KmPoint.h"
@@ -128,6 +129,20 @@ public:
     // The smallest integer rectangle that covers every pixel `rect` touches.
     static KmRect coveringRect(const KmRectF& rect);
 
+    // ---- Static layer ----------------------------------------------------------------
+    // What lies at the bottom of the scene and changes only through its own updates (the
+    // items flagged CacheAsBitmap below every other item that paints, and the background
+    // colour) is painted once into a layer the size of the device, per size, scale and view
+    // transform, and copied into every frame painted on a DIB section; it is composed anew
+    // when one of its items (or one it depends on) changes. Off, every frame paints
+    // everything; on by default. The pixels are the same either way.
+    bool cachesStaticLayer() const { return m_cachesStaticLayer; }
+    void setCachesStaticLayer(bool on);
+    // How many times the layer was composed (for tests and benchmarks).
+    int staticLayerCompositions() const { return m_staticCompositions; }
+    // The window's scale (KmViewWindow::scale), 1 without a window.
+    double deviceScale() const;
+
 private:
     friend class KmGraphicsScene;
     void recalculateTransforms();
@@ -148,4 +163,19 @@ private:
     int m_updateMode = BoundingRectViewportUpdate;
     KmRect m_pendingUpdate;
     std::vector<KmRect, KmPoolAllocator<KmRect>> m_scratchRects;
+
+    // Whether the static layer fits a device of `width` x `height` under `world`, with the
+    // items `cached` and the scene as it is now.
+    bool staticLayerFits(int width, int height, const KmTransform& world,
+                         const std::vector<KmGraphicsItem*, KmPoolAllocator<KmGraphicsItem*>>& cached) const;
+    bool m_cachesStaticLayer = true;
+    KmDibSurface m_staticLayer;
+    bool m_staticValid = false;
+    // What the layer was composed for.
+    std::vector<KmGraphicsItem*, KmPoolAllocator<KmGraphicsItem*>> m_staticItems;
+    std::uint32_t m_staticRevision = 0;
+    double m_staticScale = 1.0;
+    KmTransform m_staticTransform;
+    KmColor m_staticBackground{0, 0, 0, 0};
+    int m_staticCompositions = 0;
 };

@@ -1,5 +1,6 @@
 #include "gui/scene/KmPaintWalk.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gui/app/KmImageSurface.h"
@@ -74,10 +75,53 @@ KmPaintWalk::KmPaintWalk(KmPainter* painter, const KmTransform& viewTransform, c
 {
 }
 
+void KmPaintWalk::setStaticLayer(const KmGraphicsItem::ItemList& items, StaticMode mode)
+{
+    m_staticItems = items;
+    m_staticMode = mode;
+}
+
+void KmPaintWalk::staticPrefix(const KmGraphicsItem::ItemList& bottomFirst, KmGraphicsItem::ItemList* cached,
+                               KmGraphicsItem::ItemList* watched)
+{
+    struct Pending {
+        KmGraphicsItem* item;
+        double opacity;
+    };
+    // The same order as run: a work list, the last entry painted next.
+    std::vector<Pending, KmPoolAllocator<Pending>> stack;
+    for (auto it = bottomFirst.rbegin(); it != bottomFirst.rend(); ++it)
+        stack.push_back({*it, (*it)->isEnabled() ? 1.0 : 0.0});
+    while (!stack.empty()) {
+        const Pending next = stack.back();
+        stack.pop_back();
+        KmGraphicsItem* item = next.item;
+        if (!item->isVisible())
+            continue;
+        const double opacity = next.opacity * item->opacity();
+        if (std::fabs(opacity) <= 1e-12)
+            continue;
+        if (!(item->flags() & KmGraphicsItem::HasNoContents)) {
+            if (!(item->flags() & KmGraphicsItem::CacheAsBitmap))
+                return;
+            cached->push_back(item);
+        }
+        watched->push_back(item);
+        item->ensureChildrenSorted();
+        const KmGraphicsItem::ItemList& children = item->childItems();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back({*it, opacity});
+    }
+}
+
 void KmPaintWalk::forget(KmGraphicsItem* item)
 {
     if (m_current == item)
         m_currentGone = true;
+    for (KmGraphicsItem*& entry : m_staticItems) {
+        if (entry == item)
+            entry = nullptr;
+    }
     for (Entry& entry : m_stack) {
         if (entry.item == item)
             entry.item = nullptr;
@@ -119,7 +163,11 @@ void KmPaintWalk::paintItem(KmGraphicsItem* item, double inheritedOpacity, bool 
     const bool hasChildren = !item->childItems().empty();
     const KmRectF sceneRect = item->sceneBoundingRect();
     const bool exposed = overlaps(sceneRect, m_exposed);
-    const bool paintsSelf = !(flags & KmGraphicsItem::HasNoContents) && exposed;
+    bool paintsSelf = !(flags & KmGraphicsItem::HasNoContents) && exposed;
+    if (paintsSelf && m_staticMode != PaintEverything) {
+        const bool inLayer = std::find(m_staticItems.begin(), m_staticItems.end(), item) != m_staticItems.end();
+        paintsSelf = inLayer == (m_staticMode == PaintStaticOnly);
+    }
     if (!paintsSelf && !hasChildren)
         return;
     const double opacity = inheritedOpacity * item->opacity();

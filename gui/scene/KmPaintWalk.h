@@ -27,6 +27,15 @@ class KmPainter;
 // itself. Nothing of the walk holds a weak pointer per item.
 class KmPaintWalk {
 public:
+    // What the walk paints of a view's static layer, the items given to setStaticLayer.
+    enum StaticMode {
+        PaintEverything,
+        // The items of the layer and nothing else: the layer is being composed.
+        PaintStaticOnly,
+        // Everything but the layer's items' own painting: the layer was copied in first.
+        SkipStatic,
+    };
+
     // `viewTransform` maps scene to device coordinates; `exposed` is in scene coordinates.
     // `outer` is the walk this one runs inside of (a paint that paints the scene again).
     KmPaintWalk(KmPainter* painter, const KmTransform& viewTransform, const KmRectF& exposed, KmPaintWalk* outer);
@@ -39,6 +48,17 @@ public:
     // The scene is being destroyed: the walk stops as soon as control comes back to it.
     void abandon() { m_abandoned = true; }
     KmPaintWalk* outer() const { return m_outer; }
+    // Set before run.
+    void setStaticLayer(const KmGraphicsItem::ItemList& items, StaticMode mode);
+
+    // The items of `bottomFirst`'s trees that a static layer holds: in stacking order, every
+    // visible, shown item with the CacheAsBitmap flag that paints itself before the first
+    // item that paints itself without it. Whether an item is exposed plays no part, so every
+    // frame finds the same items. `watched` gets every item looked at on the way (the layer's
+    // items, their ancestors, and what is stacked before them): a change of any of them may
+    // change the layer's pixels.
+    static void staticPrefix(const KmGraphicsItem::ItemList& bottomFirst, KmGraphicsItem::ItemList* cached,
+                             KmGraphicsItem::ItemList* watched);
 
 private:
     KmPaintWalk(const KmPaintWalk&) = delete;
@@ -60,6 +80,8 @@ private:
     KmTransform m_viewTransform;
     KmRectF m_exposed;
     KmPaintWalk* m_outer;
+    KmGraphicsItem::ItemList m_staticItems;
+    StaticMode m_staticMode = PaintEverything;
     std::vector<Entry, KmPoolAllocator<Entry>> m_stack;
     KmGraphicsItem* m_current = nullptr;
     bool m_currentGone = false;

@@ -34,6 +34,10 @@ public:
     // Client to screen and back; false (point unchanged) without a native window.
     virtual bool mapToScreen(KmPoint* point) const = 0;
     virtual bool mapFromScreen(KmPoint* point) const = 0;
+    // Device pixels per client pixel: the window's DPI / 96. Back buffers, the layers cached
+    // for them and the rectangles pushed to the screen are in device pixels, and a change of
+    // this value makes all of them anew. Every reader of the window's scale asks here.
+    virtual double scale() const { return 1.0; }
 
     // The function that makes the window a view creates when it is first shown; the window
     // layer installs it. Returns the previous one.

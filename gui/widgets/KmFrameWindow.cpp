@@ -99,6 +99,9 @@ KmFrameWindow::KmFrameWindow(KmObject* parent, bool shadowEnabled)
         if (KmAnchors* anchors = border->anchors())
             anchors->setFill(full);
         border->setVisible(m_shadowEnabled);
+        // The shadow and the fill below change only with the window's size and images: the
+        // view paints them once per size and copies them into every frame.
+        border->setFlag(CacheAsBitmap, true);
         m_border = border;
     }
     KmGraphicsItem* container = makeLayer(full, "contentcontainerlayer", 0);
@@ -127,6 +130,7 @@ KmFrameWindow::KmFrameWindow(KmObject* parent, bool shadowEnabled)
         }
         face->setMargins(kBackgroundMargin, kBackgroundMargin, kBackgroundMargin, kBackgroundMargin);
         face->setRepaintOnStateChange(false);
+        face->setFlag(CacheAsBitmap, true);
     }
     KmGraphicsItem* popup = makeLayer(container, "popupLayer", 3);
     m_popupLayer = popup;

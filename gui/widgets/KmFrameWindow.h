@@ -33,6 +33,9 @@ class KmWindow;
 //       "background"             the widget's background: the window's fill colour
 //       "window"                 this item: what subclasses put their items into
 //       "popupLayer"             above everything, the size of this item
+// The shadow and the background's fill are flagged CacheAsBitmap: the view paints them (and
+// whatever a subclass flags right above them) once per size and scale into its static layer
+// and copies that into every frame.
 //
 // Behaviour: caption and icon go to the native window; the edges are 4-pixel resize borders
 // when AttrResizable is set (it is by default); pressing where no widget takes the press

@@ -86,7 +86,7 @@ public:
     // The DPI the window is shown at (the system's until the native window exists) and its
     // display scale, DPI / 96. The view is told the scale whenever it changes.
     int dpi() const { return m_dpi; }
-    double scale() const;
+    double scale() const override;
     // A DPI change the system reported for the native window (WM_DPICHANGED).
     void setDpi(int dpi);
 

@@ -130,6 +130,12 @@ void KmWindowAdapter::invalidate(const KmRect& rect)
     }
 }
 
+double KmWindowAdapter::scale() const
+{
+    const KmWindow* owner = window();
+    return owner ? owner->scale() : 1.0;
+}
+
 void KmWindowAdapter::present(HDC dc, const PAINTSTRUCT* paint)
 {
     // A minimised window shows nothing of its buffer, and its window rectangle is not its
@@ -145,6 +151,13 @@ void KmWindowAdapter::present(HDC dc, const PAINTSTRUCT* paint)
     bool whole = !paint;
     if (width > 0 && height > 0 && (m_backBuffer.width() != width || m_backBuffer.height() != height)) {
         m_backBuffer.resize(width, height);
+        m_pushWhole = true;
+        whole = true;
+    }
+    // Another scale is another picture: all of it is painted and pushed.
+    const double windowScale = scale();
+    if (windowScale != m_pushedScale) {
+        m_pushWhole = true;
         whole = true;
     }
 
@@ -154,11 +167,11 @@ void KmWindowAdapter::present(HDC dc, const PAINTSTRUCT* paint)
         screen = GetDC(m_hwnd);
     HDC target = ownDc ? screen : dc;
 
+    KmRect cleared;
     m_backBuffer.begin();
     {
         KmPainter painter(&m_backBuffer);
         KmRectF update;
-        KmRect cleared;
         if (!whole) {
             const RECT& r = paint->rcPaint;
             cleared = KmRect::fromEdges(r.left, r.top, r.right - 1, r.bottom - 1);
@@ -177,8 +190,13 @@ void KmWindowAdapter::present(HDC dc, const PAINTSTRUCT* paint)
         if (whole || cleared.isValid())
             painter.clearRect(whole ? KmRect() : cleared);
         if (canDispatch()) {
+            // Nothing is drawn outside what is cleared, which is all the push below carries.
+            painter.save();
+            if (!whole)
+                painter.setClipRect(update, KmPainter::ReplaceClip);
             KmPaintEvent event(window(), update, &painter);
             view()->sendEvent(&event);
+            painter.restore();
         }
     }
     if (m_host->isGoingAway()) {
@@ -187,19 +205,60 @@ void KmWindowAdapter::present(HDC dc, const PAINTSTRUCT* paint)
             ReleaseDC(m_hwnd, screen);
         return;
     }
+    // GDI+ may still hold drawing back; the push reads the section through GDI.
+    m_backBuffer.end();
     if (m_layered) {
-        POINT topLeft = {windowRect.left, windowRect.top};
-        SIZE size = {m_backBuffer.width(), m_backBuffer.height()};
-        POINT origin = {0, 0};
-        BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        if (size.cx > 0 && size.cy > 0)
-            UpdateLayeredWindow(m_hwnd, target, &topLeft, &size, m_backBuffer.dc(), &origin, 0, &blend, ULW_ALPHA);
+        if (m_pushWhole || whole)
+            pushLayered(target, windowRect, KmRect());
+        else if (cleared.isValid())
+            pushLayered(target, windowRect, cleared);
+        else
+            m_lastPushed = KmRect();
     } else if (target) {
         BitBlt(target, 0, 0, m_backBuffer.width(), m_backBuffer.height(), m_backBuffer.dc(), 0, 0, SRCCOPY);
     }
-    m_backBuffer.end();
     if (screen)
         ReleaseDC(m_hwnd, screen);
+}
+
+void KmWindowAdapter::pushLayered(HDC target, const RECT& windowRect, const KmRect& dirty)
+{
+    m_lastPushed = KmRect();
+    POINT topLeft = {windowRect.left, windowRect.top};
+    SIZE size = {m_backBuffer.width(), m_backBuffer.height()};
+    POINT origin = {0, 0};
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    if (size.cx <= 0 || size.cy <= 0)
+        return;
+    const KmRect all = KmRect::fromEdges(0, 0, size.cx - 1, size.cy - 1);
+    const KmRect part = dirty.isValid() ? dirty.intersected(all) : KmRect();
+    if (part.isValid() && part != all) {
+        // The system takes the part from the buffer and keeps the rest of the window's
+        // picture; a dirty rectangle outside the window or the source makes the call fail,
+        // hence the clamp above.
+        const RECT area = {part.left(), part.top(), part.right() + 1, part.bottom() + 1};
+        UPDATELAYEREDWINDOWINFO info{};
+        info.cbSize = sizeof info;
+        info.hdcDst = target;
+        info.pptDst = &topLeft;
+        info.psize = &size;
+        info.hdcSrc = m_backBuffer.dc();
+        info.pptSrc = &origin;
+        info.crKey = 0;
+        info.pblend = &blend;
+        info.dwFlags = ULW_ALPHA;
+        info.prcDirty = &area;
+        if (UpdateLayeredWindowIndirect(m_hwnd, &info)) {
+            m_lastPushed = part;
+            return;
+        }
+    }
+    // Everything: the first frame, a new buffer or scale, or a part the system refused.
+    if (UpdateLayeredWindow(m_hwnd, target, &topLeft, &size, m_backBuffer.dc(), &origin, 0, &blend, ULW_ALPHA)) {
+        m_lastPushed = all;
+        m_pushWhole = false;
+        m_pushedScale = scale();
+    }
 }
 
 void KmWindowAdapter::fillMinMaxInfo(MINMAXINFO* info) const
@@ -445,8 +504,13 @@ bool KmWindowAdapter::processMessage(UINT message, WPARAM wParam, LPARAM lParam,
         // A minimised window has no client area; the buffer keeps the picture it had, so
         // the restored window shows it at once and no empty frame is ever pushed.
         const bool minimised = wParam == SIZE_MINIMIZED;
-        if (!minimised)
-            m_backBuffer.resize(client.right - client.left, client.bottom - client.top);
+        if (!minimised) {
+            const int width = client.right - client.left;
+            const int height = client.bottom - client.top;
+            if (width != m_backBuffer.width() || height != m_backBuffer.height())
+                m_pushWhole = true;
+            m_backBuffer.resize(width, height);
+        }
         translate(message, wParam, lParam);
         if (!minimised)
             present(nullptr, nullptr);

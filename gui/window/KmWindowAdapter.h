@@ -27,8 +27,12 @@ class KmWindow;
 // The back buffer is a 32-bit DIB section the size of the client area (which is the whole
 // window). A paint first clears the part it repaints to transparent, because the scene
 // paints with alpha blending and must not blend over the previous frame; then the view
-// paints, and the whole buffer is pushed with UpdateLayeredWindow and per-pixel alpha (a
-// window without WS_EX_LAYERED gets a BitBlt instead).
+// paints, and the part repainted is pushed with UpdateLayeredWindowIndirect and per-pixel
+// alpha as its dirty rectangle (a window without WS_EX_LAYERED gets a BitBlt instead). The
+// system keeps the rest of the window's picture from the pushes before, also while the window
+// is hidden. The whole buffer is pushed on the first frame, after the buffer is made anew (a
+// resize) and after a change of the window's scale, so the screen never keeps pixels of a
+// buffer it no longer shows.
 //
 // Display scale: the buffer, hit tests and the window's size are device pixels; the view maps
 // them to the scene's logical pixels with the window's scale. WM_DPICHANGED (the window went
@@ -81,6 +85,10 @@ public:
     void postAction(KmGraphicsItem* item, int action);
 
     const KmDibSurface& backBuffer() const { return m_backBuffer; }
+    // The part of the back buffer the last frame put on the screen (device pixels, inclusive
+    // right and bottom): the whole buffer or what the frame repainted; empty when the frame
+    // pushed nothing.
+    const KmRect& lastPushed() const { return m_lastPushed; }
     const KmMessageTranslator& translator() const { return m_translator; }
 
     // The registered message that runs posted actions.
@@ -98,6 +106,10 @@ private:
     void fillMinMaxInfo(MINMAXINFO* info) const;
     bool getObject(WPARAM wParam, LPARAM lParam, LRESULT* result);
     void onDpiChanged(WPARAM wParam, LPARAM lParam);
+    // Puts `dirty` of the back buffer (device pixels) on the layered window, which stays at
+    // `windowRect`; the whole buffer when `dirty` is empty or the system refuses the part.
+    void pushLayered(HDC target, const RECT& windowRect, const KmRect& dirty);
+    double scale() const;
 
     HWND m_hwnd = nullptr;
     KmHostWindow* m_host = nullptr;
@@ -106,6 +118,11 @@ private:
     KmWeakPtr<KmRttiObject> m_window;
     KmMessageTranslator m_translator;
     bool m_layered = false;
+    // The next push must be the whole buffer: nothing of it is on the screen yet, or what is
+    // there belongs to another buffer or scale.
+    bool m_pushWhole = true;
+    double m_pushedScale = 1.0;
+    KmRect m_lastPushed;
     // The adapter took the capture for a client press and has not let it go: a capture
     // change now means the press lost its release. (The system's move loop takes and
     // releases the capture on its own, which is no loss.)

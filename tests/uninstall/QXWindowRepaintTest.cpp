@@ -8,6 +8,7 @@
 // step, and no other message is dispatched while a sequence runs (input is sent straight to
 // the window procedure, the engine's messages are taken from the queue one by one). So a
 // sequence does the same thing on every run, whatever the machine's load.
+#include "tests/uninstall/QXWindowDriver.h"
 #include "tests/uninstall/QXWindowFixture.h"
 
 #include "tests/support/TestLinks.h"
@@ -36,9 +37,21 @@
 
 namespace {
 
+using qxwindowtest::at;
+using qxwindowtest::backgroundPoint;
+using qxwindowtest::ClockInHand;
 using qxwindowtest::CountingControl;
+using qxwindowtest::findButton;
+using qxwindowtest::inside;
+using qxwindowtest::moveWindowSomewhere;
+using qxwindowtest::nameOf;
+using qxwindowtest::Pixels;
+using qxwindowtest::pointIn;
 using qxwindowtest::pump;
 using qxwindowtest::pumpUntil;
+using qxwindowtest::SeedCase;
+using qxwindowtest::StepLog;
+using qxwindowtest::WindowDriver;
 
 // The animation clock's step under consistent timing.
 const int kFrameMs = 16;
@@ -49,38 +62,6 @@ double inOutQuad(double t)
     return a < 1 ? 0.5 * a * a : -0.5 * ((a - 1) * (a - 3) - 1);
 }
 
-KmPushButton* findButton(KmGraphicsItem* item, const char* name)
-{
-    for (KmGraphicsItem* child : item->childItems()) {
-        if (child->objectName() == KmString(name))
-            return kmCast<KmPushButton>(child);
-        if (KmPushButton* found = findButton(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// The pixels of a buffer, top row first, as 0xAARRGGBB.
-using Pixels = std::vector<std::uint32_t>;
-
-Pixels topDown(const KmDibSurface& surface)
-{
-    Pixels pixels;
-    if (!surface.bits())
-        return pixels;
-    if (surface.graphics())
-        surface.graphics()->Flush(Gdiplus::FlushIntentionSync);
-    GdiFlush();
-    const int width = surface.width();
-    const int height = surface.height();
-    pixels.resize(std::size_t(width) * std::size_t(height));
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = surface.bits() + std::size_t(height - 1 - y) * std::size_t(width);
-        std::copy(row, row + width, pixels.begin() + std::ptrdiff_t(y) * width);
-    }
-    return pixels;
-}
-
 // Pixels of a fade frame that Wine's resampling may leave off the blend (see the fade test).
 const int kWineResamplingOutliers = 2;
 
@@ -89,266 +70,10 @@ int channel(std::uint32_t argb, int shift)
     return int((argb >> shift) & 0xFF);
 }
 
-// Drives one real window deterministically and compares its back buffer with a full repaint.
-class WindowDriver {
-public:
-    explicit WindowDriver(KmFrameWindow* window)
-        : m_window(window)
-    {
-    }
-
-    HWND hwnd() const { return m_window->nativeHandle(); }
-    KmGraphicsScene* scene() const { return m_window->KmGraphicsItem::scene(); }
-    const KmDibSurface* backBuffer() const
-    {
-        KmWindow* native = m_window->window();
-        KmHostWindow* host = native ? native->host() : nullptr;
-        return host ? &host->adapter().backBuffer() : nullptr;
-    }
-
-    // The scene hands its gathered repaints to the view now (its timer would in 16 ms), and
-    // the window paints what that invalidated now (the queue would in its own time).
-    void settle()
-    {
-        if (KmGraphicsScene* s = scene()) {
-            if (s->isUpdatePending())
-                s->runUpdatePass();
-        }
-        if (hwnd())
-            UpdateWindow(hwnd());
-    }
-
-    void tick(int frames)
-    {
-        KmAnimationTimer* clock = KmAnimationTimer::instance();
-        for (int i = 0; i < frames; ++i) {
-            clock->driverTick();
-            settle();
-        }
-    }
-
-    // Ticks until no animation runs or is queued (at most `limit` frames); whether it ended.
-    bool tickUntilStill(int limit = 100)
-    {
-        KmAnimationTimer* clock = KmAnimationTimer::instance();
-        for (int i = 0; i < limit; ++i) {
-            if (clock->animations().empty() && clock->animationsToStart().empty())
-                return true;
-            tick(1);
-        }
-        return clock->animations().empty() && clock->animationsToStart().empty();
-    }
-
-    void send(UINT message, WPARAM wParam, int x, int y)
-    {
-        SendMessageW(hwnd(), message, wParam, MAKELPARAM(WORD(short(x)), WORD(short(y))));
-        settle();
-    }
-    void moveTo(int x, int y) { send(WM_MOUSEMOVE, m_pressed ? MK_LBUTTON : 0, x, y); }
-    void press(int x, int y)
-    {
-        moveTo(x, y);
-        m_pressed = true;
-        send(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
-    }
-    void release(int x, int y)
-    {
-        m_pressed = false;
-        send(WM_LBUTTONUP, 0, x, y);
-    }
-    bool isPressed() const { return m_pressed; }
-
-    // Takes the engine's posted `message` from the queue and dispatches it, and nothing else.
-    void deliver(UINT message)
-    {
-        MSG msg;
-        while (hwnd() && PeekMessageW(&msg, hwnd(), message, message, PM_REMOVE))
-            DispatchMessageW(&msg);
-        settle();
-    }
-
-    // Whether everything asked for has been painted: no update pass pending, no part of the
-    // window waiting for its paint, no rectangle the view still holds for one.
-    bool isSettled() const
-    {
-        RECT update;
-        return hwnd() && IsWindowVisible(hwnd()) && !IsIconic(hwnd()) && !scene()->isUpdatePending()
-            && !GetUpdateRect(hwnd(), &update, FALSE) && m_window->view()->pendingUpdate().isNull();
-    }
-
-    // The whole scene painted by the window's own view, through the same paint event the host
-    // sends, into a new buffer of the window's size that starts transparent.
-    Pixels fullRepaint() const
-    {
-        const KmDibSurface* buffer = backBuffer();
-        if (!buffer)
-            return Pixels();
-        KmDibSurface fresh;
-        fresh.resize(buffer->width(), buffer->height());
-        fresh.begin();
-        {
-            KmPainter painter(&fresh);
-            KmPaintEvent event(m_window->window(), KmRectF(), &painter);
-            m_window->view()->sendEvent(&event);
-        }
-        fresh.end();
-        return topDown(fresh);
-    }
-
-    Pixels current() const
-    {
-        const KmDibSurface* buffer = backBuffer();
-        return buffer ? topDown(*buffer) : Pixels();
-    }
-
-    // Empty when the back buffer equals a full repaint; otherwise what differs.
-    std::string compareWithFullRepaint() const
-    {
-        const KmDibSurface* buffer = backBuffer();
-        if (!buffer)
-            return "no back buffer";
-        const Pixels painted = current();
-        const Pixels full = fullRepaint();
-        if (painted.size() != full.size() || painted.empty())
-            return "buffer sizes differ";
-        const int width = buffer->width();
-        int count = 0;
-        int left = width, top = buffer->height(), right = -1, bottom = -1;
-        std::ostringstream first;
-        for (std::size_t i = 0; i < painted.size(); ++i) {
-            if (painted[i] == full[i])
-                continue;
-            const int x = int(i % std::size_t(width));
-            const int y = int(i / std::size_t(width));
-            if (count == 0) {
-                first << std::hex << "first at (" << std::dec << x << ", " << y << "): painted 0x" << std::hex
-                      << painted[i] << ", full repaint 0x" << full[i] << std::dec;
-            }
-            ++count;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-        if (count == 0)
-            return std::string();
-        std::ostringstream out;
-        out << count << " pixels differ, within (" << left << ", " << top << ") - (" << right << ", " << bottom
-            << "); " << first.str();
-        return out.str();
-    }
-
-private:
-    KmFrameWindow* m_window;
-    bool m_pressed = false;
-};
-
-// A point of `item` in window coordinates, picked at random inside it (a pixel away from its
-// edges, so that rounding never puts it on a neighbour).
-POINT pointIn(KmGraphicsItem* item, std::mt19937& random)
-{
-    const RECT r = qxwindowtest::itemRect(item);
-    std::uniform_int_distribution<int> x(int(r.left) + 1, std::max(int(r.left) + 1, int(r.right) - 2));
-    std::uniform_int_distribution<int> y(int(r.top) + 1, std::max(int(r.top) + 1, int(r.bottom) - 2));
-    return POINT{x(random), y(random)};
-}
-
-bool inside(const RECT& r, POINT p)
-{
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
-// A point of the window's content that lies on none of `buttons`.
-POINT backgroundPoint(KmFrameWindow* window, const std::vector<KmPushButton*>& buttons, std::mt19937& random)
-{
-    const RECT content = qxwindowtest::itemRect(window);
-    std::uniform_int_distribution<int> x(content.left + 2, content.right - 3);
-    std::uniform_int_distribution<int> y(content.top + 2, content.bottom - 3);
-    for (;;) {
-        const POINT p{x(random), y(random)};
-        bool onButton = false;
-        for (KmPushButton* button : buttons)
-            onButton = onButton || (button->isVisible() && inside(qxwindowtest::itemRect(button), p));
-        if (!onButton)
-            return p;
-    }
-}
-
-// Moves the window to a random place, sometimes partly off the screen (a user may drag it so),
-// lets it paint, and says where it went.
-std::string moveWindowSomewhere(WindowDriver& driver, std::mt19937& random)
-{
-    const HWND hwnd = driver.hwnd();
-    RECT outer = {};
-    GetWindowRect(hwnd, &outer);
-    const int width = outer.right - outer.left;
-    const int height = outer.bottom - outer.top;
-    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    std::uniform_int_distribution<int> x(-width / 2, std::max(0, screenWidth - width / 2));
-    std::uniform_int_distribution<int> y(-height / 2, std::max(0, screenHeight - height / 2));
-    SetWindowPos(hwnd, nullptr, x(random), y(random), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    driver.settle();
-    GetWindowRect(hwnd, &outer);
-    return "window moved to (" + std::to_string(outer.left) + ", " + std::to_string(outer.top) + ")";
-}
-
-struct SeedCase {
-    unsigned seed;
-    int steps;
-};
-
-void PrintTo(const SeedCase& c, std::ostream* os)
-{
-    *os << "seed " << c.seed << ", " << c.steps << " steps";
-}
-
 // The progress window is large, and every frame of a fade repaints part of it, so its
 // sequences are shorter.
 const SeedCase kPromptSeeds[] = {{1, 60}, {7, 60}, {42, 70}, {20240611, 80}};
 const SeedCase kProgressSeeds[] = {{1, 30}, {7, 30}, {42, 40}, {987654321, 40}};
-
-// Runs with the clock under the test's hand and gives it back afterwards.
-class ClockInHand {
-public:
-    ClockInHand() { KmAnimationTimer::instance()->setConsistentTiming(true); }
-    ~ClockInHand() { KmAnimationTimer::instance()->setConsistentTiming(false); }
-};
-
-// Each step of a sequence appends what it did, so that a failure shows how it got there.
-class StepLog {
-public:
-    void add(const std::string& step) { m_steps.push_back(step); }
-    std::string text(unsigned seed) const
-    {
-        std::ostringstream out;
-        out << "seed " << seed << ", after " << m_steps.size() << " steps:";
-        // The last steps are the ones that matter most; the whole log would drown them.
-        const std::size_t from = m_steps.size() > 25 ? m_steps.size() - 25 : 0;
-        if (from > 0)
-            out << " ...";
-        for (std::size_t i = from; i < m_steps.size(); ++i)
-            out << " [" << i << "] " << m_steps[i] << ";";
-        return out.str();
-    }
-
-private:
-    std::vector<std::string> m_steps;
-};
-
-// The object name of `item`, for the step log.
-std::string nameOf(KmGraphicsItem* item)
-{
-    const KmByteArray utf8 = item->objectName().toUtf8();
-    return std::string(utf8.constData(), std::size_t(utf8.size()));
-}
-
-std::string at(const std::string& what, POINT p)
-{
-    std::ostringstream out;
-    out << what << " (" << p.x << ", " << p.y << ")";
-    return out.str();
-}
 
 // Moves from a pressed button to the background and lets go there: no click, whatever was
 // pressed. Says what it did.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -225,4 +227,78 @@ TEST_F(KmDibSurfaceTest, AHostWindowRepaintLeavesNoGhostAndNoMisplacedPixels)
             }
         }
     }
+}
+
+// What copyFrom copies of a source whose every pixel differs, onto a target that starts with
+// one colour: the pixels of the rectangle cut to the surfaces, alpha and all, and nothing else.
+struct CopyCase {
+    const char* name;
+    KmRect rect;
+    // The part expected to change (inclusive edges), or an invalid rectangle for none.
+    KmRect changed;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DibCopyTest : public KmDibSurfaceTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(DibCopyTest, CopiesThePixelsOfTheRectangleCutToTheSurface)
+{
+    const CopyCase& c = GetParam();
+    KmDibSurface source;
+    source.resize(9, 7);
+    KmDibSurface target;
+    target.resize(9, 7);
+    source.begin();
+    target.begin();
+    {
+        KmPainter painter(&target);
+        painter.fillRect(KmRectF(0, 0, 9, 7), KmColor(1, 2, 3, 4));
+    }
+    target.end();
+    source.end();
+    GdiFlush();
+    // Every pixel of the source its own value, translucent ones included.
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 9; ++x)
+            source.bits()[(6 - y) * 9 + x] = (uint32_t(20 + x * 20) << 24) | uint32_t(y << 16) | uint32_t(x);
+    }
+    const uint32_t before = pixel(target, 0, 0);
+    ASSERT_TRUE(target.copyFrom(source, c.rect));
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const bool inside = c.changed.isValid() && x >= c.changed.left() && x <= c.changed.right()
+                && y >= c.changed.top() && y <= c.changed.bottom();
+            EXPECT_EQ(inside ? pixel(source, x, y) : before, pixel(target, x, y)) << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rectangles, DibCopyTest,
+    ::testing::Values(CopyCase{"Inside", KmRect::fromEdges(2, 1, 5, 3), KmRect::fromEdges(2, 1, 5, 3)},
+                      CopyCase{"OnePixel", KmRect::fromEdges(8, 6, 8, 6), KmRect::fromEdges(8, 6, 8, 6)},
+                      CopyCase{"Whole", KmRect::fromEdges(0, 0, 8, 6), KmRect::fromEdges(0, 0, 8, 6)},
+                      CopyCase{"ReachingOutTopLeft", KmRect::fromEdges(-5, -3, 1, 2), KmRect::fromEdges(0, 0, 1, 2)},
+                      CopyCase{"ReachingOutBottomRight", KmRect::fromEdges(6, 4, 40, 40), KmRect::fromEdges(6, 4, 8, 6)},
+                      CopyCase{"WhollyOutside", KmRect::fromEdges(20, 20, 30, 30), KmRect()},
+                      CopyCase{"Empty", KmRect(), KmRect()}),
+    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(KmDibSurfaceTest, CopyBetweenSurfacesOfDifferentSizesCopiesNothing)
+{
+    KmDibSurface source;
+    source.resize(9, 7);
+    KmDibSurface target;
+    target.resize(9, 8);
+    KmDibSurface none;
+    target.begin();
+    target.end();
+    EXPECT_FALSE(target.copyFrom(source, KmRect::fromEdges(0, 0, 3, 3)));
+    EXPECT_FALSE(target.copyFrom(none, KmRect::fromEdges(0, 0, 3, 3)));
+    EXPECT_FALSE(none.copyFrom(source, KmRect::fromEdges(0, 0, 3, 3)));
+    EXPECT_EQ(0u, pixel(target, 1, 1));
 }

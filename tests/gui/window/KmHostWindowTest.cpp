@@ -389,7 +389,7 @@ TEST_F(WindowTest, APaintOfPartOfWhatTheViewAskedForClearsAllThatItRepaints)
     delete window;
 }
 
-TEST_F(WindowTest, ABackBufferPaintClearsOnlyWhatItRepaintsAndPushesTheWholeBuffer)
+TEST_F(WindowTest, ABackBufferPaintClearsOnlyWhatItRepaints)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
