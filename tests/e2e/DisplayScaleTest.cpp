@@ -356,7 +356,7 @@ TEST_P(DisplayScaleTest, TextGlyphsTakeTheScaledHeight)
     EXPECT_GE(ink, 0.7 * font) << "glyphs " << ink << " pixels tall for a " << font << "-pixel font";
     EXPECT_LE(ink, 1.05 * font + 1) << "glyphs " << ink << " pixels tall for a " << font << "-pixel font";
     EXPECT_TRUE(realinput::click(cancel.centreX(), cancel.centreY()));
-    EXPECT_EQ(0, exitCodeOf(prompt));
+    EXPECT_EQ(1602, exitCodeOf(prompt)) << "Cancel is the user's cancel";
     expectNothingRemoved();
 }
 
@@ -406,7 +406,7 @@ TEST_P(DisplayScaleTest, ButtonSkinIsTheDoubleSizeRenderFilteredToTheScale)
                                           << ") as to the 2x render (" << toDouble << ")";
     }
     EXPECT_TRUE(realinput::click(cancel.centreX(), cancel.centreY()));
-    EXPECT_EQ(0, exitCodeOf(prompt));
+    EXPECT_EQ(1602, exitCodeOf(prompt)) << "Cancel is the user's cancel";
 }
 
 // WM_DPICHANGED from another process, sent or posted, claiming another DPI with a rectangle
@@ -452,7 +452,7 @@ TEST_P(DisplayScaleTest, ForgedDpiChangeChangesNothing)
     EXPECT_EQ(before.x, ok.x);
     EXPECT_EQ(before.width, ok.width);
     EXPECT_TRUE(realinput::click(cancel.centreX(), cancel.centreY()));
-    EXPECT_EQ(0, exitCodeOf(prompt)) << "the prompt no longer closes";
+    EXPECT_EQ(1602, exitCodeOf(prompt)) << "the prompt no longer closes on Cancel";
     expectNothingRemoved();
 }
 

@@ -122,9 +122,9 @@ TEST_F(EngineMessageAbuseTest, ProgressWindowSurvivesForgedQuitSizeAndMaximise)
     accessprobe::Item sure;
     ASSERT_TRUE(waitForItem(copy.pid, L"sureButton", &sure, 60000)) << "the loop ended early or froze";
     ASSERT_TRUE(realinput::click(sure.centreX(), sure.centreY()));
-    EXPECT_EQ(0, exitCodeOf(copy));
-    // (The hanging stand-ins keep their own files; the rest of the removal is the other
-    // tests' business.)
+    // The hanging stand-ins' running images wait for the restart (the rest of the removal is
+    // the other tests' business).
+    EXPECT_EQ(3010, exitCodeOf(copy));
     expectLogInOrder({L"End delete files.", L"Clean finish, stop timer."});
 }
 

@@ -239,7 +239,7 @@ TEST_F(InteractiveUninstallTest, TabGoesRoundEveryButtonOfThePromptAndShiftTabBa
     ASSERT_TRUE(press("shift+Tab", &now));
     EXPECT_EQ(now, L"cancelButton");
     ASSERT_TRUE(realinput::key("Return"));
-    EXPECT_EQ(0, exitCodeOf(prompt));
+    EXPECT_EQ(1602, exitCodeOf(prompt)) << "Enter on Cancel is the user's cancel";
     expectNothingRemoved();
 }
 
