@@ -7,7 +7,7 @@
 #include "tests/support/TestProcesses.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/uninstall/AddressSpaceFiller.h"
-#include "tests/uninstall/RecordingWindow.h"
+#include "tests/uninstall/RecordingHostWindow.h"
 #include "uninstall/QXCommandLine.h"
 #include "uninstall/QXPaths.h"
 #include "uninstall/QXUninstallCore.h"
@@ -113,7 +113,7 @@ protected:
         m_control.ui()->attachProgressWindow(m_window.handle());
     }
 
-    RecordingWindow m_window;
+    RecordingHostWindow m_window;
     QXUninstallControl m_control;
 };
 
@@ -254,7 +254,7 @@ protected:
     std::wstring m_product;
     std::wstring m_record;
     std::wstring m_copy;
-    RecordingWindow m_window;
+    RecordingHostWindow m_window;
     QXUninstallControl m_control;
 };
 

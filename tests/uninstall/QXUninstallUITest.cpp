@@ -1,6 +1,6 @@
 #include "uninstall/QXUninstallUI.h"
 
-#include "tests/uninstall/RecordingWindow.h"
+#include "tests/uninstall/RecordingHostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 TEST(QXUninstallUITest, WorkerPostsReachThePromptWindow)
 {
-    RecordingWindow window;
+    RecordingHostWindow window;
     ASSERT_NE(nullptr, window.handle());
     QXUninstallUI ui;
     window.setAdapter(&ui);
@@ -37,7 +37,7 @@ TEST(QXUninstallUITest, WorkerPostsReachThePromptWindow)
 
 TEST(QXUninstallUITest, ProgressTravelsAsHeapFractionThenFinished)
 {
-    RecordingWindow window;
+    RecordingHostWindow window;
     QXUninstallUI ui;
     window.setAdapter(&ui);
     ui.attachProgressWindow(window.handle());
@@ -84,7 +84,7 @@ TEST(QXUninstallUITest, NothingIsPostedWithoutWindow)
 
 TEST(QXUninstallUITest, PromptMessagesDoNotGoToProgressWindow)
 {
-    RecordingWindow window;
+    RecordingHostWindow window;
     QXUninstallUI ui;
     window.setAdapter(&ui);
     ui.attachProgressWindow(window.handle());
@@ -98,7 +98,7 @@ TEST(QXUninstallUITest, PromptMessagesDoNotGoToProgressWindow)
 
 TEST(QXUninstallUITest, ClearedWindowGetsNothingMore)
 {
-    RecordingWindow window;
+    RecordingHostWindow window;
     QXUninstallUI ui;
     window.setAdapter(&ui);
     ui.attachProgressWindow(window.handle());
@@ -130,7 +130,7 @@ class ForgedMessageTest : public ::testing::TestWithParam<ForgedCase> {};
 
 TEST_P(ForgedMessageTest, IsNotOursAndLeavesItsParameterAlone)
 {
-    RecordingWindow window;
+    RecordingHostWindow window;
     QXUninstallUI ui;
     window.setAdapter(&ui);
     ui.attachProgressWindow(window.handle());
@@ -174,7 +174,7 @@ TEST(QXUninstallUITest, EachPostedMessageIsReceivedOnce)
 {
     // A forged copy arriving beside a real message takes nothing away that the real one
     // would not: between them the window acts exactly once.
-    RecordingWindow window;
+    RecordingHostWindow window;
     QXUninstallUI ui;
     window.setAdapter(&ui);
     ui.attachProgressWindow(window.handle());
@@ -187,11 +187,11 @@ TEST(QXUninstallUITest, EachPostedMessageIsReceivedOnce)
 
 TEST(QXUninstallUITest, FractionWhosePostFailsIsFreedByThePoster)
 {
-    RecordingWindow window;
+    RecordingHostWindow window;
     const HWND dead = window.handle();
     QXUninstallUI ui;
     {
-        RecordingWindow other; // keeps the handle value from being reused at once
+        RecordingHostWindow other; // keeps the handle value from being reused at once
         DestroyWindow(dead);
         ui.attachProgressWindow(dead);
         ui.postProgress(L"f", 1, 200);
@@ -204,7 +204,7 @@ TEST(QXUninstallUITest, FractionWhosePostFailsIsFreedByThePoster)
 TEST(QXUninstallUITest, ManyPostsFromWorkerAreAllAccountedFor)
 {
     constexpr int kCount = 3000;
-    RecordingWindow window;
+    RecordingHostWindow window;
     QXUninstallUI ui;
     window.setAdapter(&ui);
     ui.attachProgressWindow(window.handle());
@@ -225,7 +225,7 @@ TEST(QXUninstallUITest, ManyPostsFromWorkerAreAllAccountedFor)
 
 TEST(QXUninstallUITest, UnreceivedFractionsStayCountedUntilTheAdapterGoes)
 {
-    RecordingWindow window;
+    RecordingHostWindow window;
     auto ui = std::make_unique<QXUninstallUI>();
     ui->attachProgressWindow(window.handle());
     for (int i = 1; i <= 5; ++i)

@@ -4,7 +4,7 @@
 // image looks as GDI+'s own filter draws it.
 #include "gui/app/KmPainter.h"
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "gui/app/KmImage.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmRenderSettings.h"

@@ -8,7 +8,7 @@
 
 #include "SceneTestSupport.h"
 #include "gui/scene/KmGraphicsItem.h"
-#include "tests/gui/core/DebugCapture.h"
+#include "tests/support/DebugCapture.h"
 
 using coretest::DebugCapture;
 using L = KmAnchorLine;

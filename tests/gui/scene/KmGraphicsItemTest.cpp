@@ -19,7 +19,7 @@
 #include "gui/scene/KmItemAnimation.h"
 #include "gui/scene/KmItemChangeListener.h"
 #include "gui/scene/KmItemEventHandler.h"
-#include "tests/gui/core/DebugCapture.h"
+#include "tests/support/DebugCapture.h"
 
 using coretest::DebugCapture;
 using scenetest::toWide;

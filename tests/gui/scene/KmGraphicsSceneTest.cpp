@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "KmTestMessageLoop.h"
-#include "PaintTestSupport.h"
+#include "tests/support/TestMessageLoop.h"
+#include "tests/support/PaintTestSupport.h"
 #include "SceneTestSupport.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmPainter.h"

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "SceneTestSupport.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmPainter.h"
 #include "gui/app/KmRegion.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/scene/KmGraphicsScene.h"
-#include "tests/gui/core/DebugCapture.h"
+#include "tests/support/DebugCapture.h"
 
 using coretest::DebugCapture;
 using scenetest::ColorItem;
