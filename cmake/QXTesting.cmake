@@ -76,7 +76,7 @@ function(qx_add_gtest name)
   endif()
   # Every program also checks that its parameter tables print readably.
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/ParameterTablesTest.cpp)
-  target_link_libraries(${name} PRIVATE qx_options ${T_LIBS} gtest gtest_main)
+  target_link_libraries(${name} PRIVATE qx_options ${T_LIBS} qx_test_base gtest gtest_main)
   target_compile_definitions(${name} PRIVATE QX_TEST_PROGRAM=${name})
   list(APPEND T_PREFIX_FREE ParameterTablesPrintReadably)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${QX_WINE_LANE_EMULATOR}")

@@ -93,40 +93,6 @@ unsigned long tickCount()
     return GetTickCount();
 }
 
-namespace {
-bool g_quitSeen = false;
-}
-
-bool takeQuitSeen()
-{
-    const bool seen = g_quitSeen;
-    g_quitSeen = false;
-    return seen;
-}
-
-void pumpOnce(unsigned ms)
-{
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            // Kept as a fact instead of posted again: a quit message put back would be the
-            // next one retrieved every time, and timers would never come.
-            g_quitSeen = true;
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-void settle(unsigned ms)
-{
-    const unsigned long start = tickCount();
-    while (tickCount() - start < ms)
-        pumpOnce(ms - (tickCount() - start));
-}
-
 Result runUnix(const std::string& command, unsigned timeoutMs)
 {
     Result result;

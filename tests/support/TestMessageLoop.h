@@ -4,45 +4,35 @@
 
 #include <functional>
 
-// Runs the thread's real message loop (GetMessage-style dispatch of every message) until
-// `done` holds or `timeoutMs` milliseconds have passed; returns whether `done` held. Timers,
-// posted messages and window messages all arrive through it as they would in the program.
-inline bool runMessageLoopUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= timeoutMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs - elapsed, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                // Put it back for whoever is meant to see it.
-                PostQuitMessage(static_cast<int>(message.wParam));
-                return done();
-            }
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-    return true;
-}
+// The one message pump of the tests. It dispatches every message of the calling thread as
+// the program's own loop would (TranslateMessage, DispatchMessage), so timers, posted
+// messages, window messages and real input all arrive through it.
+//
+// A quit message met while pumping is taken out of the queue and remembered with its code
+// (takeQuitMessage, quitMessageSeen), and pumping goes on. Putting it back would make it the
+// next message retrieved every time, so that timers would never come again; ending the wait
+// at it would let a test pass or fail on when a quit happened to arrive.
+//
+// Waits are made in steps of at most 10 ms, so a condition that another thread or process
+// makes true is seen soon even when no message comes.
 
-// Runs the loop for `ms` milliseconds whatever happens.
-inline void runMessageLoopFor(DWORD ms)
-{
-    runMessageLoopUntil([] { return false; }, ms);
-}
+// One pumping step: waits at most `ms` milliseconds for a message, then dispatches all that
+// are queued.
+void runMessageLoopOnce(DWORD ms);
 
-// Removes a quit message waiting in the thread's queue; returns whether there was one and
-// its code through `code`.
-inline bool takeQuitMessage(int* code = nullptr)
-{
-    MSG message;
-    if (!PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
-        return false;
-    if (code)
-        *code = static_cast<int>(message.wParam);
-    return true;
-}
+// Pumps until `done` holds or `timeoutMs` milliseconds have passed; returns whether `done`
+// held.
+bool runMessageLoopUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000);
+
+// Pumps for `ms` milliseconds whatever happens. Only for letting time pass that the test is
+// about (a timer that must not have fired yet, say); a test that waits for something to
+// happen waits for it with runMessageLoopUntil.
+void runMessageLoopFor(DWORD ms);
+
+// Takes the remembered quit message, or one still waiting in the thread's queue; returns
+// whether there was one, and its code through `code`.
+bool takeQuitMessage(int* code = nullptr);
+
+// Whether a quit message has come since the last takeQuitMessage (remembered or still
+// queued); keeps it.
+bool quitMessageSeen();

@@ -1,5 +1,6 @@
 #include "tests/uninstall/RecordingHostWindow.h"
 
+#include "tests/support/TestMessageLoop.h"
 #include "uninstall/QXUninstallUI.h"
 
 RecordingHostWindow::RecordingHostWindow()
@@ -23,13 +24,7 @@ RecordingHostWindow::~RecordingHostWindow()
 
 void RecordingHostWindow::pump(size_t count)
 {
-    const ULONGLONG end = GetTickCount64() + 5000;
-    MSG message;
-    while (m_messages.size() < count && GetTickCount64() < end) {
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&message);
-        Sleep(1);
-    }
+    runMessageLoopUntil([&] { return m_messages.size() >= count; }, 5000);
 }
 
 LRESULT CALLBACK RecordingHostWindow::_windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
