@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ std::vector<std::string> importedDlls(const std::string& image)
     }
     return names;
 }
+
+QX_SUITE(ExecutableImageTest, PREFIX_FREE);
 
 class ExecutableImageTest : public ::testing::Test {
 protected:

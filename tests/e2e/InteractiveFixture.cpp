@@ -2,6 +2,7 @@
 
 #include "tests/support/LogWatch.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/TestSuites.h"
 
 #include <cstdlib>
 
@@ -59,6 +60,7 @@ std::set<std::wstring> InteractiveFixture::guidFolders()
 
 InteractiveFixture::Launched InteractiveFixture::launchPrompt(const std::wstring& arguments)
 {
+    testsuite::requireDisplay("starts the interactive uninstall");
     Launched launched;
     launched.process = testprocs::start(m_product + L"uninstall.exe", arguments);
     if (launched.process.isValid())

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <ostream>
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ public:
 private:
     const wchar_t* m_name;
 };
+
+QX_SUITE(InteractiveUninstallTest, DISPLAY);
 
 class InteractiveUninstallTest : public InteractiveFixture {
 protected:
@@ -328,9 +331,11 @@ void PrintTo(const CancelCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class InteractiveCancelTest : public InteractiveFixture, public ::testing::WithParamInterface<CancelCase> {};
+QX_SUITE(InteractiveUninstallCancelTest, DISPLAY);
 
-TEST_P(InteractiveCancelTest, EndsWithNothingRemoved)
+class InteractiveUninstallCancelTest : public InteractiveFixture, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(InteractiveUninstallCancelTest, EndsWithNothingRemoved)
 {
     Launched qx;
     if (GetParam().retryState) {
@@ -374,7 +379,7 @@ TEST_P(InteractiveCancelTest, EndsWithNothingRemoved)
         EXPECT_EQ(std::wstring::npos, line.find(L"para is")) << "a relocation was started";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, InteractiveCancelTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Ways, InteractiveUninstallCancelTest, ::testing::Values(
     CancelCase{"CancelInQuestion", false, CancelCase::CancelButton},
     CancelCase{"CloseButtonInQuestion", false, CancelCase::CloseButton},
     CancelCase{"AltF4InQuestion", false, CancelCase::AltF4},
@@ -385,10 +390,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, InteractiveCancelTest, ::testing::Values(
     CancelCase{"EscapeInRetry", true, CancelCase::Escape}),
     [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
-// A screen reader's way: only accessible default actions, no mouse and no keys.
-class AccessibleUninstallTest : public InteractiveFixture {};
+QX_SUITE(InteractiveUninstallAccessibleTest, DISPLAY);
 
-TEST_F(AccessibleUninstallTest, WholeUninstallThroughDefaultActions)
+// A screen reader's way: only accessible default actions, no mouse and no keys.
+class InteractiveUninstallAccessibleTest : public InteractiveFixture {};
+
+TEST_F(InteractiveUninstallAccessibleTest, WholeUninstallThroughDefaultActions)
 {
     Launched prompt = launchPrompt();
     ASSERT_NE(nullptr, uninstallerwindows::waitVisible(prompt.pid, 297, 187).hwnd);

@@ -8,8 +8,11 @@
 #include "uninstall/QXUninstallCore.h"
 
 #include <algorithm>
+#include "tests/support/TestSuites.h"
 
 namespace {
+
+QX_SUITE(LinkedFoldersTest, DISPLAY);
 
 class LinkedFoldersTest : public StandinFixture {
 protected:
@@ -103,7 +106,7 @@ TEST_F(LinkedFoldersTest, RelocationFolderThatIsALinkIsNeitherEmptiedNorWritten)
     CreateDirectoryW(relocation.c_str(), nullptr);
 }
 
-class LinkedLogTest : public LinkedFoldersTest {
+class LinkedFoldersLogTest : public LinkedFoldersTest {
 protected:
     void TearDown() override
     {
@@ -124,7 +127,7 @@ protected:
     }
 };
 
-TEST_F(LinkedLogTest, LogThatIsASecondNameOfAnotherFileIsNeitherCutNorWritten)
+TEST_F(LinkedFoldersLogTest, LogThatIsASecondNameOfAnotherFileIsNeitherCutNorWritten)
 {
     // Above 1 MiB a log is emptied when a run opens it.
     const std::wstring victim = m_outside + L"victim.dat";
@@ -136,7 +139,7 @@ TEST_F(LinkedLogTest, LogThatIsASecondNameOfAnotherFileIsNeitherCutNorWritten)
     EXPECT_EQ(bytes, testfiles::readFile(victim));
 }
 
-TEST_F(LinkedLogTest, LogThatIsASymbolicLinkIsNeitherCutNorWritten)
+TEST_F(LinkedFoldersLogTest, LogThatIsASymbolicLinkIsNeitherCutNorWritten)
 {
     const std::wstring victim = m_outside + L"victim.dat";
     ASSERT_TRUE(testfiles::writeFile(victim, "a small file is appended to"));

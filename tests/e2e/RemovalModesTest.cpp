@@ -10,6 +10,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ void PrintTo(const ModeRow& c, std::ostream* os)
 {
     *os << c.name << ": " << ::testing::PrintToString(c.arguments);
 }
+
+QX_SUITE(RemovalModesTest, DISPLAY);
 
 class RemovalModesTest : public StandinFixture, public ::testing::WithParamInterface<ModeRow> {
 protected:
@@ -68,11 +71,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, RemovalModesTest, ::testing::Values(
     ModeRow{"CapitalLetters", L"-SilenceDelete -path \"%F\"", 0, false, Shows::Prompt}),
     [](const ::testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
 
-class InteractiveRemovalTest : public StandinFixture {};
+QX_SUITE(RemovalModesInteractiveTest, DISPLAY);
+
+class RemovalModesInteractiveTest : public StandinFixture {};
 
 // The interactive removal runs the cleaner to its end under its progress window and then
 // removes the registry entries and shortcuts; once done, the window closes when asked.
-TEST_F(InteractiveRemovalTest, RemovesFilesRegistryAndShortcuts)
+TEST_F(RemovalModesInteractiveTest, RemovesFilesRegistryAndShortcuts)
 {
     const std::wstring exe = m_root + L"bin\\uninstall.exe";
     ASSERT_TRUE(testfiles::writeFile(exe, ""));
@@ -92,7 +97,7 @@ TEST_F(InteractiveRemovalTest, RemovesFilesRegistryAndShortcuts)
     DeleteFileW(keep.c_str());
 }
 
-TEST_F(InteractiveRemovalTest, RefusedFolderIsLeftAlone)
+TEST_F(RemovalModesInteractiveTest, RefusedFolderIsLeftAlone)
 {
     const std::wstring exe = m_root + L"bin\\uninstall.exe";
     ASSERT_TRUE(testfiles::writeFile(exe, ""));
@@ -108,7 +113,7 @@ TEST_F(InteractiveRemovalTest, RefusedFolderIsLeftAlone)
     EXPECT_TRUE(watch.contains(L"refused to remove " + desktop + L"\\"));
 }
 
-TEST_F(InteractiveRemovalTest, RelativePathIsTheFolderItNamesWhenStarted)
+TEST_F(RemovalModesInteractiveTest, RelativePathIsTheFolderItNamesWhenStarted)
 {
     // The cleaner moves its current folder before it deletes; a relative -path must still
     // mean the folder it named at the start.
@@ -127,7 +132,7 @@ TEST_F(InteractiveRemovalTest, RelativePathIsTheFolderItNamesWhenStarted)
     EXPECT_EQ("not the product", testfiles::readFile(m_root + L"bin\\Program Files\\QX Voice\\decoy.txt"));
 }
 
-TEST_F(InteractiveRemovalTest, RemovalStartedFromInsideTheProductFolderDoesNotEndItself)
+TEST_F(RemovalModesInteractiveTest, RemovalStartedFromInsideTheProductFolderDoesNotEndItself)
 {
     // Started by hand from the product folder, the cleaner must not count itself among the
     // product's programs to end; it removes everything but its own running file.
@@ -141,7 +146,7 @@ TEST_F(InteractiveRemovalTest, RemovalStartedFromInsideTheProductFolderDoesNotEn
     EXPECT_FALSE(testfiles::exists(m_product + L"data"));
 }
 
-TEST_F(InteractiveRemovalTest, ProductFolderAsCurrentFolderIsLeftBeforeTheRemoval)
+TEST_F(RemovalModesInteractiveTest, ProductFolderAsCurrentFolderIsLeftBeforeTheRemoval)
 {
     // The uninstall shortcut starts the uninstaller in the product folder. A process whose
     // current folder it is holds it open: this one keeps it...
@@ -168,7 +173,7 @@ TEST_F(InteractiveRemovalTest, ProductFolderAsCurrentFolderIsLeftBeforeTheRemova
     EXPECT_TRUE(watch.contains(L"Uninstall result: 1 files deleted, 0 files not deleted, product folder removed"));
 }
 
-TEST_F(InteractiveRemovalTest, SilentStartFromDownloadsRemovesNothing)
+TEST_F(RemovalModesInteractiveTest, SilentStartFromDownloadsRemovesNothing)
 {
     // Modes 0 and 1 take the executable's own folder for the product folder.
     PWSTR path = nullptr;
@@ -208,7 +213,7 @@ void suspendProcess(DWORD id)
     }
 }
 
-TEST_F(InteractiveRemovalTest, StalledHolderOfTheLogLockDoesNotStallTheRemoval)
+TEST_F(RemovalModesInteractiveTest, StalledHolderOfTheLogLockDoesNotStallTheRemoval)
 {
     const int kFiles = 2000;
     for (int i = 0; i < kFiles; ++i)

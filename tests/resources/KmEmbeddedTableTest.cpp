@@ -81,11 +81,11 @@ bool readSourceFile(const char* name, std::vector<unsigned char>& bytes)
     return ok;
 }
 
-class EmbeddedTable : public ::testing::TestWithParam<TableCase>
+class KmEmbeddedTableTest : public ::testing::TestWithParam<TableCase>
 {
 };
 
-TEST_P(EmbeddedTable, HoldsTheListedNamesInTableOrder)
+TEST_P(KmEmbeddedTableTest, HoldsTheListedNamesInTableOrder)
 {
     const TableCase& c = GetParam();
     ASSERT_EQ(c.table->count, c.count);
@@ -93,7 +93,7 @@ TEST_P(EmbeddedTable, HoldsTheListedNamesInTableOrder)
         EXPECT_STREQ(c.table->names[i], c.names[i]) << "entry " << i;
 }
 
-TEST_P(EmbeddedTable, StoresEachFileBackToBackAtTheSumOfTheEarlierSizes)
+TEST_P(KmEmbeddedTableTest, StoresEachFileBackToBackAtTheSumOfTheEarlierSizes)
 {
     const TableCase& c = GetParam();
     ASSERT_EQ(c.table->count, c.count);
@@ -108,7 +108,7 @@ TEST_P(EmbeddedTable, StoresEachFileBackToBackAtTheSumOfTheEarlierSizes)
     }
 }
 
-TEST_P(EmbeddedTable, EveryEntryIsAPngFile)
+TEST_P(KmEmbeddedTableTest, EveryEntryIsAPngFile)
 {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     const TableCase& c = GetParam();
@@ -122,7 +122,7 @@ TEST_P(EmbeddedTable, EveryEntryIsAPngFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tables, EmbeddedTable,
+    Tables, KmEmbeddedTableTest,
     ::testing::Values(TableCase{"Uninstall", &qxUninstallTable, kUninstallNames, 31},
                       TableCase{"Theme", &kmThemeTable, kThemeNames, 48}),
     [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.label); });

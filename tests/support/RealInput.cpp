@@ -1,5 +1,7 @@
 #include "RealInput.h"
 
+#include "tests/support/TestSuites.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -151,6 +153,7 @@ std::string unavailableReason()
 
 bool xdotool(const std::string& arguments)
 {
+    testsuite::requireDisplay("makes real input");
     const Result result = runUnix("xdotool " + arguments);
     return result.finished && result.exitCode == 0;
 }

@@ -140,9 +140,9 @@ void PrintTo(const InfoCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ProductInfoTest : public QXFileCleanerTest, public ::testing::WithParamInterface<InfoCase> {};
+class QXFileCleanerProductInfoTest : public QXFileCleanerTest, public ::testing::WithParamInterface<InfoCase> {};
 
-TEST_P(ProductInfoTest, HelpersGetTheirExactCommandLines)
+TEST_P(QXFileCleanerProductInfoTest, HelpersGetTheirExactCommandLines)
 {
     installStandin();
     const std::wstring info = getInstallSetupDir(m_product) + L"ProductInfo.txt";
@@ -157,7 +157,7 @@ TEST_P(ProductInfoTest, HelpersGetTheirExactCommandLines)
     EXPECT_EQ(expected, testfiles::readFile(m_record));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ProductInfoTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Files, QXFileCleanerProductInfoTest, ::testing::Values(
     InfoCase{"Seven", "\xEF\xBB\xBFname=7\r\nother=3\r\n", 7},
     InfoCase{"Zero", "\xEF\xBB\xBFname=0\r\n", 1},
     InfoCase{"NothingAfterEquals", "\xEF\xBB\xBFname=\r\n", 1},

@@ -126,9 +126,9 @@ void PrintTo(const ForgedCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ForgedMessageTest : public ::testing::TestWithParam<ForgedCase> {};
+class QXUninstallUIForgedMessageTest : public ::testing::TestWithParam<ForgedCase> {};
 
-TEST_P(ForgedMessageTest, IsNotOursAndLeavesItsParameterAlone)
+TEST_P(QXUninstallUIForgedMessageTest, IsNotOursAndLeavesItsParameterAlone)
 {
     RecordingHostWindow window;
     QXUninstallUI ui;
@@ -160,7 +160,7 @@ TEST_P(ForgedMessageTest, IsNotOursAndLeavesItsParameterAlone)
     EXPECT_EQ(0u, ui.pendingFractionCount());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ForgedMessageTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, QXUninstallUIForgedMessageTest, ::testing::Values(
     ForgedCase{"ProgressWithZero", WM_UNINST_PROGRESS, ForgedCase::Zero},
     ForgedCase{"ProgressWithStackDouble", WM_UNINST_PROGRESS, ForgedCase::StackDouble},
     ForgedCase{"ProgressWithGarbage", WM_UNINST_PROGRESS, ForgedCase::Garbage},

@@ -58,7 +58,7 @@ TEST(KmGraphicsSceneTest, UpdatesOfOneFrameArriveTogetherAfterTheInterval)
     EXPECT_FALSE(scene.isUpdatePending());
 }
 
-class WholeSceneUpdateTest : public ::testing::Test {
+class KmGraphicsSceneWholeUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -76,7 +76,7 @@ protected:
     KmGraphicsItem* item = nullptr;
 };
 
-TEST_F(WholeSceneUpdateTest, UpdatesInsideAWholeSceneUpdateBecomeOneSceneRectangle)
+TEST_F(KmGraphicsSceneWholeUpdateTest, UpdatesInsideAWholeSceneUpdateBecomeOneSceneRectangle)
 {
     scene.update(KmRectF(20, 20, 5, 5));
     scene.update(KmRectF(0, 0, 100, 50));
@@ -86,7 +86,7 @@ TEST_F(WholeSceneUpdateTest, UpdatesInsideAWholeSceneUpdateBecomeOneSceneRectang
     EXPECT_EQ(window.invalidations().front(), KmRect(0, 0, 100, 50));
 }
 
-TEST_F(WholeSceneUpdateTest, AreaOutsideTheSceneAsItIsNowIsKept)
+TEST_F(KmGraphicsSceneWholeUpdateTest, AreaOutsideTheSceneAsItIsNowIsKept)
 {
     // The item moves: its old place lies outside the scene rectangle of the new position,
     // and the new area covers that whole rectangle.
@@ -117,9 +117,9 @@ void PrintTo(const RemovalCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class RemovalRepaintTest : public ::testing::TestWithParam<RemovalCase> {};
+class KmGraphicsSceneRemovalRepaintTest : public ::testing::TestWithParam<RemovalCase> {};
 
-TEST_P(RemovalRepaintTest, RemovalRepaintsTheAreaOfTheSubtree)
+TEST_P(KmGraphicsSceneRemovalRepaintTest, RemovalRepaintsTheAreaOfTheSubtree)
 {
     const RemovalCase& c = GetParam();
     KmGraphicsScene scene;
@@ -147,7 +147,7 @@ TEST_P(RemovalRepaintTest, RemovalRepaintsTheAreaOfTheSubtree)
         delete item;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scene, RemovalRepaintTest,
+INSTANTIATE_TEST_SUITE_P(Scene, KmGraphicsSceneRemovalRepaintTest,
                          ::testing::Values(RemovalCase{"Removed", false, false, true},
                                            RemovalCase{"Deleted", true, false, true},
                                            RemovalCase{"HiddenRemoved", false, true, false}),
@@ -191,9 +191,9 @@ void PrintTo(const CacheCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ItemsAtCacheTest : public ::testing::TestWithParam<CacheCase> {};
+class KmGraphicsSceneItemsAtCacheTest : public ::testing::TestWithParam<CacheCase> {};
 
-TEST_P(ItemsAtCacheTest, EveryChangeThatAltersTheAnswerIsSeen)
+TEST_P(KmGraphicsSceneItemsAtCacheTest, EveryChangeThatAltersTheAnswerIsSeen)
 {
     const CacheCase& c = GetParam();
     KmGraphicsScene scene;
@@ -215,7 +215,7 @@ TEST_P(ItemsAtCacheTest, EveryChangeThatAltersTheAnswerIsSeen)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Scene, ItemsAtCacheTest,
+    Scene, KmGraphicsSceneItemsAtCacheTest,
     ::testing::Values(
         CacheCase{"Nothing", [](KmGraphicsScene&, KmGraphicsItem*, KmGraphicsItem*) {}, true, false},
         CacheCase{"ItemShown",
@@ -422,7 +422,7 @@ TEST(KmGraphicsSceneTest, DeletedGrabberLeavesTheStack)
 
 // ---- Focus -----------------------------------------------------------------------------------
 
-class SceneFocusTest : public ::testing::Test {
+class KmGraphicsSceneFocusTest : public ::testing::Test {
 protected:
     KmGraphicsItem* focusable(KmGraphicsScene* s, std::uint32_t policy = KmGraphicsItem::TabFocus)
     {
@@ -435,7 +435,7 @@ protected:
     KmGraphicsScene scene;
 };
 
-TEST_F(SceneFocusTest, DisabledItemClearsTheFocus)
+TEST_F(KmGraphicsSceneFocusTest, DisabledItemClearsTheFocus)
 {
     KmGraphicsItem* a = focusable(&scene);
     KmGraphicsItem* b = focusable(&scene);
@@ -453,7 +453,7 @@ TEST_F(SceneFocusTest, DisabledItemClearsTheFocus)
     delete b;
 }
 
-TEST_F(SceneFocusTest, FocusGoesToTheEndOfTheProxyChain)
+TEST_F(KmGraphicsSceneFocusTest, FocusGoesToTheEndOfTheProxyChain)
 {
     KmGraphicsItem* a = new KmGraphicsItem(nullptr, &scene);
     KmGraphicsItem* b = new KmGraphicsItem(nullptr, &scene);
@@ -472,7 +472,7 @@ TEST_F(SceneFocusTest, FocusGoesToTheEndOfTheProxyChain)
     delete c;
 }
 
-TEST_F(SceneFocusTest, TabWithNothingFocusedGoesToTheFirstFocusableItem)
+TEST_F(KmGraphicsSceneFocusTest, TabWithNothingFocusedGoesToTheFirstFocusableItem)
 {
     KmGraphicsItem* plain = new KmGraphicsItem(nullptr, &scene);
     KmGraphicsItem* first = focusable(&scene);
@@ -488,7 +488,7 @@ TEST_F(SceneFocusTest, TabWithNothingFocusedGoesToTheFirstFocusableItem)
     delete second;
 }
 
-TEST_F(SceneFocusTest, ItemMadeFocusableAfterJoiningStartsTheTabChain)
+TEST_F(KmGraphicsSceneFocusTest, ItemMadeFocusableAfterJoiningStartsTheTabChain)
 {
     // A widget is added to its scene by the item base's constructor, before the widget's
     // own constructor makes it Focusable.
@@ -510,7 +510,7 @@ TEST_F(SceneFocusTest, ItemMadeFocusableAfterJoiningStartsTheTabChain)
     delete window;
 }
 
-TEST_F(SceneFocusTest, RemovedFocusItemLeavesNoFocus)
+TEST_F(KmGraphicsSceneFocusTest, RemovedFocusItemLeavesNoFocus)
 {
     KmGraphicsItem* a = focusable(&scene);
     scene.setFocusItem(a, KmFocusEvent::MouseFocusReason);
@@ -520,7 +520,7 @@ TEST_F(SceneFocusTest, RemovedFocusItemLeavesNoFocus)
     EXPECT_EQ(scene.role(KmGraphicsScene::TabChainStartRole), nullptr);
 }
 
-TEST_F(SceneFocusTest, HandlerThatDeletesTheNewItemOnFocusOutIsSurvived)
+TEST_F(KmGraphicsSceneFocusTest, HandlerThatDeletesTheNewItemOnFocusOutIsSurvived)
 {
     KmGraphicsItem* a = focusable(&scene);
     KmGraphicsItem* b = focusable(&scene);
@@ -568,9 +568,9 @@ void PrintTo(const ObserverDeletionCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ObserverDeletionTest : public ::testing::TestWithParam<ObserverDeletionCase> {};
+class KmGraphicsSceneObserverDeletionTest : public ::testing::TestWithParam<ObserverDeletionCase> {};
 
-TEST_P(ObserverDeletionTest, ItemDeletedByAnObserverEndsItsPartOfTheWalk)
+TEST_P(KmGraphicsSceneObserverDeletionTest, ItemDeletedByAnObserverEndsItsPartOfTheWalk)
 {
     const ObserverDeletionCase& c = GetParam();
     static KmGraphicsItem* victim = nullptr;
@@ -609,7 +609,7 @@ TEST_P(ObserverDeletionTest, ItemDeletedByAnObserverEndsItsPartOfTheWalk)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Scene, ObserverDeletionTest,
+    Scene, KmGraphicsSceneObserverDeletionTest,
     ::testing::Values(ObserverDeletionCase{"AboutToBeAdded", KmSceneObserver::ItemAboutToBeAdded, false},
                       ObserverDeletionCase{"Added", KmSceneObserver::ItemAdded, false},
                       ObserverDeletionCase{"AboutToBeRemoved", KmSceneObserver::ItemAboutToBeRemoved, true},

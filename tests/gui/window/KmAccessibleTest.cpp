@@ -17,8 +17,14 @@
 #include "gui/window/KmHostWindow.h"
 #include "gui/window/KmWindow.h"
 #include "gui/window/KmWindowAdapter.h"
+#include "tests/support/TestSuites.h"
 
 using namespace windowtest;
+
+QX_SUITE(KmAccessibleTest, DISPLAY);
+
+// Cases of the accessible objects of the frame window and its items, read from another process.
+class KmAccessibleTest : public WindowTest {};
 
 namespace {
 
@@ -38,7 +44,7 @@ VARIANT self()
 
 } // namespace
 
-TEST_F(WindowTest, AnotherProcessReadsNamesRolesStatesValuesAndLocations)
+TEST_F(KmAccessibleTest, AnotherProcessReadsNamesRolesStatesValuesAndLocations)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -98,7 +104,7 @@ TEST_F(WindowTest, AnotherProcessReadsNamesRolesStatesValuesAndLocations)
     delete window;
 }
 
-TEST_F(WindowTest, TheDefaultActionClicksTheButtonAfterTheCallHasReturned)
+TEST_F(KmAccessibleTest, TheDefaultActionClicksTheButtonAfterTheCallHasReturned)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -119,7 +125,7 @@ TEST_F(WindowTest, TheDefaultActionClicksTheButtonAfterTheCallHasReturned)
     delete window;
 }
 
-TEST_F(WindowTest, ADefaultActionThatClosesTheWindowIsSafe)
+TEST_F(KmAccessibleTest, ADefaultActionThatClosesTheWindowIsSafe)
 {
     TestWindow* window = new TestWindow;
     window->setAttribute(KmFrameWindow::AttrDeleteOnClose, true);
@@ -133,7 +139,7 @@ TEST_F(WindowTest, ADefaultActionThatClosesTheWindowIsSafe)
         delete window;
 }
 
-TEST_F(WindowTest, HiddenWindowsAndDisabledButtonsRefuseTheirActions)
+TEST_F(KmAccessibleTest, HiddenWindowsAndDisabledButtonsRefuseTheirActions)
 {
     TestWindow* window = new TestWindow;
     window->second->setEnabled(false);
@@ -153,7 +159,7 @@ TEST_F(WindowTest, HiddenWindowsAndDisabledButtonsRefuseTheirActions)
     delete window;
 }
 
-TEST_F(WindowTest, HitTestingFindsTheTopmostItemNotTheFullWindowBackdrop)
+TEST_F(KmAccessibleTest, HitTestingFindsTheTopmostItemNotTheFullWindowBackdrop)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -169,7 +175,7 @@ TEST_F(WindowTest, HitTestingFindsTheTopmostItemNotTheFullWindowBackdrop)
     delete window;
 }
 
-TEST_F(WindowTest, EveryMethodOfAnObjectWhoseItemIsGoneFailsWithEFail)
+TEST_F(KmAccessibleTest, EveryMethodOfAnObjectWhoseItemIsGoneFailsWithEFail)
 {
     TestWindow* window = new TestWindow;
     KmAccessibleObject* button = KmAccessibleObject::create(KmAccessible::accessibleFor(window->first), nullptr, nullptr);
@@ -208,7 +214,7 @@ TEST_F(WindowTest, EveryMethodOfAnObjectWhoseItemIsGoneFailsWithEFail)
     root->Release();
 }
 
-TEST_F(WindowTest, ChildIdsAndArgumentsAreChecked)
+TEST_F(KmAccessibleTest, ChildIdsAndArgumentsAreChecked)
 {
     TestWindow* window = new TestWindow;
     KmAccessibleObject* root = KmAccessibleObject::create(KmAccessible::accessibleFor(window), nullptr, nullptr);
@@ -238,7 +244,7 @@ TEST_F(WindowTest, ChildIdsAndArgumentsAreChecked)
     delete window;
 }
 
-TEST_F(WindowTest, OnlyTheClientObjectIsAnswered)
+TEST_F(KmAccessibleTest, OnlyTheClientObjectIsAnswered)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -256,7 +262,7 @@ TEST_F(WindowTest, OnlyTheClientObjectIsAnswered)
     delete window;
 }
 
-TEST_F(WindowTest, ValuesComeFromWhatTheWidgetsShow)
+TEST_F(KmAccessibleTest, ValuesComeFromWhatTheWidgetsShow)
 {
     TestWindow* window = new TestWindow;
     KmProgressBar* bar = new KmProgressBar(window);
@@ -287,7 +293,7 @@ TEST_F(WindowTest, ValuesComeFromWhatTheWidgetsShow)
     delete window;
 }
 
-TEST_F(WindowTest, StandardActionTextsAndDispatchIds)
+TEST_F(KmAccessibleTest, StandardActionTextsAndDispatchIds)
 {
     using A = KmAccessibleInterface;
     const struct {
@@ -331,7 +337,7 @@ TEST_F(WindowTest, StandardActionTextsAndDispatchIds)
         EXPECT_EQ(KmAccessibleObject::dispatchIdOf(entry.name), entry.id) << accessprobe::toUtf8(entry.name);
 }
 
-TEST_F(WindowTest, TheApplicationListsItsShownFrameWindows)
+TEST_F(KmAccessibleTest, TheApplicationListsItsShownFrameWindows)
 {
     TestWindow* first = new TestWindow;
     TestWindow* second = new TestWindow;

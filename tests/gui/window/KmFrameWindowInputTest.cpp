@@ -7,8 +7,14 @@
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
 #include "gui/window/KmHostWindow.h"
 #include "gui/window/KmWindow.h"
+#include "tests/support/TestSuites.h"
 
 using namespace windowtest;
+
+QX_SUITE(KmFrameWindowInputTest, DISPLAY);
+
+// Cases of the frame window under real mouse and keyboard input.
+class KmFrameWindowInputTest : public WindowTest {};
 
 namespace {
 
@@ -34,7 +40,7 @@ double hoverOpacity(KmPushButton* button)
 
 } // namespace
 
-TEST_F(WindowTest, ClickAtTheAccessibleCentreOfAButtonClicksItOnce)
+TEST_F(KmFrameWindowInputTest, ClickAtTheAccessibleCentreOfAButtonClicksItOnce)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -51,7 +57,7 @@ TEST_F(WindowTest, ClickAtTheAccessibleCentreOfAButtonClicksItOnce)
     delete window;
 }
 
-TEST_F(WindowTest, PressDragOffAndReleaseGivesNoClickAndTheNormalLook)
+TEST_F(KmFrameWindowInputTest, PressDragOffAndReleaseGivesNoClickAndTheNormalLook)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -77,7 +83,7 @@ TEST_F(WindowTest, PressDragOffAndReleaseGivesNoClickAndTheNormalLook)
     delete window;
 }
 
-TEST_F(WindowTest, HoverFadesTheHoverImageInAndLeavingTheWindowFadesItOut)
+TEST_F(KmFrameWindowInputTest, HoverFadesTheHoverImageInAndLeavingTheWindowFadesItOut)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -106,7 +112,7 @@ TEST_F(WindowTest, HoverFadesTheHoverImageInAndLeavingTheWindowFadesItOut)
     delete window;
 }
 
-TEST_F(WindowTest, DraggingTheBackgroundMovesTheWindowAndItsGeometry)
+TEST_F(KmFrameWindowInputTest, DraggingTheBackgroundMovesTheWindowAndItsGeometry)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -129,7 +135,7 @@ TEST_F(WindowTest, DraggingTheBackgroundMovesTheWindowAndItsGeometry)
     delete window;
 }
 
-TEST_F(WindowTest, HitTestGivesResizeBordersCaptionAndClientByPart)
+TEST_F(KmFrameWindowInputTest, HitTestGivesResizeBordersCaptionAndClientByPart)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -163,7 +169,7 @@ TEST_F(WindowTest, HitTestGivesResizeBordersCaptionAndClientByPart)
     delete window;
 }
 
-TEST_F(WindowTest, MinimiseAndRestoreComeBackAtThePlaceAndSizeWithoutAResizeLoop)
+TEST_F(KmFrameWindowInputTest, MinimiseAndRestoreComeBackAtThePlaceAndSizeWithoutAResizeLoop)
 {
     TestWindow* window = new TestWindow;
     window->resizeOnEveryResize = true;
@@ -206,7 +212,7 @@ TEST_F(WindowTest, MinimiseAndRestoreComeBackAtThePlaceAndSizeWithoutAResizeLoop
     delete window;
 }
 
-TEST_F(WindowTest, GeometrySetWhileMinimisedIsWhereTheWindowIsRestored)
+TEST_F(KmFrameWindowInputTest, GeometrySetWhileMinimisedIsWhereTheWindowIsRestored)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -228,7 +234,7 @@ TEST_F(WindowTest, GeometrySetWhileMinimisedIsWhereTheWindowIsRestored)
     delete window;
 }
 
-TEST_F(WindowTest, MaximisedWindowOverhangsTheWorkAreaWithoutShadowOrCorners)
+TEST_F(KmFrameWindowInputTest, MaximisedWindowOverhangsTheWorkAreaWithoutShadowOrCorners)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -259,7 +265,7 @@ TEST_F(WindowTest, MaximisedWindowOverhangsTheWorkAreaWithoutShadowOrCorners)
     delete window;
 }
 
-TEST_F(WindowTest, AltF4GoesToDefaultProcessingAndClosesTheWindow)
+TEST_F(KmFrameWindowInputTest, AltF4GoesToDefaultProcessingAndClosesTheWindow)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -274,7 +280,7 @@ TEST_F(WindowTest, AltF4GoesToDefaultProcessingAndClosesTheWindow)
     delete window;
 }
 
-TEST_F(WindowTest, AWindowThatRefusesAltF4StaysOpen)
+TEST_F(KmFrameWindowInputTest, AWindowThatRefusesAltF4StaysOpen)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -294,7 +300,7 @@ TEST_F(WindowTest, AWindowThatRefusesAltF4StaysOpen)
     delete window;
 }
 
-TEST_F(WindowTest, EnterPressesTheFocusedOrDefaultButtonAndEscTheCancelButton)
+TEST_F(KmFrameWindowInputTest, EnterPressesTheFocusedOrDefaultButtonAndEscTheCancelButton)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -320,7 +326,7 @@ TEST_F(WindowTest, EnterPressesTheFocusedOrDefaultButtonAndEscTheCancelButton)
     delete window;
 }
 
-TEST_F(WindowTest, CloseFromInsideAClickKeepsTheHostUntilTheClickReturnsThenDeletesTheWindow)
+TEST_F(KmFrameWindowInputTest, CloseFromInsideAClickKeepsTheHostUntilTheClickReturnsThenDeletesTheWindow)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -349,7 +355,7 @@ TEST_F(WindowTest, CloseFromInsideAClickKeepsTheHostUntilTheClickReturnsThenDele
         delete window;
 }
 
-TEST_F(WindowTest, DeletingTheWindowInsideItsOwnClickIsSafe)
+TEST_F(KmFrameWindowInputTest, DeletingTheWindowInsideItsOwnClickIsSafe)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;

@@ -18,10 +18,16 @@
 #include "gui/window/KmHostWindow.h"
 #include "gui/window/KmWindow.h"
 #include "gui/window/KmWindowAdapter.h"
+#include "tests/support/TestSuites.h"
 
 using namespace windowtest;
 
-TEST_F(WindowTest, NativeWindowIsABorderlessLayeredPopupOfTheHostClass)
+QX_SUITE(KmHostWindowTest, DISPLAY);
+
+// Cases of the native host window under the frame window.
+class KmHostWindowTest : public WindowTest {};
+
+TEST_F(KmHostWindowTest, NativeWindowIsABorderlessLayeredPopupOfTheHostClass)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -55,7 +61,7 @@ TEST_F(WindowTest, NativeWindowIsABorderlessLayeredPopupOfTheHostClass)
     delete window;
 }
 
-TEST_F(WindowTest, CentringKeepsTheWindowInsideTheWorkArea)
+TEST_F(KmHostWindowTest, CentringKeepsTheWindowInsideTheWorkArea)
 {
     const KmRect area = KmRect::fromEdges(0, 0, 1279, 999);
     const struct {
@@ -71,7 +77,7 @@ TEST_F(WindowTest, CentringKeepsTheWindowInsideTheWorkArea)
     EXPECT_EQ(KmWindow::centeredPosition(KmRect::fromEdges(100, 0, 1279, 999), KmSize(320, 200)), KmPoint(530, 400));
 }
 
-TEST_F(WindowTest, TheApplicationKnowsTheWindowWhileItExistsAndQuitsWhenTheLastGoes)
+TEST_F(KmHostWindowTest, TheApplicationKnowsTheWindowWhileItExistsAndQuitsWhenTheLastGoes)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -95,7 +101,7 @@ TEST_F(WindowTest, TheApplicationKnowsTheWindowWhileItExistsAndQuitsWhenTheLastG
     EXPECT_EQ(KmHostWindow::instanceCount(), 0);
 }
 
-TEST_F(WindowTest, ClosingTwiceDeletesTheWindowOnce)
+TEST_F(KmHostWindowTest, ClosingTwiceDeletesTheWindowOnce)
 {
     TestWindow* window = new TestWindow;
     window->setAttribute(KmFrameWindow::AttrDeleteOnClose, true);
@@ -109,7 +115,7 @@ TEST_F(WindowTest, ClosingTwiceDeletesTheWindowOnce)
     EXPECT_TRUE(realinput::waitFor([&] { return guard.isNull(); }));
 }
 
-TEST_F(WindowTest, ForgedMessagesFromAnotherProcessAreNeverTrusted)
+TEST_F(KmHostWindowTest, ForgedMessagesFromAnotherProcessAreNeverTrusted)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -186,7 +192,7 @@ struct DeleteOnMessage : KmSlotReceiver {
 
 } // namespace
 
-TEST_F(WindowTest, AWindowDeletedByItsOwnUserMessageGoesSafely)
+TEST_F(KmHostWindowTest, AWindowDeletedByItsOwnUserMessageGoesSafely)
 {
     DeleteOnMessage receiver;
     receiver.window = new TestWindow;
@@ -206,7 +212,7 @@ TEST_F(WindowTest, AWindowDeletedByItsOwnUserMessageGoesSafely)
     EXPECT_EQ(receiver.seen, 1);
 }
 
-TEST_F(WindowTest, LosingTheCaptureMidPressReleasesTheGrabAndThePressedLook)
+TEST_F(KmHostWindowTest, LosingTheCaptureMidPressReleasesTheGrabAndThePressedLook)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -238,7 +244,7 @@ TEST_F(WindowTest, LosingTheCaptureMidPressReleasesTheGrabAndThePressedLook)
     delete window;
 }
 
-TEST_F(WindowTest, UnacceptedSystemKeysReachDefaultProcessingAndOrdinaryKeysDoNot)
+TEST_F(KmHostWindowTest, UnacceptedSystemKeysReachDefaultProcessingAndOrdinaryKeysDoNot)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -260,7 +266,7 @@ TEST_F(WindowTest, UnacceptedSystemKeysReachDefaultProcessingAndOrdinaryKeysDoNo
     delete window;
 }
 
-TEST_F(WindowTest, MaximisedSizeOverhangsTheWorkAreaByTwoPixels)
+TEST_F(KmHostWindowTest, MaximisedSizeOverhangsTheWorkAreaByTwoPixels)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -276,7 +282,7 @@ TEST_F(WindowTest, MaximisedSizeOverhangsTheWorkAreaByTwoPixels)
     delete window;
 }
 
-TEST_F(WindowTest, ComStaysInitialisedOnTheGuiThreadAfterTheWindowsAreGone)
+TEST_F(KmHostWindowTest, ComStaysInitialisedOnTheGuiThreadAfterTheWindowsAreGone)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -312,7 +318,7 @@ bool pointerAwayAndFadesOver(TestWindow* window)
 // The view repaints all it asked for even when the paint that comes covers less of it (part
 // of the window was validated in between: any program can validate any window). The extra
 // part must be cleared too, or the shadow and the corners are blended over themselves.
-TEST_F(WindowTest, APaintOfPartOfWhatTheViewAskedForClearsAllThatItRepaints)
+TEST_F(KmHostWindowTest, APaintOfPartOfWhatTheViewAskedForClearsAllThatItRepaints)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -343,7 +349,7 @@ TEST_F(WindowTest, APaintOfPartOfWhatTheViewAskedForClearsAllThatItRepaints)
     delete window;
 }
 
-TEST_F(WindowTest, ABackBufferPaintClearsOnlyWhatItRepaintsAndPushesTheWholeBuffer)
+TEST_F(KmHostWindowTest, ABackBufferPaintClearsOnlyWhatItRepaintsAndPushesTheWholeBuffer)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
