@@ -192,6 +192,28 @@ long InteractiveFixture::screenPixel(int x, int y)
     return std::strtol(result.output.substr(hash + 1, 6).c_str(), nullptr, 16);
 }
 
+long InteractiveFixture::settledScreenPixel(int x, int y, unsigned holdMs, unsigned timeoutMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    long held = screenPixel(x, y);
+    ULONGLONG since = GetTickCount64();
+    while (GetTickCount64() < end) {
+        const long now = screenPixel(x, y);
+        if (now != held) {
+            held = now;
+            since = GetTickCount64();
+        } else if (held != -1 && GetTickCount64() - since >= holdMs) {
+            return held;
+        }
+    }
+    return -1;
+}
+
+bool InteractiveFixture::waitForScreenPixel(int x, int y, const std::function<bool(long)>& accept, unsigned timeoutMs)
+{
+    return testprocs::waitUntil([&] { return accept(screenPixel(x, y)); }, timeoutMs);
+}
+
 void InteractiveFixture::expectEverythingRemoved()
 {
     EXPECT_FALSE(testfiles::exists(m_product));

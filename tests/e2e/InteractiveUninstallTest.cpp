@@ -207,22 +207,24 @@ TEST_F(InteractiveUninstallTest, PressOkDragOffAndReleaseStartsNothing)
     const int x = ok.x + 6;
     const int y = ok.centreY();
     ASSERT_TRUE(realinput::moveTo(window.rect.left - 50, window.rect.top - 50));
-    Sleep(600); // a hover fade from an earlier pointer position has ended
-    const long normal = screenPixel(x, y);
+    // Once a hover fade from an earlier pointer position has ended.
+    const long normal = settledScreenPixel(x, y);
     ASSERT_NE(-1, normal);
 
     ASSERT_TRUE(realinput::moveTo(ok.centreX(), ok.centreY()));
     ASSERT_TRUE(realinput::press());
-    Sleep(300);
-    EXPECT_NE(normal, screenPixel(x, y)) << "no pressed image while held";
+    EXPECT_TRUE(waitForScreenPixel(x, y, [&](long now) { return now != -1 && now != normal; }))
+        << "no pressed image while held";
     ASSERT_TRUE(realinput::moveTo(window.rect.right + 60, window.rect.bottom + 60));
     ASSERT_TRUE(realinput::release());
 
-    Sleep(1200);
+    // The button has taken the release and its look has settled again: a click would have
+    // started the check by then.
+    const long released = settledScreenPixel(x, y);
     EXPECT_TRUE(testprocs::isRunning(prompt.process));
     EXPECT_TRUE(IsWindowVisible(window.hwnd));
     EXPECT_EQ(m_guidsBefore, guidFolders());
-    EXPECT_EQ(normal, screenPixel(x, y)) << "OK does not show its normal image again";
+    EXPECT_EQ(normal, released) << "OK does not show its normal image again";
 
     ASSERT_TRUE(clickItem(prompt.pid, L"cancelButton"));
     EXPECT_EQ(0, exitCodeOf(prompt));
@@ -286,13 +288,13 @@ TEST_F(InteractiveUninstallTest, ProgressWindowWhileTheRemovalRuns)
     ASSERT_TRUE(realinput::click(close.centreX(), close.centreY()));
     ASSERT_TRUE(clickBackground(window));
     ASSERT_TRUE(realinput::key("alt+F4"));
-    Sleep(800);
-    EXPECT_TRUE(testprocs::isRunning(copy.process));
-    EXPECT_TRUE(IsWindowVisible(window.hwnd));
 
-    // Pressing on the bar and dragging moves the window.
+    // Pressing on the bar and dragging moves the window. The window takes its input in the
+    // order it was made, so once it has followed the drag it has had the clicks and Alt+F4.
     EXPECT_TRUE(dragOtherProcessWindow(window, bar.centreX(), bar.centreY(), 60, 40))
         << "the window did not follow the drag on the bar";
+    EXPECT_TRUE(testprocs::isRunning(copy.process));
+    EXPECT_TRUE(IsWindowVisible(window.hwnd));
 
     // The bar moves on its timer and never goes back: the value read with the close button
     // first, then more until the bar goes (the done state) or enough were read.
