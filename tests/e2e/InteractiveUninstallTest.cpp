@@ -241,9 +241,13 @@ TEST_F(InteractiveUninstallTest, MinimiseAndRestoreKeepPlaceAndSize)
     // The taskbar's restore.
     ShowWindowAsync(window.hwnd, SW_RESTORE);
     ASSERT_TRUE(testprocs::waitUntil([&] { return !IsIconic(window.hwnd); }, 5000));
-    Sleep(300);
+    // Once the restore has put it back at its old place; a wrong place fails below.
     RECT rect = {};
-    GetWindowRect(window.hwnd, &rect);
+    testprocs::waitUntil([&] {
+        GetWindowRect(window.hwnd, &rect);
+        return rect.left == window.rect.left && rect.top == window.rect.top && rect.right - rect.left == 297 &&
+               rect.bottom - rect.top == 187;
+    }, 3000);
     EXPECT_EQ(window.rect.left, rect.left);
     EXPECT_EQ(window.rect.top, rect.top);
     EXPECT_EQ(297, rect.right - rect.left);

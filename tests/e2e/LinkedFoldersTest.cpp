@@ -77,7 +77,7 @@ TEST_F(LinkedFoldersTest, UninstallerStartedThroughALinkedFolderRelocatesNothing
     ASSERT_EQ(0, testprocs::run(linked + L"\\uninstall.exe", L"-silence"));
     EXPECT_TRUE(watch.contains(L"QXUninstallCore::prepareUninstall, refused to remove " + linked + L"\\: it is a link."));
     EXPECT_TRUE(startedCopy(watch).empty()) << "a copy was started to remove the link's target";
-    Sleep(500);
+    // The run has ended and its log names no copy: nothing is left that could still write.
     EXPECT_EQ(before, testfiles::snapshotTree(m_outside));
 }
 

@@ -187,7 +187,8 @@ TEST_F(RemovalModesInteractiveTest, SilentStartFromDownloadsRemovesNothing)
 
     LogWatch watch(testfiles::uninstallLogPath());
     const int code = testprocs::run(exe, L"-silence");
-    Sleep(500); // a copy, had one been started, would be at work by now
+    // The run has ended, and a copy it started would be named in its log (checked below), so
+    // nothing is left that could still write.
     const std::wstring after = testfiles::treeChecksum(downloads, protectedspellings::checksumExclusions());
     protectedspellings::removeSentinel(downloads);
     DeleteFileW(exe.c_str());
