@@ -72,10 +72,12 @@ TEST(SuiteDeclarationsTest, QX_TEST_PROGRAM)
     }
     std::set<std::string> seen;
     for (const testsuite::Traits& traits : testsuite::declarations()) {
-        EXPECT_TRUE(suites.count(traits.suite)) << "QX_SUITE(" << traits.suite << ") names no suite of this program";
+        EXPECT_TRUE(suites.count(traits.suite))
+            << "QX_SUITE(" << traits.suite << ") names no suite of this program";
         EXPECT_TRUE(seen.insert(traits.suite).second) << traits.suite << " is declared twice";
         EXPECT_EQ(traits.unknown, "") << traits.suite << ": words that mean nothing";
-        EXPECT_FALSE(traits.prefixState && traits.prefixFree) << traits.suite << " both shares the prefix and not";
+        EXPECT_FALSE(traits.prefixState && traits.prefixFree)
+            << traits.suite << " both shares the prefix and not";
     }
 }
 

@@ -124,8 +124,9 @@ bool requireDisplay(const char* what)
         std::string held;
         for (const std::string& lock : locks)
             held += (held.empty() ? "" : ", ") + lock;
-        ADD_FAILURE() << suite << " " << what << " without holding the display lock (it holds: "
-                      << (held.empty() ? "nothing" : held) << ")";
+        ADD_FAILURE() << suite << " " << what
+                      << " without holding the display lock (it holds: " << (held.empty() ? "nothing" : held)
+                      << ")";
     }
     s_reported = info;
     return false;

@@ -26,7 +26,7 @@
 //                 each holds the lock `name`.
 //   SERIAL        the cases run while nothing else runs (mend the case instead where you
 //                 can: this costs the whole run its parallelism).
-#define QX_SUITE(suite, ...)                                                                       \
+#define QX_SUITE(suite, ...)                                                                                 \
     static const ::testsuite::Declaration qx_suite_declaration_##suite(#suite, #__VA_ARGS__)
 
 namespace testsuite {
