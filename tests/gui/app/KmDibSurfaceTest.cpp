@@ -1,6 +1,6 @@
 #include "gui/app/KmDibSurface.h"
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "gui/app/KmFont.h"
 #include "gui/app/KmPainter.h"
 #include "gui/app/KmTransform.h"
