@@ -14,6 +14,7 @@
 #include "gui/app/KmImage.h"
 #include "gui/core/KmByteArray.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestSuites.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,6 +268,8 @@ int scaled(int logical, DWORD dpi)
 {
     return int(std::floor(logical * double(dpi) / 96.0 + 0.5));
 }
+
+QX_SUITE(DisplayScaleTest, DISPLAY);
 
 class DisplayScaleTest : public InteractiveFixture, public ::testing::WithParamInterface<ScaleCase> {
 protected:

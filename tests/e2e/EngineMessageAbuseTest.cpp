@@ -4,6 +4,7 @@
 #include "tests/e2e/InteractiveFixture.h"
 
 #include "tests/support/LogWatch.h"
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -11,6 +12,8 @@ constexpr unsigned kRetry = 1224;
 constexpr unsigned kProgress = 1225;
 constexpr unsigned kClose = 1226;
 constexpr unsigned kFinished = 1227;
+
+QX_SUITE(EngineMessageAbuseTest, DISPLAY);
 
 class EngineMessageAbuseTest : public InteractiveFixture {};
 

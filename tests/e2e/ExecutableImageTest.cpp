@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -140,6 +141,8 @@ uint32_t debugLinkCrc(const std::string& bytes)
     return crc ^ 0xFFFFFFFFu;
 }
 
+QX_SUITE(ExecutableImageTest, PREFIX_FREE);
+
 class ExecutableImageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -233,7 +236,9 @@ TEST_F(ExecutableImageTest, CarriesNoDebugSectionsNorSymbols)
     EXPECT_LT(m_image.size(), 1024u * 1024u);
 }
 
-class ShippedDebugFileTest : public ExecutableImageTest {
+QX_SUITE(ExecutableImageDebugFileTest, PREFIX_FREE);
+
+class ExecutableImageDebugFileTest : public ExecutableImageTest {
 protected:
     void SetUp() override
     {
@@ -248,7 +253,7 @@ protected:
 
 // The debug link names the file beside the executable and carries that file's checksum, so a
 // debug file from any other build is told apart from the right one.
-TEST_F(ShippedDebugFileTest, DebugLinkNamesTheFileBesideItWithItsChecksum)
+TEST_F(ExecutableImageDebugFileTest, DebugLinkNamesTheFileBesideItWithItsChecksum)
 {
     const std::vector<Section> all = sections(m_image);
     const auto link = std::find_if(all.begin(), all.end(), [](const Section& s) { return s.name == ".gnu_debuglink"; });
@@ -268,7 +273,7 @@ TEST_F(ShippedDebugFileTest, DebugLinkNamesTheFileBesideItWithItsChecksum)
 // The debug file describes this very image: the same sections at the same addresses and sizes,
 // and addr2line, given the entry point that the shipped file's header names and the address of
 // the program's entry function, names those functions and their source.
-TEST_F(ShippedDebugFileTest, SymbolisesTheShippedFilesAddresses)
+TEST_F(ExecutableImageDebugFileTest, SymbolisesTheShippedFilesAddresses)
 {
     const IMAGE_NT_HEADERS32* nt = ntHeaders(m_image);
     const IMAGE_NT_HEADERS32* debugNt = ntHeaders(m_debug);

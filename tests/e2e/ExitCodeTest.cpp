@@ -4,6 +4,7 @@
 #include "tests/e2e/StandinFixture.h"
 #include "tests/e2e/UninstallerWindows.h"
 #include "tests/support/LogWatch.h"
+#include "tests/support/TestSuites.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ void PrintTo(const ExitCase& c, std::ostream* os)
 {
     *os << c.name << " exits " << c.code;
 }
+
+QX_SUITE(ExitCodeTest, DISPLAY);
 
 class ExitCodeTest : public StandinFixture, public ::testing::WithParamInterface<ExitCase> {
 protected:

@@ -2,6 +2,7 @@
 
 #include "tests/support/LogWatch.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/TestSuites.h"
 
 #include <cstdlib>
 
@@ -59,6 +60,7 @@ std::set<std::wstring> InteractiveFixture::guidFolders()
 
 InteractiveFixture::Launched InteractiveFixture::launchPrompt(const std::wstring& arguments)
 {
+    testsuite::requireDisplay("starts the interactive uninstall");
     Launched launched;
     launched.process = testprocs::start(m_product + L"uninstall.exe", arguments);
     if (launched.process.isValid())
@@ -188,6 +190,28 @@ long InteractiveFixture::screenPixel(int x, int y)
     if (!result.finished || result.exitCode != 0 || hash == std::string::npos)
         return -1;
     return std::strtol(result.output.substr(hash + 1, 6).c_str(), nullptr, 16);
+}
+
+long InteractiveFixture::settledScreenPixel(int x, int y, unsigned holdMs, unsigned timeoutMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    long held = screenPixel(x, y);
+    ULONGLONG since = GetTickCount64();
+    while (GetTickCount64() < end) {
+        const long now = screenPixel(x, y);
+        if (now != held) {
+            held = now;
+            since = GetTickCount64();
+        } else if (held != -1 && GetTickCount64() - since >= holdMs) {
+            return held;
+        }
+    }
+    return -1;
+}
+
+bool InteractiveFixture::waitForScreenPixel(int x, int y, const std::function<bool(long)>& accept, unsigned timeoutMs)
+{
+    return testprocs::waitUntil([&] { return accept(screenPixel(x, y)); }, timeoutMs);
 }
 
 void InteractiveFixture::expectEverythingRemoved()

@@ -6,6 +6,7 @@
 #include "AccessProbe.h"
 #include "RealInput.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -61,6 +62,11 @@ protected:
     static bool clickBackground(const uninstallerwindows::Window& window);
     // The colour of a screen pixel as the X server shows it (0xRRGGBB), or -1.
     static long screenPixel(int x, int y);
+    // The colour a screen pixel settles at once a hover or press fade has ended: read until it
+    // has kept one value for `holdMs` (longer than the longest fade), or -1 after `timeoutMs`.
+    static long settledScreenPixel(int x, int y, unsigned holdMs = 500, unsigned timeoutMs = 10000);
+    // Reads the screen pixel until `accept` takes its colour; false after `timeoutMs`.
+    static bool waitForScreenPixel(int x, int y, const std::function<bool(long)>& accept, unsigned timeoutMs = 5000);
 
     // What a successful uninstall leaves: no product folder, no registry entries, no
     // shortcuts, the sentinel as it was.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <ostream>
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ public:
 private:
     const wchar_t* m_name;
 };
+
+QX_SUITE(InteractiveUninstallTest, DISPLAY);
 
 class InteractiveUninstallTest : public InteractiveFixture {
 protected:
@@ -254,22 +257,24 @@ TEST_F(InteractiveUninstallTest, PressOkDragOffAndReleaseStartsNothing)
     const int x = ok.x + 6;
     const int y = ok.centreY();
     ASSERT_TRUE(realinput::moveTo(window.rect.left - 50, window.rect.top - 50));
-    Sleep(600); // a hover fade from an earlier pointer position has ended
-    const long normal = screenPixel(x, y);
+    // Once a hover fade from an earlier pointer position has ended.
+    const long normal = settledScreenPixel(x, y);
     ASSERT_NE(-1, normal);
 
     ASSERT_TRUE(realinput::moveTo(ok.centreX(), ok.centreY()));
     ASSERT_TRUE(realinput::press());
-    Sleep(300);
-    EXPECT_NE(normal, screenPixel(x, y)) << "no pressed image while held";
+    EXPECT_TRUE(waitForScreenPixel(x, y, [&](long now) { return now != -1 && now != normal; }))
+        << "no pressed image while held";
     ASSERT_TRUE(realinput::moveTo(window.rect.right + 60, window.rect.bottom + 60));
     ASSERT_TRUE(realinput::release());
 
-    Sleep(1200);
+    // The button has taken the release and its look has settled again: a click would have
+    // started the check by then.
+    const long released = settledScreenPixel(x, y);
     EXPECT_TRUE(testprocs::isRunning(prompt.process));
     EXPECT_TRUE(IsWindowVisible(window.hwnd));
     EXPECT_EQ(m_guidsBefore, guidFolders());
-    EXPECT_EQ(normal, screenPixel(x, y)) << "OK does not show its normal image again";
+    EXPECT_EQ(normal, released) << "OK does not show its normal image again";
 
     ASSERT_TRUE(clickItem(prompt.pid, L"cancelButton"));
     EXPECT_EQ(1602, exitCodeOf(prompt)) << "cancelled by the user";
@@ -286,9 +291,13 @@ TEST_F(InteractiveUninstallTest, MinimiseAndRestoreKeepPlaceAndSize)
     // The taskbar's restore.
     ShowWindowAsync(window.hwnd, SW_RESTORE);
     ASSERT_TRUE(testprocs::waitUntil([&] { return !IsIconic(window.hwnd); }, 5000));
-    Sleep(300);
+    // Once the restore has put it back at its old place; a wrong place fails below.
     RECT rect = {};
-    GetWindowRect(window.hwnd, &rect);
+    testprocs::waitUntil([&] {
+        GetWindowRect(window.hwnd, &rect);
+        return rect.left == window.rect.left && rect.top == window.rect.top && rect.right - rect.left == 297 &&
+               rect.bottom - rect.top == 187;
+    }, 3000);
     EXPECT_EQ(window.rect.left, rect.left);
     EXPECT_EQ(window.rect.top, rect.top);
     EXPECT_EQ(297, rect.right - rect.left);
@@ -333,13 +342,13 @@ TEST_F(InteractiveUninstallTest, ProgressWindowWhileTheRemovalRuns)
     ASSERT_TRUE(realinput::click(close.centreX(), close.centreY()));
     ASSERT_TRUE(clickBackground(window));
     ASSERT_TRUE(realinput::key("alt+F4"));
-    Sleep(800);
-    EXPECT_TRUE(testprocs::isRunning(copy.process));
-    EXPECT_TRUE(IsWindowVisible(window.hwnd));
 
-    // Pressing on the bar and dragging moves the window.
+    // Pressing on the bar and dragging moves the window. The window takes its input in the
+    // order it was made, so once it has followed the drag it has had the clicks and Alt+F4.
     EXPECT_TRUE(dragOtherProcessWindow(window, bar.centreX(), bar.centreY(), 60, 40))
         << "the window did not follow the drag on the bar";
+    EXPECT_TRUE(testprocs::isRunning(copy.process));
+    EXPECT_TRUE(IsWindowVisible(window.hwnd));
 
     // The bar moves on its timer and never goes back: the value read with the close button
     // first, then more until the bar goes (the done state) or enough were read.
@@ -379,9 +388,11 @@ void PrintTo(const CancelCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class InteractiveCancelTest : public InteractiveFixture, public ::testing::WithParamInterface<CancelCase> {};
+QX_SUITE(InteractiveUninstallCancelTest, DISPLAY);
 
-TEST_P(InteractiveCancelTest, EndsWithNothingRemoved)
+class InteractiveUninstallCancelTest : public InteractiveFixture, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(InteractiveUninstallCancelTest, EndsWithNothingRemoved)
 {
     Launched qx;
     if (GetParam().retryState) {
@@ -425,7 +436,7 @@ TEST_P(InteractiveCancelTest, EndsWithNothingRemoved)
         EXPECT_EQ(std::wstring::npos, line.find(L"para is")) << "a relocation was started";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, InteractiveCancelTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Ways, InteractiveUninstallCancelTest, ::testing::Values(
     CancelCase{"CancelInQuestion", false, CancelCase::CancelButton},
     CancelCase{"CloseButtonInQuestion", false, CancelCase::CloseButton},
     CancelCase{"AltF4InQuestion", false, CancelCase::AltF4},
@@ -436,10 +447,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, InteractiveCancelTest, ::testing::Values(
     CancelCase{"EscapeInRetry", true, CancelCase::Escape}),
     [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
-// A screen reader's way: only accessible default actions, no mouse and no keys.
-class AccessibleUninstallTest : public InteractiveFixture {};
+QX_SUITE(InteractiveUninstallAccessibleTest, DISPLAY);
 
-TEST_F(AccessibleUninstallTest, WholeUninstallThroughDefaultActions)
+// A screen reader's way: only accessible default actions, no mouse and no keys.
+class InteractiveUninstallAccessibleTest : public InteractiveFixture {};
+
+TEST_F(InteractiveUninstallAccessibleTest, WholeUninstallThroughDefaultActions)
 {
     Launched prompt = launchPrompt();
     ASSERT_NE(nullptr, uninstallerwindows::waitVisible(prompt.pid, 297, 187).hwnd);

@@ -8,8 +8,11 @@
 #include "uninstall/QXUninstallCore.h"
 
 #include <algorithm>
+#include "tests/support/TestSuites.h"
 
 namespace {
+
+QX_SUITE(LinkedFoldersTest, DISPLAY);
 
 class LinkedFoldersTest : public StandinFixture {
 protected:
@@ -75,7 +78,7 @@ TEST_F(LinkedFoldersTest, UninstallerStartedThroughALinkedFolderRelocatesNothing
     ASSERT_EQ(1603, testprocs::run(linked + L"\\uninstall.exe", L"-silence")) << "refused";
     EXPECT_TRUE(watch.contains(L"QXUninstallCore::prepareUninstall, refused to remove " + linked + L"\\: it is a link."));
     EXPECT_TRUE(startedCopy(watch).empty()) << "a copy was started to remove the link's target";
-    Sleep(500);
+    // The run has ended and its log names no copy: nothing is left that could still write.
     EXPECT_EQ(before, testfiles::snapshotTree(m_outside));
 }
 
@@ -104,7 +107,7 @@ TEST_F(LinkedFoldersTest, RelocationFolderThatIsALinkIsNeitherEmptiedNorWritten)
     CreateDirectoryW(relocation.c_str(), nullptr);
 }
 
-class LinkedLogTest : public LinkedFoldersTest {
+class LinkedFoldersLogTest : public LinkedFoldersTest {
 protected:
     void TearDown() override
     {
@@ -125,7 +128,7 @@ protected:
     }
 };
 
-TEST_F(LinkedLogTest, LogThatIsASecondNameOfAnotherFileIsNeitherCutNorWritten)
+TEST_F(LinkedFoldersLogTest, LogThatIsASecondNameOfAnotherFileIsNeitherCutNorWritten)
 {
     // Above 1 MiB a log is emptied when a run opens it.
     const std::wstring victim = m_outside + L"victim.dat";
@@ -137,7 +140,7 @@ TEST_F(LinkedLogTest, LogThatIsASecondNameOfAnotherFileIsNeitherCutNorWritten)
     EXPECT_EQ(bytes, testfiles::readFile(victim));
 }
 
-TEST_F(LinkedLogTest, LogThatIsASymbolicLinkIsNeitherCutNorWritten)
+TEST_F(LinkedFoldersLogTest, LogThatIsASymbolicLinkIsNeitherCutNorWritten)
 {
     const std::wstring victim = m_outside + L"victim.dat";
     ASSERT_TRUE(testfiles::writeFile(victim, "a small file is appended to"));

@@ -3,10 +3,13 @@
 // one's window to the front and exit with 1618, and is never ended as a product program.
 #include "tests/e2e/InteractiveFixture.h"
 #include "tests/support/LogWatch.h"
+#include "tests/support/TestSuites.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+QX_SUITE(OneUninstallTest, DISPLAY);
 
 class OneUninstallTest : public InteractiveFixture {
 protected:

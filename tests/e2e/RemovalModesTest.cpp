@@ -10,6 +10,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ void PrintTo(const ModeRow& c, std::ostream* os)
 {
     *os << c.name << ": " << ::testing::PrintToString(c.arguments) << " exits " << c.code;
 }
+
+QX_SUITE(RemovalModesTest, DISPLAY);
 
 class RemovalModesTest : public StandinFixture, public ::testing::WithParamInterface<ModeRow> {
 protected:
@@ -71,11 +74,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, RemovalModesTest, ::testing::Values(
     ModeRow{"CapitalLetters", L"-SilenceDelete -path \"%F\"", 0, false, Shows::Prompt, 1602}),
     [](const ::testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
 
-class InteractiveRemovalTest : public StandinFixture {};
+QX_SUITE(RemovalModesInteractiveTest, DISPLAY);
+
+class RemovalModesInteractiveTest : public StandinFixture {};
 
 // The interactive removal runs the cleaner to its end under its progress window and then
 // removes the registry entries and shortcuts; once done, the window closes when asked.
-TEST_F(InteractiveRemovalTest, RemovesFilesRegistryAndShortcuts)
+TEST_F(RemovalModesInteractiveTest, RemovesFilesRegistryAndShortcuts)
 {
     const std::wstring exe = m_root + L"bin\\uninstall.exe";
     ASSERT_TRUE(testfiles::writeFile(exe, ""));
@@ -95,7 +100,7 @@ TEST_F(InteractiveRemovalTest, RemovesFilesRegistryAndShortcuts)
     DeleteFileW(keep.c_str());
 }
 
-TEST_F(InteractiveRemovalTest, RefusedFolderIsLeftAlone)
+TEST_F(RemovalModesInteractiveTest, RefusedFolderIsLeftAlone)
 {
     const std::wstring exe = m_root + L"bin\\uninstall.exe";
     ASSERT_TRUE(testfiles::writeFile(exe, ""));
@@ -111,7 +116,7 @@ TEST_F(InteractiveRemovalTest, RefusedFolderIsLeftAlone)
     EXPECT_TRUE(watch.contains(L"refused to remove " + desktop + L"\\"));
 }
 
-TEST_F(InteractiveRemovalTest, RelativePathIsTheFolderItNamesWhenStarted)
+TEST_F(RemovalModesInteractiveTest, RelativePathIsTheFolderItNamesWhenStarted)
 {
     // The cleaner moves its current folder before it deletes; a relative -path must still
     // mean the folder it named at the start.
@@ -130,7 +135,7 @@ TEST_F(InteractiveRemovalTest, RelativePathIsTheFolderItNamesWhenStarted)
     EXPECT_EQ("not the product", testfiles::readFile(m_root + L"bin\\Program Files\\QX Voice\\decoy.txt"));
 }
 
-TEST_F(InteractiveRemovalTest, RemovalStartedFromInsideTheProductFolderDoesNotEndItself)
+TEST_F(RemovalModesInteractiveTest, RemovalStartedFromInsideTheProductFolderDoesNotEndItself)
 {
     // Started by hand from the product folder, the cleaner must not count itself among the
     // product's programs to end. Its own running file cannot be deleted; it moves out of the
@@ -148,7 +153,7 @@ TEST_F(InteractiveRemovalTest, RemovalStartedFromInsideTheProductFolderDoesNotEn
     EXPECT_TRUE(testfiles::snapshotTree(m_product).empty()) << "everything else of the product is gone";
 }
 
-TEST_F(InteractiveRemovalTest, UninstallerInTheProductFolderIsNotEndedAsAProductProgram)
+TEST_F(RemovalModesInteractiveTest, UninstallerInTheProductFolderIsNotEndedAsAProductProgram)
 {
     // A program named as the uninstaller runs from the product folder; the removal ends the
     // product's programs there, but never an uninstaller.
@@ -171,7 +176,7 @@ TEST_F(InteractiveRemovalTest, UninstallerInTheProductFolderIsNotEndedAsAProduct
     WaitForSingleObject(running.get(), 5000);
 }
 
-TEST_F(InteractiveRemovalTest, ProductFolderAsCurrentFolderIsLeftBeforeTheRemoval)
+TEST_F(RemovalModesInteractiveTest, ProductFolderAsCurrentFolderIsLeftBeforeTheRemoval)
 {
     // The uninstall shortcut starts the uninstaller in the product folder. A process whose
     // current folder it is holds it open: this one keeps it...
@@ -201,7 +206,7 @@ TEST_F(InteractiveRemovalTest, ProductFolderAsCurrentFolderIsLeftBeforeTheRemova
     EXPECT_TRUE(watch.contains(L"Uninstall result: 1 files deleted, 0 files not deleted, product folder removed"));
 }
 
-TEST_F(InteractiveRemovalTest, SilentStartFromDownloadsRemovesNothing)
+TEST_F(RemovalModesInteractiveTest, SilentStartFromDownloadsRemovesNothing)
 {
     // Modes 0 and 1 take the executable's own folder for the product folder.
     PWSTR path = nullptr;
@@ -215,7 +220,8 @@ TEST_F(InteractiveRemovalTest, SilentStartFromDownloadsRemovesNothing)
 
     LogWatch watch(testfiles::uninstallLogPath());
     const int code = testprocs::run(exe, L"-silence");
-    Sleep(500); // a copy, had one been started, would be at work by now
+    // The run has ended, and a copy it started would be named in its log (checked below), so
+    // nothing is left that could still write.
     const std::wstring after = testfiles::treeChecksum(downloads, protectedspellings::checksumExclusions());
     protectedspellings::removeSentinel(downloads);
     DeleteFileW(exe.c_str());
@@ -241,7 +247,7 @@ void suspendProcess(DWORD id)
     }
 }
 
-TEST_F(InteractiveRemovalTest, StalledHolderOfTheLogLockDoesNotStallTheRemoval)
+TEST_F(RemovalModesInteractiveTest, StalledHolderOfTheLogLockDoesNotStallTheRemoval)
 {
     const int kFiles = 2000;
     for (int i = 0; i < kFiles; ++i)

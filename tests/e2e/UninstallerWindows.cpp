@@ -3,6 +3,7 @@
 #include "tests/support/LogWatch.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcesses.h"
+#include "tests/support/TestSuites.h"
 
 #include <cstdlib>
 
@@ -75,11 +76,13 @@ std::vector<Window> below(const std::wstring& prefix)
 
 Window waitVisible(unsigned long pid, int width, int height, unsigned timeoutMs)
 {
+    testsuite::requireDisplay("waits for a window of the uninstaller");
     return waitFor([pid] { return of(pid); }, width, height, timeoutMs);
 }
 
 Window waitVisibleBelow(const std::wstring& prefix, int width, int height, unsigned timeoutMs)
 {
+    testsuite::requireDisplay("waits for a window of the uninstaller");
     return waitFor([&prefix] { return below(prefix); }, width, height, timeoutMs);
 }
 

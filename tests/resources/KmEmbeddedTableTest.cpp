@@ -166,11 +166,11 @@ std::vector<uint32_t> decodedPixels(const std::vector<unsigned char>& bytes, UIN
     return pixels;
 }
 
-class EmbeddedTable : public ::testing::TestWithParam<TableCase>
+class KmEmbeddedTableTest : public ::testing::TestWithParam<TableCase>
 {
 };
 
-TEST_P(EmbeddedTable, HoldsTheListedNamesInTableOrder)
+TEST_P(KmEmbeddedTableTest, HoldsTheListedNamesInTableOrder)
 {
     const TableCase& c = GetParam();
     ASSERT_EQ(c.table->count, c.count);
@@ -178,7 +178,7 @@ TEST_P(EmbeddedTable, HoldsTheListedNamesInTableOrder)
         EXPECT_STREQ(c.table->names[i], c.names[i]) << "entry " << i;
 }
 
-TEST_P(EmbeddedTable, StoresEachFileBackToBackAtTheSumOfTheEarlierSizes)
+TEST_P(KmEmbeddedTableTest, StoresEachFileBackToBackAtTheSumOfTheEarlierSizes)
 {
     const TableCase& c = GetParam();
     ASSERT_EQ(c.table->count, c.count);
@@ -195,7 +195,7 @@ TEST_P(EmbeddedTable, StoresEachFileBackToBackAtTheSumOfTheEarlierSizes)
 
 // What the build embeds may be compressed anew, never changed: every entry decodes to exactly
 // the pixels of the committed file, and is no larger than it.
-TEST_P(EmbeddedTable, EveryEntryDecodesToTheCommittedFilesPixels)
+TEST_P(KmEmbeddedTableTest, EveryEntryDecodesToTheCommittedFilesPixels)
 {
     const TableCase& c = GetParam();
     ASSERT_EQ(c.table->count, c.count);
@@ -220,7 +220,7 @@ TEST_P(EmbeddedTable, EveryEntryDecodesToTheCommittedFilesPixels)
     }
 }
 
-TEST_P(EmbeddedTable, EveryEntryIsAPngFile)
+TEST_P(KmEmbeddedTableTest, EveryEntryIsAPngFile)
 {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     const TableCase& c = GetParam();
@@ -234,7 +234,7 @@ TEST_P(EmbeddedTable, EveryEntryIsAPngFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tables, EmbeddedTable,
+    Tables, KmEmbeddedTableTest,
     ::testing::Values(TableCase{"Uninstall", &qxUninstallTable, kUninstallNames, 31},
                       TableCase{"Theme", &kmThemeTable, kThemeNames, 48},
                       TableCase{"UninstallDoubleSize", &qxUninstallTable2x, kUninstallNames2x, 31},

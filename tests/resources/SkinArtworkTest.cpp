@@ -289,7 +289,7 @@ std::string keyOf(const SkinImage& image)
     return std::string(image.folder) + "/" + image.name;
 }
 
-TEST(SkinTableTest, EveryFileIsRgbaPngOfItsTableSize)
+TEST(SkinArtworkTableTest, EveryFileIsRgbaPngOfItsTableSize)
 {
     for (const SkinImage& image : kImages) {
         const std::vector<unsigned char> bytes = readFile(skinPath(image.folder, image.name));
@@ -301,7 +301,7 @@ TEST(SkinTableTest, EveryFileIsRgbaPngOfItsTableSize)
     }
 }
 
-TEST(SkinTableTest, EveryFileDecodesToItsTableSize)
+TEST(SkinArtworkTableTest, EveryFileDecodesToItsTableSize)
 {
     for (const SkinImage& image : kImages) {
         const Pixels pixels(skinPath(image.folder, image.name));
@@ -315,7 +315,7 @@ TEST(SkinTableTest, EveryFileDecodesToItsTableSize)
 }
 
 // The SVG beside each PNG is what render.sh draws it from, at the size its root declares.
-TEST(SkinTableTest, EverySourceBesideItsImageHasTheSameSize)
+TEST(SkinArtworkTableTest, EverySourceBesideItsImageHasTheSameSize)
 {
     for (const SkinImage& image : kImages) {
         std::string name = image.name;
@@ -338,7 +338,7 @@ TEST(SkinTableTest, EverySourceBesideItsImageHasTheSameSize)
 }
 
 // Every image again at twice its size, for high display scales, beside it.
-TEST(SkinTableTest, EveryDoubleSizeFileIsRgbaPngOfTwiceItsTableSize)
+TEST(SkinArtworkTableTest, EveryDoubleSizeFileIsRgbaPngOfTwiceItsTableSize)
 {
     for (const SkinImage& image : kImages) {
         const std::string name = doubleSizeName(image.name);
@@ -357,7 +357,7 @@ TEST(SkinTableTest, EveryDoubleSizeFileIsRgbaPngOfTwiceItsTableSize)
 // The double-size render is the same picture: averaged over 2 x 2 blocks (colours weighted by
 // their alpha) it is the 1x image, within a few levels of rounding and anti-aliasing per
 // channel on average, and nowhere a different shape.
-TEST(SkinTableTest, DoubleSizeRenderShowsTheSamePicture)
+TEST(SkinArtworkTableTest, DoubleSizeRenderShowsTheSamePicture)
 {
     for (const SkinImage& image : kImages) {
         const Pixels single(skinPath(image.folder, image.name));
@@ -407,9 +407,9 @@ void PrintTo(const SkinFolder& c, std::ostream* os)
     *os << c.folder << " (" << c.count << " images)";
 }
 
-class SkinFolderTest : public ::testing::TestWithParam<SkinFolder> {};
+class SkinArtworkFolderTest : public ::testing::TestWithParam<SkinFolder> {};
 
-TEST_P(SkinFolderTest, HoldsOnlyTheTablesPngFiles)
+TEST_P(SkinArtworkFolderTest, HoldsOnlyTheTablesPngFiles)
 {
     std::set<std::wstring> expected;
     for (const SkinImage& image : kImages)
@@ -436,7 +436,7 @@ TEST_P(SkinFolderTest, HoldsOnlyTheTablesPngFiles)
                                        << std::string(name.begin(), name.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, SkinFolderTest,
+INSTANTIATE_TEST_SUITE_P(Tables, SkinArtworkFolderTest,
     ::testing::Values(SkinFolder{"res", kUninstallerCount}, SkinFolder{"theme/gui", kThemeCount}),
     [](const ::testing::TestParamInfo<SkinFolder>& info) {
         return std::string(info.param.count == kUninstallerCount ? "Uninstaller" : "Theme");
@@ -536,14 +536,14 @@ void expectFlatBetweenMargins(const NinePatch& patch)
     EXPECT_EQ(0, steps) << patch.key << " (" << patch.drawnAs << ")";
 }
 
-TEST(SkinDrawingTest, NinePatchesAreFlatWhereRepeatedOrStretched)
+TEST(SkinArtworkDrawingTest, NinePatchesAreFlatWhereRepeatedOrStretched)
 {
     for (const NinePatch& patch : kNinePatches)
         expectFlatBetweenMargins(patch);
 }
 
 // At high display scales the painter draws the 2x render with the margins doubled.
-TEST(SkinDrawingTest, DoubleSizeNinePatchesAreFlatWhereRepeatedOrStretched)
+TEST(SkinArtworkDrawingTest, DoubleSizeNinePatchesAreFlatWhereRepeatedOrStretched)
 {
     for (const NinePatch& patch : kNinePatches) {
         const std::string key = doubleSizeName(patch.key);
@@ -572,7 +572,7 @@ const char* const kRoundSkins[] = {
     "theme/gui/head.png", "theme/gui/scroll_bk.png", "theme/gui/shadow.png",
 };
 
-TEST(SkinDrawingTest, RoundSkinsHaveTransparentCorners)
+TEST(SkinArtworkDrawingTest, RoundSkinsHaveTransparentCorners)
 {
     for (const char* key : kRoundSkins) {
         const Pixels pixels(skinPath(key));
@@ -589,7 +589,7 @@ TEST(SkinDrawingTest, RoundSkinsHaveTransparentCorners)
     }
 }
 
-TEST(SkinDrawingTest, DoubleSizeRoundSkinsHaveTransparentCorners)
+TEST(SkinArtworkDrawingTest, DoubleSizeRoundSkinsHaveTransparentCorners)
 {
     for (const char* key : kRoundSkins) {
         const std::string name = doubleSizeName(key);
@@ -618,7 +618,7 @@ const char* const kSmallRoundSkins[] = {
     "theme/gui/button_focus.png", "theme/gui/button_disable.png",
 };
 
-TEST(SkinDrawingTest, SmallRoundCornersAreNearlyClear)
+TEST(SkinArtworkDrawingTest, SmallRoundCornersAreNearlyClear)
 {
     for (const char* key : kSmallRoundSkins) {
         const Pixels pixels(skinPath(key));
@@ -637,7 +637,7 @@ TEST(SkinDrawingTest, SmallRoundCornersAreNearlyClear)
 
 // The windows' backgrounds are the window's face: a see-through pixel there would be a hole
 // in the window.
-TEST(SkinDrawingTest, WindowBackgroundsAreOpaqueEverywhere)
+TEST(SkinArtworkDrawingTest, WindowBackgroundsAreOpaqueEverywhere)
 {
     for (const char* key : {"res/prompt_bk.png", "res/background.png"}) {
         const Pixels pixels(skinPath(key));
@@ -685,7 +685,7 @@ const Rgba kWindow{85, 85, 85, 255};
 // The buttons' labels are dark (39, 39, 43); every state a user can click must keep them
 // readable, at least the 4.5 : 1 contrast asked of body text. The centre of a button is where
 // its label lies; a skin that is not opaque there is seen over the window's grey.
-TEST(SkinDrawingTest, DarkButtonLabelsAreReadable)
+TEST(SkinArtworkDrawingTest, DarkButtonLabelsAreReadable)
 {
     for (const char* key : {"res/button_normal.png", "res/button_hover.png", "res/button_click.png",
         "res/cancel_normal.png", "res/cancel_hover.png", "res/cancel_down.png", "res/button_mid_normal.png",
@@ -701,7 +701,7 @@ TEST(SkinDrawingTest, DarkButtonLabelsAreReadable)
 // A disabled button keeps the same dark label, so its face is what says "not now": the label
 // fades on it to a low contrast, yet stays legible (between 2 : 1 and 3.5 : 1), where on an
 // enabled face it stands out at 4.5 : 1 or more.
-TEST(SkinDrawingTest, DisabledButtonsLookInactive)
+TEST(SkinArtworkDrawingTest, DisabledButtonsLookInactive)
 {
     for (const char* key : {"res/button_disable.png", "res/cancel_disable.png", "res/button_mid_disable.png",
              "theme/gui/button_disable.png"}) {
@@ -719,7 +719,7 @@ TEST(SkinDrawingTest, DisabledButtonsLookInactive)
 // pixel reaches 1.6 : 1 or more against the window. A checked one's mark stands out from the
 // box: 2.3 : 1 or more against the box's face just above the mark. (That the disabled images
 // differ from the others is checked with the states below.)
-TEST(SkinDrawingTest, DisabledCheckBoxesStayVisible)
+TEST(SkinArtworkDrawingTest, DisabledCheckBoxesStayVisible)
 {
     for (const char* key : {"theme/gui/checkbox_default_disable.png", "theme/gui/checkbox_selected_disable.png"}) {
         const Pixels pixels(skinPath(key));
@@ -742,7 +742,7 @@ TEST(SkinDrawingTest, DisabledCheckBoxesStayVisible)
 // The scroll bar's track and thumb are narrow, upright strips; an edge that falls between two
 // pixel columns smears into a grey column on each side. In their flat middle rows every pixel
 // is either clear or as opaque as the strip's most opaque pixel of that row.
-TEST(SkinDrawingTest, ScrollBarStripsLieOnWholePixels)
+TEST(SkinArtworkDrawingTest, ScrollBarStripsLieOnWholePixels)
 {
     for (const char* key : {"theme/gui/scroll_bk.png", "theme/gui/slider_normal.png", "theme/gui/slider_hover.png",
              "theme/gui/slider_pressdown.png"}) {
@@ -839,7 +839,7 @@ const StateSet kStateSets[] = {
         StateSet{"IconPlate", {"theme/gui/icon_background_hover.png", "theme/gui/icon_background_pressdown.png"}},
 };
 
-TEST(SkinDrawingTest, StatesOfOneWidgetLookDifferent)
+TEST(SkinArtworkDrawingTest, StatesOfOneWidgetLookDifferent)
 {
     for (const StateSet& set : kStateSets) {
         SCOPED_TRACE(set.name);
@@ -899,7 +899,7 @@ const StateSet kStackedSets[] = {
                                     "theme/gui/slider_pressdown.png"}},
 };
 
-TEST(SkinDrawingTest, StackedStatesHideTheNormalImage)
+TEST(SkinArtworkDrawingTest, StackedStatesHideTheNormalImage)
 {
     for (const StateSet& set : kStackedSets) {
         SCOPED_TRACE(set.name);
@@ -910,7 +910,7 @@ TEST(SkinDrawingTest, StackedStatesHideTheNormalImage)
 // The drop shadow is laid around the window in strips cut from one 66 x 66 image with margins
 // 12: where a corner piece meets an edge piece the shadow must continue without a step, it
 // must fade to nothing at the outer border, and darken steadily towards the window.
-TEST(ShadowTest, CornersMeetEdgesWithoutStep)
+TEST(SkinArtworkShadowTest, CornersMeetEdgesWithoutStep)
 {
     const Pixels shadow(skinPath("theme/gui/shadow.png"));
     ASSERT_FALSE(shadow.isNull());
@@ -931,7 +931,7 @@ TEST(ShadowTest, CornersMeetEdgesWithoutStep)
     }
 }
 
-TEST(ShadowTest, FadesOutwardsFromTheWindow)
+TEST(SkinArtworkShadowTest, FadesOutwardsFromTheWindow)
 {
     const Pixels shadow(skinPath("theme/gui/shadow.png"));
     ASSERT_FALSE(shadow.isNull());
@@ -1005,7 +1005,7 @@ int bandEdges(const Pixels& pixels, std::string& where)
     return edges;
 }
 
-TEST(SkinDrawingTest, GradientsShowNoBands)
+TEST(SkinArtworkDrawingTest, GradientsShowNoBands)
 {
     for (const SkinImage& image : kImages) {
         const Pixels pixels(skinPath(image.folder, image.name));
@@ -1089,7 +1089,7 @@ int bandRows(const Pixels& pixels)
     return rows;
 }
 
-TEST(SkinDrawingTest, CaptionGlyphsSitOnTheMiddleOfTheirBand)
+TEST(SkinArtworkDrawingTest, CaptionGlyphsSitOnTheMiddleOfTheirBand)
 {
     const Pixels title(skinPath("res/title.png"));
     ASSERT_FALSE(title.isNull());

@@ -2,13 +2,17 @@
 // failing row is named in the output instead of shown as "12-byte object <...>". A table's
 // parameter struct gets a PrintTo beside it. The case is named after its program
 // (QX_TEST_PROGRAM), so that every program's check has a name of its own in CTest.
+#include "tests/support/TestSuites.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+QX_SUITE(ParameterTablesPrintReadablyTest, PREFIX_FREE);
+
 namespace {
 
-TEST(ParameterTablesPrintReadably, QX_TEST_PROGRAM)
+TEST(ParameterTablesPrintReadablyTest, QX_TEST_PROGRAM)
 {
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
     for (int i = 0; i < unit.total_test_suite_count(); ++i) {

@@ -1,5 +1,7 @@
 #include "RealInput.h"
 
+#include "tests/support/TestSuites.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -19,13 +21,17 @@ UnixFileName unixFileNameFunction()
     return function;
 }
 
-std::wstring tempFile(const wchar_t* suffix)
+// The common start of one command's files in the prefix's temporary folder. Wine gives a
+// process id out again as soon as its process has ended, so the id and a counter alone would
+// let a later test program meet the files of an earlier one's command (a late shell writing
+// its exit code into the new command's file); the tick count keeps them apart.
+std::wstring commandFiles()
 {
     static unsigned counter = 0;
     wchar_t folder[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
-    wchar_t name[64];
-    swprintf(name, 64, L"kminput-%lu-%u%ls", GetCurrentProcessId(), ++counter, suffix);
+    wchar_t name[96];
+    swprintf(name, 96, L"kminput-%lu-%u-%lu", GetCurrentProcessId(), ++counter, GetTickCount());
     return std::wstring(folder) + name;
 }
 
@@ -93,76 +99,55 @@ unsigned long tickCount()
     return GetTickCount();
 }
 
-namespace {
-bool g_quitSeen = false;
-}
-
-bool takeQuitSeen()
-{
-    const bool seen = g_quitSeen;
-    g_quitSeen = false;
-    return seen;
-}
-
-void pumpOnce(unsigned ms)
-{
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            // Kept as a fact instead of posted again: a quit message put back would be the
-            // next one retrieved every time, and timers would never come.
-            g_quitSeen = true;
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-void settle(unsigned ms)
-{
-    const unsigned long start = tickCount();
-    while (tickCount() - start < ms)
-        pumpOnce(ms - (tickCount() - start));
-}
-
 Result runUnix(const std::string& command, unsigned timeoutMs)
 {
     Result result;
-    const std::wstring script = tempFile(L".sh");
-    const std::wstring output = tempFile(L".out");
-    const std::wstring done = tempFile(L".done");
+    const std::wstring base = commandFiles();
+    const std::wstring script = base + L".sh";
+    const std::wstring output = base + L".out";
+    const std::wstring done = base + L".done";
+    const std::wstring abandoned = base + L".abandoned";
     const std::string unixScript = unixPath(script);
     const std::string unixOutput = unixPath(output);
     const std::string unixDone = unixPath(done);
-    if (unixScript.empty() || unixOutput.empty() || unixDone.empty())
+    const std::string unixAbandoned = unixPath(abandoned);
+    if (unixScript.empty() || unixOutput.empty() || unixDone.empty() || unixAbandoned.empty())
         return result;
     // The exit code lands in a file of its own, renamed into place so that the reader never
-    // sees it half written.
-    if (!writeWhole(script, "(" + command + ") >" + quoted(unixOutput) + " 2>&1\n" + "echo $? >"
-                                + quoted(unixDone + ".tmp") + "\n" + "mv " + quoted(unixDone + ".tmp") + " "
-                                + quoted(unixDone) + "\n"))
+    // sees it half written. The files stay until the command has ended: the script removes
+    // itself last (the shell reads on from the file it has open), and the output and the exit
+    // code go with it when the test gave up waiting; otherwise the test removes them once it
+    // has read them. A shell that starts late, on a loaded machine, still finds its script.
+    const std::string text = "(" + command + ") >" + quoted(unixOutput) + " 2>&1\n" + "echo $? >"
+        + quoted(unixDone + ".tmp") + "\n" + "mv " + quoted(unixDone + ".tmp") + " " + quoted(unixDone) + "\n"
+        + "if [ -e " + quoted(unixAbandoned) + " ]; then rm -f " + quoted(unixOutput) + " " + quoted(unixDone)
+        + " " + quoted(unixAbandoned) + "; fi\n" + "rm -f " + quoted(unixScript) + "\n";
+    if (!writeWhole(script, text)) {
+        DeleteFileW(script.c_str());
         return result;
+    }
     std::wstring commandLine = L"/bin/sh ";
     for (char c : unixScript)
         commandLine += static_cast<wchar_t>(static_cast<unsigned char>(c));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        // Wine hands back no usable handles for a Unix program; closing them is harmless.
-        if (process.hProcess)
-            CloseHandle(process.hProcess);
-        if (process.hThread)
-            CloseHandle(process.hThread);
-        result.finished = waitFor([&] { return fileExists(done); }, timeoutMs);
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        DeleteFileW(script.c_str()); // no shell will read it
+        return result;
     }
-    if (result.finished) {
-        result.exitCode = std::atoi(readWhole(done).c_str());
-        result.output = readWhole(output);
+    // Wine hands back no handles for a Unix program: the process handle is null and the
+    // thread handle and ids are whatever the structure held on Wine's side (measured: values
+    // such as 0x58, the number of a handle this process really holds). Closing them would
+    // close some other handle of the test, so they are left alone.
+    result.finished = waitFor([&] { return fileExists(done); }, timeoutMs);
+    if (!result.finished) {
+        // The command may still run: its shell cleans up after it.
+        writeWhole(abandoned, std::string());
+        return result;
     }
-    DeleteFileW(script.c_str());
+    result.exitCode = std::atoi(readWhole(done).c_str());
+    result.output = readWhole(output);
     DeleteFileW(output.c_str());
     DeleteFileW(done.c_str());
     return result;
@@ -185,6 +170,7 @@ std::string unavailableReason()
 
 bool xdotool(const std::string& arguments)
 {
+    testsuite::requireDisplay("makes real input");
     const Result result = runUnix("xdotool " + arguments);
     return result.finished && result.exitCode == 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestMessageLoop.h"
+
 #include <string>
 
 // Real mouse and keyboard input for tests, made by xdotool on the X display that Wine's
@@ -48,29 +50,29 @@ bool drag(int fromX, int fromY, int toX, int toY, int steps = 4, int button = 1)
 // Lets go of every mouse button (a test that failed half way may have left one down).
 bool releaseAll();
 
-// Pumps the thread's messages for `ms` milliseconds, so that input already made has arrived.
-void settle(unsigned ms = 150);
+// The tests' one message pump (TestMessageLoop.h) under the names the real-input tests have
+// always used: waiting for input to arrive is waiting on this thread's messages.
+// Pumps the thread's messages for `ms` milliseconds.
+inline void settle(unsigned ms = 150)
+{
+    runMessageLoopFor(ms);
+}
 // Pumps messages until `done` holds or `timeoutMs` passes; returns whether it held.
 template <class Done>
-bool waitFor(Done done, unsigned timeoutMs = 3000);
-
-// One pumping step of at most `ms` milliseconds. A quit message is taken out of the queue and
-// remembered (takeQuitSeen).
-void pumpOnce(unsigned ms);
-// Whether a quit message came while pumping since the last call.
-bool takeQuitSeen();
-unsigned long tickCount();
-
-template <class Done>
-bool waitFor(Done done, unsigned timeoutMs)
+bool waitFor(Done done, unsigned timeoutMs = 3000)
 {
-    const unsigned long start = tickCount();
-    while (!done()) {
-        if (tickCount() - start >= timeoutMs)
-            return done();
-        pumpOnce(10);
-    }
-    return true;
+    return runMessageLoopUntil(done, timeoutMs);
 }
+// One pumping step of at most `ms` milliseconds.
+inline void pumpOnce(unsigned ms)
+{
+    runMessageLoopOnce(ms);
+}
+// Whether a quit message came while pumping since the last call (and takes it).
+inline bool takeQuitSeen()
+{
+    return takeQuitMessage();
+}
+unsigned long tickCount();
 
 } // namespace realinput

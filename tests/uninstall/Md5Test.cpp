@@ -3,6 +3,7 @@
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ void PrintTo(const Vector& c, std::ostream* os)
 {
     *os << ::testing::PrintToString(c.message) << " digests to " << ::testing::PrintToString(c.digest);
 }
+
+QX_SUITE(Md5Test, PREFIX_FREE);
 
 class Md5Test : public ::testing::TestWithParam<Vector> {};
 
@@ -34,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Rfc1321, Md5Test, ::testing::Values(
            L"d174ab98d277d9f5a5611c2c9f419d9f"},
     Vector{"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
            L"57edf4a22be3c955ac49da2e2107b67a"}));
+
+QX_SUITE(Md5StreamTest, PREFIX_FREE);
 
 TEST(Md5StreamTest, PiecesGiveTheSameDigestAsOneBlock)
 {

@@ -3,6 +3,7 @@
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -17,14 +18,16 @@ void PrintTo(const TokenCase& c, std::ostream* os)
     *os << c.name << ": " << ::testing::PrintToString(c.text);
 }
 
-class TokenizeTest : public ::testing::TestWithParam<TokenCase> {};
+QX_SUITE(QXCommandLineTokenizeTest, PREFIX_FREE);
 
-TEST_P(TokenizeTest, SplitsAsTheUninstallerReadsIt)
+class QXCommandLineTokenizeTest : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(QXCommandLineTokenizeTest, SplitsAsTheUninstallerReadsIt)
 {
     EXPECT_EQ(GetParam().tokens, QXCommandLine::tokenize(GetParam().text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, TokenizeTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Lines, QXCommandLineTokenizeTest, ::testing::Values(
     TokenCase{"Empty", L"", {}},
     TokenCase{"SeparatorsOnly", L" \t\n= ", {}},
     TokenCase{"RunsOfSeparators", L"  a \t\tb\n\nc  ", {L"a", L"b", L"c"}},
@@ -37,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, TokenizeTest, ::testing::Values(
     TokenCase{"UnmatchedQuoteIsDropped", L"-path \"C:\\QX Voice", {L"-path", L"C:\\QX", L"Voice"}},
     TokenCase{"QuoteInsideTokenBelongsToIt", L"ab\"cd ef", {L"ab\"cd", L"ef"}}),
     [](const ::testing::TestParamInfo<TokenCase>& info) { return std::string(info.param.name); });
+
+QX_SUITE(QXCommandLineTest, PREFIX_FREE);
 
 TEST(QXCommandLineTest, OptionsAreWholeCaseSensitiveTokens)
 {

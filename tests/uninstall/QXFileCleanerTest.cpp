@@ -146,9 +146,9 @@ void PrintTo(const InfoCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ProductInfoTest : public QXFileCleanerTest, public ::testing::WithParamInterface<InfoCase> {};
+class QXFileCleanerProductInfoTest : public QXFileCleanerTest, public ::testing::WithParamInterface<InfoCase> {};
 
-TEST_P(ProductInfoTest, HelpersGetTheirExactCommandLines)
+TEST_P(QXFileCleanerProductInfoTest, HelpersGetTheirExactCommandLines)
 {
     installStandin();
     const std::wstring info = getInstallSetupDir(m_product) + L"ProductInfo.txt";
@@ -163,7 +163,7 @@ TEST_P(ProductInfoTest, HelpersGetTheirExactCommandLines)
     EXPECT_EQ(expected, testfiles::readFile(m_record));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ProductInfoTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Files, QXFileCleanerProductInfoTest, ::testing::Values(
     InfoCase{"Seven", "\xEF\xBB\xBFname=7\r\nother=3\r\n", 7},
     InfoCase{"Zero", "\xEF\xBB\xBFname=0\r\n", 1},
     InfoCase{"NothingAfterEquals", "\xEF\xBB\xBFname=\r\n", 1},
@@ -617,9 +617,9 @@ void PrintTo(const InstallationCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class InstallationMarkTest : public QXFileCleanerTest, public ::testing::WithParamInterface<InstallationCase> {};
+class QXFileCleanerInstallationMarkTest : public QXFileCleanerTest, public ::testing::WithParamInterface<InstallationCase> {};
 
-TEST_P(InstallationMarkTest, OnlyAQXInstallationIsRemoved)
+TEST_P(QXFileCleanerInstallationMarkTest, OnlyAQXInstallationIsRemoved)
 {
     const InstallationCase& row = GetParam();
     // Nothing of the product but what the row makes.
@@ -653,7 +653,7 @@ TEST_P(InstallationMarkTest, OnlyAQXInstallationIsRemoved)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, InstallationMarkTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Folders, QXFileCleanerInstallationMarkTest, ::testing::Values(
     InstallationCase{"Uninstaller", L"uninstall.exe", nullptr, true},
     InstallationCase{"UninstallerInOtherCase", L"UnInstall.EXE", nullptr, true},
     InstallationCase{"ProductLeftByAnEarlierRun", L"QX.exe", nullptr, true},

@@ -51,9 +51,9 @@ void PrintTo(const FolderCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class RefusedFolderTest : public ::testing::TestWithParam<FolderCase> {};
+class QXFolderGuardRefusedFolderTest : public ::testing::TestWithParam<FolderCase> {};
 
-TEST_P(RefusedFolderTest, IsNeverAProductFolder)
+TEST_P(QXFolderGuardRefusedFolderTest, IsNeverAProductFolder)
 {
     const std::wstring folder = GetParam().folder();
     ASSERT_FALSE(folder.empty());
@@ -61,7 +61,7 @@ TEST_P(RefusedFolderTest, IsNeverAProductFolder)
     EXPECT_TRUE(QXFolderGuard::isRefused(folder + L"\\")) << testfiles::toUtf8(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, RefusedFolderTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Folders, QXFolderGuardRefusedFolderTest, ::testing::Values(
     FolderCase{"DriveRoot", [] { return std::wstring(L"C:\\"); }},
     FolderCase{"DriveWithoutBackslash", [] { return std::wstring(L"D:"); }},
     FolderCase{"ShareRoot", [] { return std::wstring(L"\\\\server\\share"); }},
@@ -92,12 +92,12 @@ INSTANTIATE_TEST_SUITE_P(Folders, RefusedFolderTest, ::testing::Values(
     }}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
-class ProtectedSpellingTest : public ::testing::TestWithParam<Case> {
+class QXFolderGuardSpellingTest : public ::testing::TestWithParam<Case> {
 protected:
     void TearDown() override { protectedspellings::cleanUp(); }
 };
 
-TEST_P(ProtectedSpellingTest, IsRefusedWhateverTheSpelling)
+TEST_P(QXFolderGuardSpellingTest, IsRefusedWhateverTheSpelling)
 {
     const Spelling spelling = GetParam().make();
     if (!spelling.skip.empty())
@@ -108,7 +108,7 @@ TEST_P(ProtectedSpellingTest, IsRefusedWhateverTheSpelling)
     EXPECT_TRUE(chain.isEmpty()) << "a refused folder is not held";
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, ProtectedSpellingTest, ::testing::ValuesIn(protectedspellings::cases()),
+INSTANTIATE_TEST_SUITE_P(Spellings, QXFolderGuardSpellingTest, ::testing::ValuesIn(protectedspellings::cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 struct VerdictCase {
@@ -132,7 +132,7 @@ inline void PrintTo(QXFolderGuard::Verdict verdict, std::ostream* out)
 
 namespace {
 
-class VerdictTest : public ::testing::TestWithParam<VerdictCase> {
+class QXFolderGuardVerdictTest : public ::testing::TestWithParam<VerdictCase> {
 protected:
     static void SetUpTestSuite()
     {
@@ -142,7 +142,7 @@ protected:
     static void TearDownTestSuite() { testfiles::removeTree(guardFolder()); }
 };
 
-TEST_P(VerdictTest, SaysWhyAFolderIsRefused)
+TEST_P(QXFolderGuardVerdictTest, SaysWhyAFolderIsRefused)
 {
     QXFolderChain chain;
     EXPECT_EQ(GetParam().verdict, QXFolderGuard::check(GetParam().path(), &chain))
@@ -151,7 +151,7 @@ TEST_P(VerdictTest, SaysWhyAFolderIsRefused)
 
 // Device and object-manager forms are refused by their form alone, whether or not they
 // name anything here.
-INSTANTIATE_TEST_SUITE_P(Forms, VerdictTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Forms, QXFolderGuardVerdictTest, ::testing::Values(
     VerdictCase{"DevicePrefix", [] { return L"\\\\.\\" + guardFolder(); }, Verdict::DevicePath},
     VerdictCase{"DevicePrefixForwardSlashes", [] { return L"//./C:/qxtest/" + guardFolder().substr(10); }, Verdict::DevicePath},
     VerdictCase{"NtNamespace", [] { return L"\\??\\" + guardFolder(); }, Verdict::DevicePath},
@@ -276,9 +276,9 @@ void PrintTo(const CoveredCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class OwnListTest : public ::testing::TestWithParam<CoveredCase> {};
+class QXFolderGuardOwnListTest : public ::testing::TestWithParam<CoveredCase> {};
 
-TEST_P(OwnListTest, CoversTheFolderWithoutTheKnownFolderManager)
+TEST_P(QXFolderGuardOwnListTest, CoversTheFolderWithoutTheKnownFolderManager)
 {
     const std::wstring folder = knownFolder(*GetParam().id);
     if (folder.empty() || GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
@@ -288,7 +288,7 @@ TEST_P(OwnListTest, CoversTheFolderWithoutTheKnownFolderManager)
         << testfiles::toUtf8(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, OwnListTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Folders, QXFolderGuardOwnListTest, ::testing::Values(
     CoveredCase{"Desktop", &FOLDERID_Desktop}, CoveredCase{"Documents", &FOLDERID_Documents},
     CoveredCase{"Downloads", &FOLDERID_Downloads}, CoveredCase{"Music", &FOLDERID_Music},
     CoveredCase{"Pictures", &FOLDERID_Pictures}, CoveredCase{"Videos", &FOLDERID_Videos},

@@ -11,6 +11,7 @@
 #include "uninstall/QXPromptWindow.h"
 
 #include <ostream>
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -28,9 +29,11 @@ void PrintTo(const MarginsCase& c, std::ostream* os)
     *os << c.value << " -> (" << c.left << ", " << c.right << ")";
 }
 
-class FillMarginsTest : public ::testing::TestWithParam<MarginsCase> {};
+QX_SUITE(QXMainWindowFillMarginsTest, PREFIX_FREE);
 
-TEST_P(FillMarginsTest, KeepTheFillImagesRoundEnds)
+class QXMainWindowFillMarginsTest : public ::testing::TestWithParam<MarginsCase> {};
+
+TEST_P(QXMainWindowFillMarginsTest, KeepTheFillImagesRoundEnds)
 {
     int left = -1;
     int right = -1;
@@ -39,12 +42,14 @@ TEST_P(FillMarginsTest, KeepTheFillImagesRoundEnds)
     EXPECT_EQ(GetParam().right, right);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FillMarginsTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, QXMainWindowFillMarginsTest, ::testing::Values(
     MarginsCase{0.0, 1, 3}, MarginsCase{0.004, 1, 3}, MarginsCase{-0.5, 1, 3},
     MarginsCase{0.01, 1, 3}, MarginsCase{0.02, 2, 3}, MarginsCase{0.035, 3, 3},
     MarginsCase{0.04, 4, 4}, MarginsCase{0.07, 7, 7}, MarginsCase{0.105, 10, 10},
     MarginsCase{0.11, 5, 10}, MarginsCase{0.5, 5, 10}, MarginsCase{1.0, 5, 10},
     MarginsCase{1.25, 5, 10}, MarginsCase{1e300, 5, 10}));
+
+QX_SUITE(QXMainWindowTest, DISPLAY);
 
 class QXMainWindowTest : public qxwindowtest::WindowFixture {
 protected:
@@ -210,9 +215,11 @@ void PrintTo(const DoneCloseCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class DoneClosingTest : public QXMainWindowTest, public ::testing::WithParamInterface<DoneCloseCase> {};
+QX_SUITE(QXMainWindowDoneClosingTest, DISPLAY);
 
-TEST_P(DoneClosingTest, ClosesOnceDone)
+class QXMainWindowDoneClosingTest : public QXMainWindowTest, public ::testing::WithParamInterface<DoneCloseCase> {};
+
+TEST_P(QXMainWindowDoneClosingTest, ClosesOnceDone)
 {
     finishFromEngine();
     switch (GetParam().how) {
@@ -234,7 +241,7 @@ TEST_P(DoneClosingTest, ClosesOnceDone)
     EXPECT_EQ(0u, m_ui->pendingFractionCount());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, DoneClosingTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Ways, QXMainWindowDoneClosingTest, ::testing::Values(
     DoneCloseCase{"SureButton", DoneCloseCase::SureButton},
     DoneCloseCase{"CloseButton", DoneCloseCase::CloseButton},
     DoneCloseCase{"CloseMessage", DoneCloseCase::CloseMessage}),

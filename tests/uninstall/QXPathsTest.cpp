@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -20,14 +21,16 @@ void PrintTo(const NormalCase& c, std::ostream* os)
     *os << ::testing::PrintToString(c.input) << " to " << ::testing::PrintToString(c.normal);
 }
 
-class NormalizePathTest : public ::testing::TestWithParam<NormalCase> {};
+QX_SUITE(QXPathsNormalizePathTest, PREFIX_FREE);
 
-TEST_P(NormalizePathTest, GivesThePlainUpperCaseForm)
+class QXPathsNormalizePathTest : public ::testing::TestWithParam<NormalCase> {};
+
+TEST_P(QXPathsNormalizePathTest, GivesThePlainUpperCaseForm)
 {
     EXPECT_EQ(std::wstring(GetParam().normal), normalizePath(GetParam().input));
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, NormalizePathTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Spellings, QXPathsNormalizePathTest, ::testing::Values(
     NormalCase{L"C:\\Program Files\\QX", L"C:\\PROGRAM FILES\\QX"},
     NormalCase{L"c:/program files/qx/", L"C:\\PROGRAM FILES\\QX"},
     NormalCase{L"C:\\\\Program Files\\\\\\QX\\\\", L"C:\\PROGRAM FILES\\QX"},
@@ -36,7 +39,9 @@ INSTANTIATE_TEST_SUITE_P(Spellings, NormalizePathTest, ::testing::Values(
     NormalCase{L"\\\\\\", L""},
     NormalCase{L"", L""}));
 
-TEST(InstallationDigestTest, SpellingsOfOneFolderShareOneDigest)
+QX_SUITE(QXPathsInstallationDigestTest, PREFIX_FREE);
+
+TEST(QXPathsInstallationDigestTest, SpellingsOfOneFolderShareOneDigest)
 {
     const std::wstring plain = installationDigest(L"C:\\PROGRAM FILES\\QX");
     EXPECT_EQ(Md5::hexDigest("C:\\PROGRAM FILES\\QX"), plain);
@@ -46,13 +51,13 @@ TEST(InstallationDigestTest, SpellingsOfOneFolderShareOneDigest)
     EXPECT_NE(plain, installationDigest(L"C:\\Program Files\\QX2"));
 }
 
-TEST(InstallationDigestTest, EmptyPathGivesEmptyDigest)
+TEST(QXPathsInstallationDigestTest, EmptyPathGivesEmptyDigest)
 {
     EXPECT_EQ(L"", installationDigest(L""));
     EXPECT_EQ(L"", installationDigest(L"\\\\"));
 }
 
-TEST(UserFoldersTest, UserDataAndSetupFoldersAreCreatedUnderRoamingAppData)
+TEST(QXPathsUserFoldersTest, UserDataAndSetupFoldersAreCreatedUnderRoamingAppData)
 {
     wchar_t appData[MAX_PATH] = {};
     ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE));
@@ -67,26 +72,28 @@ TEST(UserFoldersTest, UserDataAndSetupFoldersAreCreatedUnderRoamingAppData)
     RemoveDirectoryW(setupDir.c_str());
 }
 
-TEST(ExtendedPathTest, PrefixesLocalAndSharePathsOnce)
+QX_SUITE(QXPathsExtendedPathTest, PREFIX_FREE);
+
+TEST(QXPathsExtendedPathTest, PrefixesLocalAndSharePathsOnce)
 {
     EXPECT_EQ(L"\\\\?\\C:\\a\\b", toExtendedPath(L"C:\\a\\b"));
     EXPECT_EQ(L"\\\\?\\UNC\\server\\share\\a", toExtendedPath(L"\\\\server\\share\\a"));
     EXPECT_EQ(L"\\\\?\\C:\\a", toExtendedPath(L"\\\\?\\C:\\a"));
 }
 
-TEST(ExtendedPathTest, DevicePathsStayAsTheyAre)
+TEST(QXPathsExtendedPathTest, DevicePathsStayAsTheyAre)
 {
     EXPECT_EQ(L"\\\\.\\C:\\a", toExtendedPath(L"\\\\.\\C:\\a"));
 }
 
-TEST(ExtendedPathTest, PlainFormDropsThePrefix)
+TEST(QXPathsExtendedPathTest, PlainFormDropsThePrefix)
 {
     EXPECT_EQ(L"C:\\a\\b", withoutExtendedPrefix(L"\\\\?\\C:\\a\\b"));
     EXPECT_EQ(L"\\\\server\\share\\a", withoutExtendedPrefix(L"\\\\?\\UNC\\server\\share\\a"));
     EXPECT_EQ(L"C:\\a", withoutExtendedPrefix(L"C:\\a"));
 }
 
-TEST(ModulePathTest, FolderOfTheRunningProgramEndsInABackslash)
+TEST(QXPathsModulePathTest, FolderOfTheRunningProgramEndsInABackslash)
 {
     const std::wstring file = moduleFileName();
     const std::wstring folder = moduleFolder();
@@ -96,7 +103,7 @@ TEST(ModulePathTest, FolderOfTheRunningProgramEndsInABackslash)
     EXPECT_TRUE(testfiles::exists(file));
 }
 
-TEST(ProcessWalkTest, FindsThisProcessWithItsExecutable)
+TEST(QXPathsProcessWalkTest, FindsThisProcessWithItsExecutable)
 {
     bool found = false;
     int visited = 0;
@@ -115,7 +122,7 @@ TEST(ProcessWalkTest, FindsThisProcessWithItsExecutable)
     EXPECT_GE(all, visited);
 }
 
-TEST(FolderEntriesTest, UnlistableFolderSaysWhy)
+TEST(QXPathsFolderEntriesTest, UnlistableFolderSaysWhy)
 {
     DWORD error = 0;
     EXPECT_FALSE(forEachFolderEntry(L"C:\\qxtest\\no such folder\\", [](const WIN32_FIND_DATAW&) {}, &error));
@@ -129,7 +136,9 @@ TEST(FolderEntriesTest, UnlistableFolderSaysWhy)
     testfiles::removeTree(folder);
 }
 
-TEST(AsciiCaseTest, FoldsOnlyAsciiLetters)
+QX_SUITE(QXPathsAsciiCaseTest, PREFIX_FREE);
+
+TEST(QXPathsAsciiCaseTest, FoldsOnlyAsciiLetters)
 {
     EXPECT_TRUE(asciiEqualNoCase(L"C:\\QX Voice\\", L"c:\\qx voice\\"));
     EXPECT_FALSE(asciiEqualNoCase(L"C:\\QX", L"C:\\QX\\"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ PacedRun removal(int steps, int total, std::int64_t stepUs, std::int64_t pauseBe
     run.elapsedUs = now;
     return run;
 }
+
+QX_SUITE(QXProgressPacerTest, PREFIX_FREE);
 
 TEST(QXProgressPacerTest, FastStepsFillTheBarAtOneStepPerMillisecondInFewWaits)
 {

@@ -10,12 +10,15 @@
 #include "gui/core/KmClassRegistry.h"
 #include "gui/scene/KmAnchors.h"
 #include "uninstall/QXMainWindow.h"
+#include "tests/support/TestSuites.h"
 
 namespace {
 
 using qxwindowtest::CountingControl;
 using qxwindowtest::pump;
 using qxwindowtest::pumpUntil;
+
+QX_SUITE(QXPromptWindowTest, DISPLAY);
 
 class QXPromptWindowTest : public qxwindowtest::WindowFixture {
 protected:
@@ -153,9 +156,11 @@ void PrintTo(const CloseCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class PromptClosingTest : public QXPromptWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+QX_SUITE(QXPromptWindowClosingTest, DISPLAY);
 
-TEST_P(PromptClosingTest, ClosesWithoutCheckingAndEndsTheLoop)
+class QXPromptWindowClosingTest : public QXPromptWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(QXPromptWindowClosingTest, ClosesWithoutCheckingAndEndsTheLoop)
 {
     switch (GetParam().how) {
     case CloseCase::CancelButton:
@@ -178,7 +183,7 @@ TEST_P(PromptClosingTest, ClosesWithoutCheckingAndEndsTheLoop)
     EXPECT_TRUE(qxwindowtest::quitPosted()) << "the last window went";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, PromptClosingTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Ways, QXPromptWindowClosingTest, ::testing::Values(
     CloseCase{"CancelButton", CloseCase::CancelButton},
     CloseCase{"CloseButton", CloseCase::CloseButton},
     CloseCase{"CloseMessage", CloseCase::CloseMessage},
@@ -211,9 +216,11 @@ TEST_F(QXPromptWindowTest, MinimiseAndRestoreComeBackAtTheSamePlaceAndSize)
     EXPECT_EQ(187, prompt()->geometry().height());
 }
 
+QX_SUITE(QXPromptWindowClassesTest, PREFIX_FREE);
+
 // Both windows share the class tag "QCWW"; the registry enters only the first class with a
 // given tag, so each is made from its own record.
-TEST(QXWindowClassesTest, BothWindowsAreMadeThroughTheirOwnRecords)
+TEST(QXPromptWindowClassesTest, BothWindowsAreMadeThroughTheirOwnRecords)
 {
     KmApplication app;
     const KmMetaClass* promptClass = QXPromptWindow::staticMetaObject();

@@ -7,7 +7,7 @@
 #include "tests/support/TestProcesses.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/uninstall/AddressSpaceFiller.h"
-#include "tests/uninstall/RecordingWindow.h"
+#include "tests/uninstall/RecordingHostWindow.h"
 #include "uninstall/QXCommandLine.h"
 #include "uninstall/QXPaths.h"
 #include "uninstall/QXUninstallCore.h"
@@ -42,7 +42,7 @@ void PrintTo(const ModeCase& c, std::ostream* os)
     *os << c.name << ": " << ::testing::PrintToString(c.arguments);
 }
 
-class RunModeTest : public ::testing::TestWithParam<ModeCase> {
+class QXUninstallControlRunModeTest : public ::testing::TestWithParam<ModeCase> {
 protected:
     static void SetUpTestSuite()
     {
@@ -64,9 +64,9 @@ protected:
     static std::wstring s_root;
 };
 
-std::wstring RunModeTest::s_root;
+std::wstring QXUninstallControlRunModeTest::s_root;
 
-TEST_P(RunModeTest, CommandLineSelectsMode)
+TEST_P(QXUninstallControlRunModeTest, CommandLineSelectsMode)
 {
     std::wstring folder;
     const std::wstring line = expand(GetParam().arguments);
@@ -78,7 +78,7 @@ TEST_P(RunModeTest, CommandLineSelectsMode)
         EXPECT_EQ(L"", folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RunModeTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, QXUninstallControlRunModeTest, ::testing::Values(
     ModeCase{"NoOptions", L"", RunMode::Interactive, false},
     ModeCase{"Silence", L"-silence", RunMode::Silent, false},
     ModeCase{"SilenceWinsOverDelete", L"-delete -path \"%F\" -silence", RunMode::Silent, false},
@@ -108,7 +108,7 @@ namespace {
 
 // The control's observer side, called from a worker thread as the workers do, with a real
 // message-only window standing in for each of the two windows.
-class ControlObserverTest : public ::testing::Test {
+class QXUninstallControlObserverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -118,11 +118,11 @@ protected:
         m_control.ui()->attachProgressWindow(m_window.handle());
     }
 
-    RecordingWindow m_window;
+    RecordingHostWindow m_window;
     QXUninstallControl m_control;
 };
 
-TEST_F(ControlObserverTest, ProductRunningAsksPromptToRetry)
+TEST_F(QXUninstallControlObserverTest, ProductRunningAsksPromptToRetry)
 {
     std::thread checker([this] { m_control.onProductRunning(); });
     checker.join();
@@ -131,7 +131,7 @@ TEST_F(ControlObserverTest, ProductRunningAsksPromptToRetry)
     EXPECT_EQ(WM_UNINST_RETRY, m_window.messages()[0].message);
 }
 
-TEST_F(ControlObserverTest, ProgressIsPostedAsFraction)
+TEST_F(QXUninstallControlObserverTest, ProgressIsPostedAsFraction)
 {
     std::thread cleaner([this] {
         m_control.onProgress(L"C:\\QX\\a.txt", 3, 200);
@@ -147,7 +147,7 @@ TEST_F(ControlObserverTest, ProgressIsPostedAsFraction)
     EXPECT_DOUBLE_EQ(2.0, got[1].fraction);
 }
 
-TEST_F(ControlObserverTest, ManyFastStepsPostFewMessagesEndingWithTheFullBar)
+TEST_F(QXUninstallControlObserverTest, ManyFastStepsPostFewMessagesEndingWithTheFullBar)
 {
     // 10,000 files: the window hears of the bar's way to full a frame at a time, then once
     // that it is full, and of nothing after that.
@@ -169,7 +169,7 @@ TEST_F(ControlObserverTest, ManyFastStepsPostFewMessagesEndingWithTheFullBar)
     }
 }
 
-TEST_F(ControlObserverTest, FinishedRemovesRegistryAndShortcutsThenTellsWindow)
+TEST_F(QXUninstallControlObserverTest, FinishedRemovesRegistryAndShortcutsThenTellsWindow)
 {
     const std::wstring product = testfiles::freshFolder(L"controlfinish") + L"QX Voice\\";
     std::wstring error;
@@ -191,7 +191,7 @@ TEST_F(ControlObserverTest, FinishedRemovesRegistryAndShortcutsThenTellsWindow)
     testfiles::removeTree(L"C:\\qxtest\\controlfinish");
 }
 
-TEST_F(ControlObserverTest, NothingRemovedTellsWindowAndKeepsRegistryAndShortcuts)
+TEST_F(QXUninstallControlObserverTest, NothingRemovedTellsWindowAndKeepsRegistryAndShortcuts)
 {
     const std::wstring product = testfiles::freshFolder(L"controlnothing") + L"QX Voice\\";
     std::wstring error;
@@ -218,7 +218,7 @@ TEST_F(ControlObserverTest, NothingRemovedTellsWindowAndKeepsRegistryAndShortcut
 // closes the prompt and, on its own thread, relocates this executable and starts the copy
 // for the interactive removal. (The copy is this test program; it records how it was
 // started and leaves at once, see RelocatedCopyGuard.cpp.)
-class InteractiveRelocationTest : public ::testing::Test {
+class QXUninstallControlRelocationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -259,11 +259,11 @@ protected:
     std::wstring m_product;
     std::wstring m_record;
     std::wstring m_copy;
-    RecordingWindow m_window;
+    RecordingHostWindow m_window;
     QXUninstallControl m_control;
 };
 
-TEST_F(InteractiveRelocationTest, ProductNotRunningStartsTheCopyForTheInteractiveRemoval)
+TEST_F(QXUninstallControlRelocationTest, ProductNotRunningStartsTheCopyForTheInteractiveRemoval)
 {
     LogWatch watch(SetupLog::instance().path());
     m_control.checkProduct(); // what the prompt's OK button does
@@ -354,7 +354,7 @@ bool keepsPermissionsGivenAtCreation(const std::wstring& probe)
 
 // The copy is started elevated from a folder below the user's own, writable folders: its
 // own folder, and the copy in it, can be changed by the system and the administrators only.
-TEST_F(InteractiveRelocationTest, TheCopyAndItsFolderCanBeChangedOnlyByAdministrators)
+TEST_F(QXUninstallControlRelocationTest, TheCopyAndItsFolderCanBeChangedOnlyByAdministrators)
 {
     if (!keepsPermissionsGivenAtCreation(m_root + L"permissions probe"))
         GTEST_SKIP() << "this file system does not keep the permissions a folder is created with (Wine reports "
@@ -368,7 +368,7 @@ TEST_F(InteractiveRelocationTest, TheCopyAndItsFolderCanBeChangedOnlyByAdministr
     m_window.pump(1);
 }
 
-TEST_F(InteractiveRelocationTest, CheckThatCannotStartClosesThePrompt)
+TEST_F(QXUninstallControlRelocationTest, CheckThatCannotStartClosesThePrompt)
 {
     LogWatch watch(SetupLog::instance().path());
     {
@@ -404,7 +404,7 @@ private:
     HANDLE m_proceed;
 };
 
-TEST_F(InteractiveRelocationTest, DestroyingTheControlWaitsForTheRelocationItsCheckHasBegun)
+TEST_F(QXUninstallControlRelocationTest, DestroyingTheControlWaitsForTheRelocationItsCheckHasBegun)
 {
     LogWatch watch(SetupLog::instance().path());
     KmScopedKernelHandle reached(CreateEventW(nullptr, TRUE, FALSE, nullptr));

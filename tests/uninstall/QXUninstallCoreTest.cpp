@@ -234,7 +234,7 @@ TEST_F(QXUninstallCoreTest, RelocationRefusesAProtectedFolderAndEmptiesNothing)
 
 // The user may replace the product's keys by registry links to any key they can reach; the
 // elevated removal must delete the links, never the keys and values they lead to.
-class RegistryLinkTest : public QXUninstallCoreTest {
+class QXUninstallCoreRegistryLinkTest : public QXUninstallCoreTest {
 protected:
     static constexpr const wchar_t* kOther = L"Software\\qxtest-other";
     void TearDown() override
@@ -255,7 +255,7 @@ protected:
     }
 };
 
-TEST_F(RegistryLinkTest, ProductKeysThatAreLinksAreDeletedAsLinks)
+TEST_F(QXUninstallCoreRegistryLinkTest, ProductKeysThatAreLinksAreDeletedAsLinks)
 {
     install();
     testregistry::removeTree(standin::kProductKey);
@@ -278,7 +278,7 @@ TEST_F(RegistryLinkTest, ProductKeysThatAreLinksAreDeletedAsLinks)
                                L"the link is deleted, what it leads to is left alone."));
 }
 
-TEST_F(RegistryLinkTest, ProductKeyBelowALinkedParentIsNotGoneThrough)
+TEST_F(QXUninstallCoreRegistryLinkTest, ProductKeyBelowALinkedParentIsNotGoneThrough)
 {
     // "Software\kelmora" is a link to another key that holds a "qx" of its own.
     testregistry::removeTree(L"Software\\kelmora");
@@ -292,7 +292,7 @@ TEST_F(RegistryLinkTest, ProductKeyBelowALinkedParentIsNotGoneThrough)
     EXPECT_TRUE(testregistry::isLink(L"Software\\kelmora")) << "the maker's key is not the product's to delete";
 }
 
-TEST_F(RegistryLinkTest, StartupKeyThatIsALinkKeepsItsTargetsValue)
+TEST_F(QXUninstallCoreRegistryLinkTest, StartupKeyThatIsALinkKeepsItsTargetsValue)
 {
     // The start-up key itself is shared with every other program, so it is not replaced here:
     // a link one level below stands for it, reached the same way.
@@ -311,7 +311,7 @@ TEST_F(RegistryLinkTest, StartupKeyThatIsALinkKeepsItsTargetsValue)
 
 // A link the user plants among the product's shortcuts is removed as itself at most; what it
 // leads to, and the shortcut names in there, are never touched.
-class ShortcutLinkTest : public QXUninstallCoreTest {
+class QXUninstallCoreShortcutLinkTest : public QXUninstallCoreTest {
 protected:
     void SetUp() override
     {
@@ -340,7 +340,7 @@ protected:
     std::vector<std::wstring> m_links;
 };
 
-TEST_F(ShortcutLinkTest, StartMenuFolderThatIsALinkIsNeverEntered)
+TEST_F(QXUninstallCoreShortcutLinkTest, StartMenuFolderThatIsALinkIsNeverEntered)
 {
     const std::wstring menu = standin::programsFolder() + L"\\QX语音";
     testfiles::removeTree(menu);
@@ -356,7 +356,7 @@ TEST_F(ShortcutLinkTest, StartMenuFolderThatIsALinkIsNeverEntered)
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(menu.c_str())) << "the link itself is removed";
 }
 
-TEST_F(ShortcutLinkTest, DesktopShortcutThatIsAFileLinkLeavesItsTargetAlone)
+TEST_F(QXUninstallCoreShortcutLinkTest, DesktopShortcutThatIsAFileLinkLeavesItsTargetAlone)
 {
     install();
     const std::wstring shortcut = standin::desktopFolder() + L"\\QX欢乐谷.lnk";

@@ -1,6 +1,6 @@
 #include "uninstall/QXUninstallUI.h"
 
-#include "tests/uninstall/RecordingWindow.h"
+#include "tests/uninstall/RecordingHostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 TEST(QXUninstallUITest, WorkerPostsReachThePromptWindow)
 {
-    RecordingWindow window;
+    RecordingHostWindow window;
     ASSERT_NE(nullptr, window.handle());
     QXUninstallUI ui;
     window.setAdapter(&ui);
@@ -37,7 +37,7 @@ TEST(QXUninstallUITest, WorkerPostsReachThePromptWindow)
 
 TEST(QXUninstallUITest, ProgressTravelsAsHeapFractionThenFinished)
 {
-    RecordingWindow window;
+    RecordingHostWindow window;
     QXUninstallUI ui;
     window.setAdapter(&ui);
     ui.attachProgressWindow(window.handle());
@@ -86,7 +86,7 @@ TEST(QXUninstallUITest, NothingIsPostedWithoutWindow)
 // the two apart.
 TEST(QXUninstallUITest, AdmitTakesOnlyTheMessagesOfTheReceivingWindow)
 {
-    RecordingWindow window; // without the adapter: it leaves every message unreceived
+    RecordingHostWindow window; // without the adapter: it leaves every message unreceived
     QXUninstallUI ui;
     ui.attachPromptWindow(window.handle());
     ui.attachProgressWindow(window.handle());
@@ -129,7 +129,7 @@ TEST(QXUninstallUITest, AdmitTakesOnlyTheMessagesOfTheReceivingWindow)
 
 TEST(QXUninstallUITest, PromptMessagesDoNotGoToProgressWindow)
 {
-    RecordingWindow window;
+    RecordingHostWindow window;
     QXUninstallUI ui;
     window.setAdapter(&ui);
     ui.attachProgressWindow(window.handle());
@@ -143,7 +143,7 @@ TEST(QXUninstallUITest, PromptMessagesDoNotGoToProgressWindow)
 
 TEST(QXUninstallUITest, ClearedWindowGetsNothingMore)
 {
-    RecordingWindow window;
+    RecordingHostWindow window;
     QXUninstallUI ui;
     window.setAdapter(&ui);
     ui.attachProgressWindow(window.handle());
@@ -171,11 +171,11 @@ void PrintTo(const ForgedCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ForgedMessageTest : public ::testing::TestWithParam<ForgedCase> {};
+class QXUninstallUIForgedMessageTest : public ::testing::TestWithParam<ForgedCase> {};
 
-TEST_P(ForgedMessageTest, IsNotOursAndLeavesItsParameterAlone)
+TEST_P(QXUninstallUIForgedMessageTest, IsNotOursAndLeavesItsParameterAlone)
 {
-    RecordingWindow window;
+    RecordingHostWindow window;
     QXUninstallUI ui;
     window.setAdapter(&ui);
     ui.attachProgressWindow(window.handle());
@@ -205,7 +205,7 @@ TEST_P(ForgedMessageTest, IsNotOursAndLeavesItsParameterAlone)
     EXPECT_EQ(0u, ui.pendingFractionCount());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ForgedMessageTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, QXUninstallUIForgedMessageTest, ::testing::Values(
     ForgedCase{"ProgressWithZero", WM_UNINST_PROGRESS, ForgedCase::Zero},
     ForgedCase{"ProgressWithStackDouble", WM_UNINST_PROGRESS, ForgedCase::StackDouble},
     ForgedCase{"ProgressWithGarbage", WM_UNINST_PROGRESS, ForgedCase::Garbage},
@@ -219,7 +219,7 @@ TEST(QXUninstallUITest, EachPostedMessageIsReceivedOnce)
 {
     // A forged copy arriving beside a real message takes nothing away that the real one
     // would not: between them the window acts exactly once.
-    RecordingWindow window;
+    RecordingHostWindow window;
     QXUninstallUI ui;
     window.setAdapter(&ui);
     ui.attachProgressWindow(window.handle());
@@ -232,11 +232,11 @@ TEST(QXUninstallUITest, EachPostedMessageIsReceivedOnce)
 
 TEST(QXUninstallUITest, FractionWhosePostFailsIsFreedByThePoster)
 {
-    RecordingWindow window;
+    RecordingHostWindow window;
     const HWND dead = window.handle();
     QXUninstallUI ui;
     {
-        RecordingWindow other; // keeps the handle value from being reused at once
+        RecordingHostWindow other; // keeps the handle value from being reused at once
         DestroyWindow(dead);
         ui.attachProgressWindow(dead);
         ui.postProgress(L"f", 1, 200);
@@ -249,7 +249,7 @@ TEST(QXUninstallUITest, FractionWhosePostFailsIsFreedByThePoster)
 TEST(QXUninstallUITest, ManyPostsFromWorkerAreAllAccountedFor)
 {
     constexpr int kCount = 3000;
-    RecordingWindow window;
+    RecordingHostWindow window;
     QXUninstallUI ui;
     window.setAdapter(&ui);
     ui.attachProgressWindow(window.handle());
@@ -270,7 +270,7 @@ TEST(QXUninstallUITest, ManyPostsFromWorkerAreAllAccountedFor)
 
 TEST(QXUninstallUITest, UnreceivedFractionsStayCountedUntilTheAdapterGoes)
 {
-    RecordingWindow window;
+    RecordingHostWindow window;
     auto ui = std::make_unique<QXUninstallUI>();
     ui->attachProgressWindow(window.handle());
     for (int i = 1; i <= 5; ++i)

@@ -13,48 +13,6 @@
 #include <cmath>
 
 namespace qxwindowtest {
-namespace {
-
-bool s_quitSeen = false;
-
-} // namespace
-
-bool quitPosted()
-{
-    MSG message;
-    if (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
-        s_quitSeen = true;
-    return s_quitSeen;
-}
-
-void pump(unsigned ms)
-{
-    const ULONGLONG end = GetTickCount64() + ms;
-    MSG message;
-    do {
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                s_quitSeen = true;
-                continue;
-            }
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(2);
-    } while (GetTickCount64() < end);
-}
-
-bool pumpUntil(const std::function<bool()>& done, unsigned timeoutMs)
-{
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() >= end)
-            return done();
-        pump(10);
-    }
-    return true;
-}
-
 unsigned pixel(KmFrameWindow* window, int x, int y)
 {
     KmWindow* native = window ? window->window() : nullptr;
@@ -82,10 +40,7 @@ RECT itemRect(KmGraphicsItem* item)
 
 void WindowFixture::SetUp()
 {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    s_quitSeen = false;
+    takeQuitMessage();
     m_app = std::make_unique<KmApplication>();
     m_ui = std::make_unique<QXUninstallUI>();
 }
@@ -126,9 +81,7 @@ void WindowFixture::TearDown()
     if (KmDeferredDelete* deferred = KmDeferredDelete::existing())
         deferred->flush();
     m_app.reset();
-    MSG message;
-    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    takeQuitMessage();
 }
 
 } // namespace qxwindowtest

@@ -3,6 +3,7 @@
 #include "gui/app/KmApplication.h"
 #include "uninstall/QXUninstallControl.h"
 #include "uninstall/QXUninstallUI.h"
+#include "tests/support/TestMessageLoop.h"
 
 #include <windows.h>
 
@@ -18,12 +19,23 @@ class QXPromptWindow;
 
 namespace qxwindowtest {
 
-// Dispatches this thread's messages for `ms` milliseconds; a quit message is only noted.
-void pump(unsigned ms);
+// The tests' one message pump (tests/support/TestMessageLoop.h) under the names the window
+// tests have always used. A quit message is only noted, as the pump does everywhere.
+// Dispatches this thread's messages for `ms` milliseconds.
+inline void pump(unsigned ms)
+{
+    runMessageLoopFor(ms);
+}
 // Whether a quit message came since the test began (the loop would have ended).
-bool quitPosted();
+inline bool quitPosted()
+{
+    return quitMessageSeen();
+}
 // Dispatches messages until `done` holds or `timeoutMs` passes; returns whether it held.
-bool pumpUntil(const std::function<bool()>& done, unsigned timeoutMs = 3000);
+inline bool pumpUntil(const std::function<bool()>& done, unsigned timeoutMs = 3000)
+{
+    return runMessageLoopUntil(done, timeoutMs);
+}
 
 // A controller whose product check only counts: the prompt's OK and Retry call it.
 class CountingControl : public QXUninstallControl {

@@ -11,6 +11,7 @@
 #include "tests/uninstall/QXWindowDriver.h"
 #include "tests/uninstall/QXWindowFixture.h"
 
+#include "tests/support/TestSuites.h"
 #include "tests/support/TestLinks.h"
 
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
@@ -293,9 +294,10 @@ protected:
 
 // ---- What reaches the screen ------------------------------------------------------------
 
-class ScreenPushTest : public WindowCaseFixture {};
+QX_SUITE(QXWindowPushTest, DISPLAY);
+class QXWindowPushTest : public WindowCaseFixture {};
 
-TEST_P(ScreenPushTest, ScreenShowsWhatPushingTheWholeBufferShows)
+TEST_P(QXWindowPushTest, ScreenShowsWhatPushingTheWholeBufferShows)
 {
     const PushCase& c = GetParam();
     std::mt19937 random(c.seed);
@@ -330,13 +332,14 @@ TEST_P(ScreenPushTest, ScreenShowsWhatPushingTheWholeBufferShows)
     EXPECT_GT(partial, c.steps / 4) << log.text(c.seed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ScreenPushTest, ::testing::ValuesIn(kPushCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Seeds, QXWindowPushTest, ::testing::ValuesIn(kPushCases), caseName);
 
 // The first frame after a new back buffer pushes all of it: a resize of the window leaves no
 // pixel of the old size on the screen.
-class ScreenResizeTest : public WindowCaseFixture {};
+QX_SUITE(QXWindowPushResizeTest, DISPLAY);
+class QXWindowPushResizeTest : public WindowCaseFixture {};
 
-TEST_P(ScreenResizeTest, FrameAfterAResizePushesTheWholeBuffer)
+TEST_P(QXWindowPushResizeTest, FrameAfterAResizePushesTheWholeBuffer)
 {
     ClockInHand clock;
     WindowDriver driver(m_window);
@@ -360,7 +363,7 @@ TEST_P(ScreenResizeTest, FrameAfterAResizePushesTheWholeBuffer)
     driver.settle();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, ScreenResizeTest,
+INSTANTIATE_TEST_SUITE_P(Windows, QXWindowPushResizeTest,
                          ::testing::Values(PushCase{PushCase::Prompt, 0, 0},
                                            PushCase{PushCase::Progress, 0, 0}),
                          [](const ::testing::TestParamInfo<PushCase>& info) {
@@ -392,9 +395,10 @@ const char* const kOtherImages[] = {"uninstall:prompt_bk.png", "uninstall:backgr
                                     "uninstall:title.png", "uninstall:confirm_uninstall.png"};
 const char* const kShadowImages[] = {"kmgui:shadow.png", "kmgui:button_hover.png"};
 
-class StaticLayerTest : public WindowCaseFixture {};
+QX_SUITE(QXWindowPushStaticLayerTest, DISPLAY);
+class QXWindowPushStaticLayerTest : public WindowCaseFixture {};
 
-TEST_P(StaticLayerTest, FramesThroughTheLayerEqualPaintingEverything)
+TEST_P(QXWindowPushStaticLayerTest, FramesThroughTheLayerEqualPaintingEverything)
 {
     const PushCase& c = GetParam();
     std::mt19937 random(c.seed);
@@ -464,6 +468,6 @@ TEST_P(StaticLayerTest, FramesThroughTheLayerEqualPaintingEverything)
     EXPECT_GT(reused, c.steps / 2) << log.text(c.seed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, StaticLayerTest, ::testing::ValuesIn(kPushCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Seeds, QXWindowPushStaticLayerTest, ::testing::ValuesIn(kPushCases), caseName);
 
 } // namespace

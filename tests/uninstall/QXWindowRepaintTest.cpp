@@ -34,6 +34,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -101,7 +102,9 @@ void endSequence(WindowDriver& driver, KmFrameWindow* window, const std::vector<
 
 // ---- The prompt -----------------------------------------------------------------------
 
-class PromptRepaintTest : public qxwindowtest::WindowFixture, public ::testing::WithParamInterface<SeedCase> {
+QX_SUITE(QXWindowRepaintPromptTest, DISPLAY);
+
+class QXWindowRepaintPromptTest : public qxwindowtest::WindowFixture, public ::testing::WithParamInterface<SeedCase> {
 protected:
     void SetUp() override
     {
@@ -115,7 +118,7 @@ protected:
     CountingControl m_control;
 };
 
-TEST_P(PromptRepaintTest, BackBufferEqualsAFullRepaintAfterEveryStep)
+TEST_P(QXWindowRepaintPromptTest, BackBufferEqualsAFullRepaintAfterEveryStep)
 {
     const SeedCase& c = GetParam();
     std::mt19937 random(c.seed);
@@ -193,14 +196,16 @@ TEST_P(PromptRepaintTest, BackBufferEqualsAFullRepaintAfterEveryStep)
     endSequence(driver, prompt(), buttons, random, &log, c, compared);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, PromptRepaintTest, ::testing::ValuesIn(kPromptSeeds),
+INSTANTIATE_TEST_SUITE_P(Seeds, QXWindowRepaintPromptTest, ::testing::ValuesIn(kPromptSeeds),
                          [](const ::testing::TestParamInfo<SeedCase>& info) {
                              return "Seed" + std::to_string(info.param.seed);
                          });
 
 // ---- The progress window --------------------------------------------------------------
 
-class ProgressRepaintTest : public qxwindowtest::WindowFixture, public ::testing::WithParamInterface<SeedCase> {
+QX_SUITE(QXWindowRepaintProgressTest, DISPLAY);
+
+class QXWindowRepaintProgressTest : public qxwindowtest::WindowFixture, public ::testing::WithParamInterface<SeedCase> {
 protected:
     void SetUp() override
     {
@@ -212,7 +217,7 @@ protected:
     HWND hwnd() const { return progress()->nativeHandle(); }
 };
 
-TEST_P(ProgressRepaintTest, BackBufferEqualsAFullRepaintAfterEveryStep)
+TEST_P(QXWindowRepaintProgressTest, BackBufferEqualsAFullRepaintAfterEveryStep)
 {
     const SeedCase& c = GetParam();
     std::mt19937 random(c.seed);
@@ -287,7 +292,7 @@ TEST_P(ProgressRepaintTest, BackBufferEqualsAFullRepaintAfterEveryStep)
     EXPECT_EQ(0u, m_ui->pendingFractionCount());
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ProgressRepaintTest, ::testing::ValuesIn(kProgressSeeds),
+INSTANTIATE_TEST_SUITE_P(Seeds, QXWindowRepaintProgressTest, ::testing::ValuesIn(kProgressSeeds),
                          [](const ::testing::TestParamInfo<SeedCase>& info) {
                              return "Seed" + std::to_string(info.param.seed);
                          });
@@ -305,7 +310,9 @@ void PrintTo(const FadeButtonCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class HoverFadePixelsTest : public qxwindowtest::WindowFixture, public ::testing::WithParamInterface<FadeButtonCase> {
+QX_SUITE(QXWindowRepaintHoverFadeTest, DISPLAY);
+
+class QXWindowRepaintHoverFadeTest : public qxwindowtest::WindowFixture, public ::testing::WithParamInterface<FadeButtonCase> {
 protected:
     void SetUp() override
     {
@@ -336,7 +343,7 @@ struct FadeFrame {
     int time;
 };
 
-TEST_P(HoverFadePixelsTest, HoverImageIsBlendedOverTheNormalImageAtTheFadesOpacity)
+TEST_P(QXWindowRepaintHoverFadeTest, HoverImageIsBlendedOverTheNormalImageAtTheFadesOpacity)
 {
     ClockInHand clock;
     WindowDriver driver(m_window);
@@ -451,7 +458,7 @@ TEST_P(HoverFadePixelsTest, HoverImageIsBlendedOverTheNormalImageAtTheFadesOpaci
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, HoverFadePixelsTest,
+INSTANTIATE_TEST_SUITE_P(Buttons, QXWindowRepaintHoverFadeTest,
                          ::testing::Values(FadeButtonCase{"PromptOk", FadeButtonCase::Prompt, "okButton"},
                                            FadeButtonCase{"PromptCancel", FadeButtonCase::Prompt, "cancelButton"},
                                            FadeButtonCase{"PromptClose", FadeButtonCase::Prompt, "closeButton"},

@@ -92,10 +92,10 @@ void PrintTo(const LengthCase& c, std::ostream* os)
     *os << c.name << ": " << c.length << " characters, " << (c.starts ? "starts" : "starts nothing");
 }
 
-class CommandLineLengthTest : public RunExeFileTest, public ::testing::WithParamInterface<LengthCase> {};
+class RunExeFileCommandLineLengthTest : public RunExeFileTest, public ::testing::WithParamInterface<LengthCase> {};
 
 // A command line is passed whole or not at all: a cut one could name another folder.
-TEST_P(CommandLineLengthTest, IsPassedWholeOrNotAtAll)
+TEST_P(RunExeFileCommandLineLengthTest, IsPassedWholeOrNotAtAll)
 {
     const std::wstring parameters = parametersOfLength(GetParam().length);
     LogWatch watch(SetupLog::instance().path());
@@ -112,7 +112,7 @@ TEST_P(CommandLineLengthTest, IsPassedWholeOrNotAtAll)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, CommandLineLengthTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Lengths, RunExeFileCommandLineLengthTest, ::testing::Values(
     LengthCase{"Short", 12, true},
     LengthCase{"BeyondTheOldBuffer", 4096, true},
     LengthCase{"Long", 20000, true},

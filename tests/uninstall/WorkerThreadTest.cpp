@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ public:
     std::atomic<bool> m_sawStop{false};
     std::atomic<int> m_runs{0};
 };
+
+QX_SUITE(WorkerThreadTest, PREFIX_FREE);
 
 TEST(WorkerThreadTest, ForegroundRunsOnCallingThread)
 {

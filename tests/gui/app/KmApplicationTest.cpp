@@ -5,7 +5,7 @@
 #include "gui/app/KmImage.h"
 #include "gui/app/KmImageCache.h"
 #include "gui/core/KmWeakPtr.h"
-#include "KmTestMessageLoop.h"
+#include "tests/support/TestMessageLoop.h"
 #include "ProbeProcess.h"
 
 #include <gtest/gtest.h>

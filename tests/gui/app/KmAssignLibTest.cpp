@@ -34,11 +34,11 @@ struct ExpandCase
 
 void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.input; }
 
-class KmAssignLibExpand : public KmAssignLibTest, public ::testing::WithParamInterface<ExpandCase>
+class KmAssignLibExpandTest : public KmAssignLibTest, public ::testing::WithParamInterface<ExpandCase>
 {
 };
 
-TEST_P(KmAssignLibExpand, ReplacesAliasPrefixes)
+TEST_P(KmAssignLibExpandTest, ReplacesAliasPrefixes)
 {
     lib()->assign(KmString("uninstall"), KmString("dll:///res"));
     lib()->assign(KmString("skin"), KmString("uninstall:"));
@@ -48,7 +48,7 @@ TEST_P(KmAssignLibExpand, ReplacesAliasPrefixes)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, KmAssignLibExpand,
+    Keys, KmAssignLibExpandTest,
     ::testing::Values(
         ExpandCase{"uninstall:background.png", L"dll:///res/background.png"},
         ExpandCase{"kmgui:shadow.png", L"dll:///theme/gui/shadow.png"},
@@ -141,13 +141,13 @@ void PrintTo(const FolderCase& c, std::ostream* os)
     *os << std::string(c.folder, c.folder + wcslen(c.folder));
 }
 
-class KmAssignLibDefaults : public ::testing::TestWithParam<FolderCase>
+class KmAssignLibDefaultsTest : public ::testing::TestWithParam<FolderCase>
 {
 };
 
 // The program is copied into each folder and run from there, because the defaults come from
 // the running executable's own path.
-TEST_P(KmAssignLibDefaults, HomeSkipsABuildConfigurationFolder)
+TEST_P(KmAssignLibDefaultsTest, HomeSkipsABuildConfigurationFolder)
 {
     const FolderCase& c = GetParam();
     const std::wstring folder = std::wstring(L"C:\\qxtest\\assign\\") + c.folder;
@@ -169,7 +169,7 @@ TEST_P(KmAssignLibDefaults, HomeSkipsABuildConfigurationFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Folders, KmAssignLibDefaults,
+    Folders, KmAssignLibDefaultsTest,
     ::testing::Values(
         FolderCase{L"a\\debug", "file:///C:/qxtest/assign/a", "file:///C:/qxtest/assign/a/debug"},
         FolderCase{L"b\\RELEASE", "file:///C:/qxtest/assign/b",
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-TEST(KmAssignLibInstall, InstallingTheDefaultsAgainKeepsLaterAssignments)
+TEST(KmAssignLibInstallTest, InstallingTheDefaultsAgainKeepsLaterAssignments)
 {
     KmAssignLib* lib = KmAssignLib::instance();
     lib->reset();

@@ -2,7 +2,7 @@
 
 #include "gui/app/KmTimerService.h"
 #include "gui/core/KmWeakPtr.h"
-#include "KmTestMessageLoop.h"
+#include "tests/support/TestMessageLoop.h"
 
 #include <gtest/gtest.h>
 

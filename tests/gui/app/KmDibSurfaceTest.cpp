@@ -1,6 +1,6 @@
 #include "gui/app/KmDibSurface.h"
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "gui/app/KmFont.h"
 #include "gui/app/KmPainter.h"
 #include "gui/app/KmTransform.h"
@@ -243,9 +243,9 @@ void PrintTo(const CopyCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class DibCopyTest : public KmDibSurfaceTest, public ::testing::WithParamInterface<CopyCase> {};
+class KmDibSurfaceCopyTest : public KmDibSurfaceTest, public ::testing::WithParamInterface<CopyCase> {};
 
-TEST_P(DibCopyTest, CopiesThePixelsOfTheRectangleCutToTheSurface)
+TEST_P(KmDibSurfaceCopyTest, CopiesThePixelsOfTheRectangleCutToTheSurface)
 {
     const CopyCase& c = GetParam();
     KmDibSurface source;
@@ -278,7 +278,7 @@ TEST_P(DibCopyTest, CopiesThePixelsOfTheRectangleCutToTheSurface)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rectangles, DibCopyTest,
+    Rectangles, KmDibSurfaceCopyTest,
     ::testing::Values(CopyCase{"Inside", KmRect::fromEdges(2, 1, 5, 3), KmRect::fromEdges(2, 1, 5, 3)},
                       CopyCase{"OnePixel", KmRect::fromEdges(8, 6, 8, 6), KmRect::fromEdges(8, 6, 8, 6)},
                       CopyCase{"Whole", KmRect::fromEdges(0, 0, 8, 6), KmRect::fromEdges(0, 0, 8, 6)},

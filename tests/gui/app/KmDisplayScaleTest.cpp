@@ -7,7 +7,7 @@
 #include "gui/app/KmPainter.h"
 #include "gui/app/KmResourceLib.h"
 #include "gui/app/KmTransform.h"
-#include "tests/gui/app/PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -67,15 +67,15 @@ void PrintTo(const KeyCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class KmImageVariantKeyTest : public ::testing::TestWithParam<KeyCase> {};
+class KmDisplayScaleImageVariantKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(KmImageVariantKeyTest, VariantKeyHasTheSuffixBeforeTheExtension)
+TEST_P(KmDisplayScaleImageVariantKeyTest, VariantKeyHasTheSuffixBeforeTheExtension)
 {
     EXPECT_TRUE(KmImage::doubleSizeKey(KmString(GetParam().key)) == KmString(GetParam().variant));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, KmImageVariantKeyTest,
+    Keys, KmDisplayScaleImageVariantKeyTest,
     ::testing::Values(KeyCase{"Alias", L"uninstall:button_normal.png", L"uninstall:button_normal@2x.png"},
                       KeyCase{"Url", L"dll:///res/background.png", L"dll:///res/background@2x.png"},
                       KeyCase{"DotInFolder", L"C:/skins.v2/close", L"C:/skins.v2/close@2x"},
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A table of test images: "scaletest/pair.png" (4 x 4 red) with its variant (8 x 8 blue), and
 // "scaletest/single.png" (4 x 4 green) without one.
-class KmImageScaleTest : public ::testing::Test {
+class KmDisplayScaleImageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -115,16 +115,16 @@ protected:
     static KmByteArray s_pair, s_pair2x, s_single, s_frame, s_frame2x, s_edged, s_edged2x;
 };
 
-KmByteArray KmImageScaleTest::s_edged;
-KmByteArray KmImageScaleTest::s_edged2x;
+KmByteArray KmDisplayScaleImageTest::s_edged;
+KmByteArray KmDisplayScaleImageTest::s_edged2x;
 
-KmByteArray KmImageScaleTest::s_pair;
-KmByteArray KmImageScaleTest::s_pair2x;
-KmByteArray KmImageScaleTest::s_single;
-KmByteArray KmImageScaleTest::s_frame;
-KmByteArray KmImageScaleTest::s_frame2x;
+KmByteArray KmDisplayScaleImageTest::s_pair;
+KmByteArray KmDisplayScaleImageTest::s_pair2x;
+KmByteArray KmDisplayScaleImageTest::s_single;
+KmByteArray KmDisplayScaleImageTest::s_frame;
+KmByteArray KmDisplayScaleImageTest::s_frame2x;
 
-TEST_F(KmImageScaleTest, ScaleAboveOneTakesTheDoubleSizeVariant)
+TEST_F(KmDisplayScaleImageTest, ScaleAboveOneTakesTheDoubleSizeVariant)
 {
     const KmImage image("dll:///scaletest/pair.png");
     ASSERT_FALSE(image.isNull());
@@ -139,7 +139,7 @@ TEST_F(KmImageScaleTest, ScaleAboveOneTakesTheDoubleSizeVariant)
     EXPECT_EQ(KmSize(4, 4), image.size());
 }
 
-TEST_F(KmImageScaleTest, MissingVariantFallsBackToTheImageItself)
+TEST_F(KmDisplayScaleImageTest, MissingVariantFallsBackToTheImageItself)
 {
     const KmImage image("dll:///scaletest/single.png");
     ASSERT_FALSE(image.isNull());
@@ -149,7 +149,7 @@ TEST_F(KmImageScaleTest, MissingVariantFallsBackToTheImageItself)
 
 // Under a world transform of 1.5 the 4 x 4 image at (1, 1) covers device pixels 2 to 7 (1.5
 // to 7.5 rounded to whole pixels), opaque to its edges, in the variant's colour.
-TEST_F(KmImageScaleTest, ImageIsDrawnFromItsVariantOnWholeDevicePixels)
+TEST_F(KmDisplayScaleImageTest, ImageIsDrawnFromItsVariantOnWholeDevicePixels)
 {
     KmImageSurface surface(12, 12);
     {
@@ -174,7 +174,7 @@ TEST_F(KmImageScaleTest, ImageIsDrawnFromItsVariantOnWholeDevicePixels)
     EXPECT_EQ(clear.alpha(), pixelAt(surface, 4, 8).alpha());
 }
 
-TEST_F(KmImageScaleTest, ImageWithoutVariantIsDrawnFromItselfFiltered)
+TEST_F(KmDisplayScaleImageTest, ImageWithoutVariantIsDrawnFromItselfFiltered)
 {
     KmImageSurface surface(12, 12);
     {
@@ -192,7 +192,7 @@ TEST_F(KmImageScaleTest, ImageWithoutVariantIsDrawnFromItselfFiltered)
 
 // A nine-patch under a display scale whose margins fall on half device pixels (3 x 1.5) has
 // no seam between its parts: every pixel of its frame is opaque, and nothing lies outside.
-TEST_F(KmImageScaleTest, NinePatchAtAScaleHasNoSeams)
+TEST_F(KmDisplayScaleImageTest, NinePatchAtAScaleHasNoSeams)
 {
     const double scales[] = {1.25, 1.5, 1.75, 2.0};
     for (double factor : scales) {
@@ -231,7 +231,7 @@ TEST_F(KmImageScaleTest, NinePatchAtAScaleHasNoSeams)
 // A skin as tall as its item keeps its last row at a scale where the item's height on the
 // device (9 x 1.5 from 1.5 to 15: 13 pixels) is not the image's own height rounded (14): the
 // ends, drawn from the scaled image, end with its bottom row as the centre does.
-TEST_F(KmImageScaleTest, SkinAsTallAsItsItemKeepsItsLastRowAtAScale)
+TEST_F(KmDisplayScaleImageTest, SkinAsTallAsItsItemKeepsItsLastRowAtAScale)
 {
     KmImageSurface surface(40, 40);
     {
@@ -253,7 +253,7 @@ TEST_F(KmImageScaleTest, SkinAsTallAsItsItemKeepsItsLastRowAtAScale)
 
 // Text under a display scale is laid out at its size times the scale: at 2 its glyphs are
 // twice as tall as at 1.
-TEST_F(KmImageScaleTest, TextUnderAScaleIsDrawnAtItsSizeTimesTheScale)
+TEST_F(KmDisplayScaleImageTest, TextUnderAScaleIsDrawnAtItsSizeTimesTheScale)
 {
     const auto inkHeight = [](double factor) {
         KmImageSurface surface(200, 80);

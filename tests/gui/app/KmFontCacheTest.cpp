@@ -1,6 +1,6 @@
 #include "gui/app/KmFontCache.h"
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "gui/app/KmApplication.h"
 #include "gui/app/KmFont.h"
 #include "gui/app/KmImageSurface.h"

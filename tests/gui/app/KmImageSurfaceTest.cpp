@@ -1,6 +1,6 @@
 #include "gui/app/KmImageSurface.h"
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "gui/app/KmPainter.h"
 
 #include <gtest/gtest.h>

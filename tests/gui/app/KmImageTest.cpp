@@ -1,6 +1,6 @@
 #include "gui/app/KmImage.h"
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "gui/app/KmImageCache.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmPainter.h"

@@ -2,7 +2,7 @@
 // starts from a clean drawing state, and a resize that cannot make its pixels changes nothing.
 #include "gui/app/KmPaintDevice.h"
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "gui/app/KmDibSurface.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmPainter.h"

@@ -4,7 +4,7 @@
 // image looks as GDI+'s own filter draws it.
 #include "gui/app/KmPainter.h"
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "gui/app/KmImage.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmRenderSettings.h"
@@ -52,7 +52,7 @@ KmTransform moved(double dx, double dy)
     return KmTransform::fromTranslate(dx, dy);
 }
 
-class KmPainterClipCutTest : public ::testing::TestWithParam<ClipCase> {
+class KmPainterClippedDrawCutTest : public ::testing::TestWithParam<ClipCase> {
 protected:
     void SetUp() override { ensureGdiplusForTests(); }
 };
@@ -62,7 +62,7 @@ protected:
 // The clip cuts through every part: corners, repeated edges, the stretched centre. Once on
 // whole pixels and once with edges a quarter into pixels, which GDI+ counts in when their
 // centres are inside (so the cut must round outwards).
-TEST_P(KmPainterClipCutTest, ClippedDrawEqualsFullDrawInsideTheClip)
+TEST_P(KmPainterClippedDrawCutTest, ClippedDrawEqualsFullDrawInsideTheClip)
 {
     const ClipCase& c = GetParam();
     const KmImage image = KmImage::fromData(makePng(10, 8, patterned));
@@ -106,7 +106,7 @@ TEST_P(KmPainterClipCutTest, ClippedDrawEqualsFullDrawInsideTheClip)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Draws, KmPainterClipCutTest,
+    Draws, KmPainterClippedDrawCutTest,
     ::testing::Values(
         ClipCase{"fill", [](KmPainter& p, const KmImage&) { p.fillRect(KmRectF(4, 3, 30, 28), KmColor(200, 30, 60, 130)); },
                  KmTransform()},
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(KmPainterStretchCopyTest, StretchedImageLooksAsGdiplusFiltersIt)
+TEST(KmPainterClippedDrawStretchCopyTest, StretchedImageLooksAsGdiplusFiltersIt)
 {
     ensureGdiplusForTests();
     const KmImage image = KmImage::fromData(makePng(10, 8, patterned));
@@ -193,7 +193,7 @@ TEST(KmPainterStretchCopyTest, StretchedImageLooksAsGdiplusFiltersIt)
     EXPECT_NE(pixelAt(painted, 20, 15), pixelAt(once, 20, 15));
 }
 
-TEST(KmPainterStretchCopyTest, ImageKeepsItsMostRecentScaledCopies)
+TEST(KmPainterClippedDrawStretchCopyTest, ImageKeepsItsMostRecentScaledCopies)
 {
     ensureGdiplusForTests();
     const KmImage image = KmImage::fromData(makePng(10, 8, patterned));

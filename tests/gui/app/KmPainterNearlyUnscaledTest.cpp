@@ -4,7 +4,7 @@
 // filter gives; on any image it is exactly the repeated edge, and it keeps no filtered copy.
 #include "gui/app/KmPainter.h"
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "gui/app/KmImage.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmRenderSettings.h"
@@ -176,7 +176,7 @@ void PrintTo(const ArtworkCase& c, std::ostream* os)
     *os << c.name << " (+" << c.extraWidth << ", +" << c.extraHeight << ")";
 }
 
-class KmPainterArtworkStretchTest : public ::testing::TestWithParam<ArtworkCase> {
+class KmPainterNearlyUnscaledArtworkTest : public ::testing::TestWithParam<ArtworkCase> {
 protected:
     void SetUp() override { ensureGdiplusForTests(); }
 };
@@ -187,7 +187,7 @@ protected:
 // image is flat round a pixel (its 3 x 3 neighbourhood within one unit) the two agree within
 // one unit per channel; at the features themselves (the caption band's lower edge, the title
 // line) they differ by the contrast of that edge, and the test says how many pixels that is.
-TEST_P(KmPainterArtworkStretchTest, WindowBackgroundLooksAsTheFilteredStretchWhereFlat)
+TEST_P(KmPainterNearlyUnscaledArtworkTest, WindowBackgroundLooksAsTheFilteredStretchWhereFlat)
 {
     const ArtworkCase& c = GetParam();
     const KmImage image = embeddedImage(qxUninstallTable, c.name);
@@ -250,7 +250,7 @@ TEST_P(KmPainterArtworkStretchTest, WindowBackgroundLooksAsTheFilteredStretchWhe
               << " pixels at features differ by more than 1 (at most " << worstAtFeatures << ")" << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backgrounds, KmPainterArtworkStretchTest,
+INSTANTIATE_TEST_SUITE_P(Backgrounds, KmPainterNearlyUnscaledArtworkTest,
                          ::testing::Values(ArtworkCase{"res/prompt_bk.png", 1, 1},
                                            ArtworkCase{"res/background.png", 0, 1}),
                          [](const ::testing::TestParamInfo<ArtworkCase>& info) {

@@ -1,6 +1,6 @@
 #include "gui/app/KmPainter.h"
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "gui/app/KmFont.h"
 #include "gui/app/KmImage.h"
 #include "gui/app/KmImageSurface.h"

@@ -1,6 +1,6 @@
 #include "gui/app/KmRegion.h"
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "gui/app/KmRenderSettings.h"
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "gui/app/KmDibSurface.h"
 #include "gui/app/KmImageSurface.h"
 

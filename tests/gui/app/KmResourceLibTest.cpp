@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <string>
+#include "tests/support/TestSuites.h"
 
 namespace {
 
@@ -140,8 +141,12 @@ TEST_F(KmResourceLibTest, RegisterMappingRefusesTakenSchemesAndUnsuitableClasses
     EXPECT_FALSE(mem->isCaseInsensitive());
 }
 
+// The file-mapping cases share one folder, C:\qxtest\resfile, which each one lays out and
+// removes again.
+QX_SUITE(KmResourceLibMappingFileTest, LOCK(qxtest-resfile));
+
 // Files for the "file" mapping live on drive C: of the test prefix.
-class KmResourceMappingFileTest : public KmResourceLibTest
+class KmResourceLibMappingFileTest : public KmResourceLibTest
 {
 protected:
     void SetUp() override
@@ -164,7 +169,7 @@ protected:
     }
 };
 
-TEST_F(KmResourceMappingFileTest, DrivePathsAndFileUrlsReadTheFile)
+TEST_F(KmResourceLibMappingFileTest, DrivePathsAndFileUrlsReadTheFile)
 {
     EXPECT_EQ(bytesOf(readKey("C:\\qxtest\\resfile\\a.png")), "disk bytes");
     EXPECT_EQ(bytesOf(readKey("C:/qxtest/resfile/a.png")), "disk bytes");
@@ -173,13 +178,13 @@ TEST_F(KmResourceMappingFileTest, DrivePathsAndFileUrlsReadTheFile)
     EXPECT_EQ(bytesOf(readKey("skins:a.png")), "disk bytes");
 }
 
-TEST_F(KmResourceMappingFileTest, AMissingFileReadsAsNull)
+TEST_F(KmResourceLibMappingFileTest, AMissingFileReadsAsNull)
 {
     EXPECT_TRUE(readKey("C:/qxtest/resfile/missing.png").isNull());
     EXPECT_TRUE(readKey("C:/qxtest/nosuchfolder/a.png").isNull());
 }
 
-TEST_F(KmResourceMappingFileTest, ExistsLooksOnDisk)
+TEST_F(KmResourceLibMappingFileTest, ExistsLooksOnDisk)
 {
     const KmResourceMapping* file = KmResourceLib::instance()->mapping(KmString("file"));
     ASSERT_NE(file, nullptr);
@@ -187,7 +192,7 @@ TEST_F(KmResourceMappingFileTest, ExistsLooksOnDisk)
     EXPECT_FALSE(file->exists(KmUrl(KmString("C:/qxtest/resfile/missing.png"))));
 }
 
-TEST_F(KmResourceMappingFileTest, BytesFromDiskAreReadAgainEachTime)
+TEST_F(KmResourceLibMappingFileTest, BytesFromDiskAreReadAgainEachTime)
 {
     ASSERT_EQ(bytesOf(readKey("C:/qxtest/resfile/a.png")), "disk bytes");
     HANDLE file = CreateFileW(L"C:\\qxtest\\resfile\\a.png", GENERIC_WRITE, 0, nullptr,

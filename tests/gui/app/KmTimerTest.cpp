@@ -1,7 +1,7 @@
 #include "gui/app/KmTimer.h"
 
 #include "gui/app/KmTimerService.h"
-#include "KmTestMessageLoop.h"
+#include "tests/support/TestMessageLoop.h"
 
 #include <gtest/gtest.h>
 

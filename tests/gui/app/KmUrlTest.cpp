@@ -30,14 +30,14 @@ struct ParseCase
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.input; }
 
-class KmUrlParse : public ::testing::TestWithParam<ParseCase>
+class KmUrlParseTest : public ::testing::TestWithParam<ParseCase>
 {
 protected:
     // Aliases of other tests must not leak into the parses below.
     void SetUp() override { KmAssignLib::instance()->reset(); }
 };
 
-TEST_P(KmUrlParse, SplitsTheTextIntoItsPartsAndFormatsItBack)
+TEST_P(KmUrlParseTest, SplitsTheTextIntoItsPartsAndFormatsItBack)
 {
     const ParseCase& c = GetParam();
     KmUrl url;
@@ -54,7 +54,7 @@ TEST_P(KmUrlParse, SplitsTheTextIntoItsPartsAndFormatsItBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, KmUrlParse,
+    Texts, KmUrlParseTest,
     ::testing::Values(
         ParseCase{"dll:///res/background.png", true, L"dll", L"", L"", L"", L"res/background.png",
                   L"", L"", L"dll:///res/background.png"},
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         return testtext::testName(info.index, info.param.input);
     });
 
-TEST(KmUrl, ParsesAnAliasKeyAsTheLocationItStandsFor)
+TEST(KmUrlTest, ParsesAnAliasKeyAsTheLocationItStandsFor)
 {
     KmAssignLib::instance()->reset();
     KmAssignLib::instance()->assign(KmString("uninstall"), KmString("dll:///res"));
@@ -89,7 +89,7 @@ TEST(KmUrl, ParsesAnAliasKeyAsTheLocationItStandsFor)
     KmAssignLib::instance()->reset();
 }
 
-TEST(KmUrl, IsEmptyUntilAPartIsAssignedAndAgainAfterClear)
+TEST(KmUrlTest, IsEmptyUntilAPartIsAssignedAndAgainAfterClear)
 {
     KmUrl url;
     EXPECT_TRUE(url.isEmpty());
@@ -101,7 +101,7 @@ TEST(KmUrl, IsEmptyUntilAPartIsAssignedAndAgainAfterClear)
     EXPECT_TRUE(url.toString().isEmpty());
 }
 
-TEST(KmUrl, AReparseForgetsThePartsOfTheEarlierText)
+TEST(KmUrlTest, AReparseForgetsThePartsOfTheEarlierText)
 {
     KmAssignLib::instance()->reset();
     KmUrl url(KmString("s://u@h:80/p#f?q"));

@@ -13,7 +13,7 @@ std::string bytes(const KmByteArray& a)
     return std::string(a.constData(), a.size());
 }
 
-TEST(KmByteArray, ConstructionRules)
+TEST(KmByteArrayTest, ConstructionRules)
 {
     EXPECT_TRUE(KmByteArray().isNull());
     EXPECT_TRUE(KmByteArray(nullptr, 5).isNull());
@@ -31,7 +31,7 @@ TEST(KmByteArray, ConstructionRules)
     EXPECT_EQ('\0', data.constData()[4]) << "zero-terminated";
 }
 
-TEST(KmByteArray, CopiesShareAndWritesDetach)
+TEST(KmByteArrayTest, CopiesShareAndWritesDetach)
 {
     KmByteArray a("payload");
     KmByteArray b = a;
@@ -49,7 +49,7 @@ TEST(KmByteArray, CopiesShareAndWritesDetach)
     EXPECT_EQ(bytes(a), bytes(c));
 }
 
-TEST(KmByteArray, ResizeReserveAndAppend)
+TEST(KmByteArrayTest, ResizeReserveAndAppend)
 {
     KmByteArray a;
     ASSERT_TRUE(a.reserve(100));
@@ -80,7 +80,7 @@ TEST(KmByteArray, ResizeReserveAndAppend)
         ASSERT_EQ(static_cast<char>(i), big.at(i));
 }
 
-TEST(KmByteArray, AppendToNullSharesAndNullAppendChangesNothing)
+TEST(KmByteArrayTest, AppendToNullSharesAndNullAppendChangesNothing)
 {
     const KmByteArray source("xy");
     KmByteArray target;
@@ -91,7 +91,7 @@ TEST(KmByteArray, AppendToNullSharesAndNullAppendChangesNothing)
     EXPECT_TRUE(target.isSharedWith(keep));
 }
 
-TEST(KmByteArray, ComparisonIsBytewiseUnsigned)
+TEST(KmByteArrayTest, ComparisonIsBytewiseUnsigned)
 {
     EXPECT_TRUE(KmByteArray("ab") < KmByteArray("abc"));
     EXPECT_TRUE(KmByteArray("abc") < KmByteArray("b"));
@@ -102,7 +102,7 @@ TEST(KmByteArray, ComparisonIsBytewiseUnsigned)
     EXPECT_TRUE(KmByteArray("abc") != KmByteArray("abd"));
 }
 
-TEST(KmByteArray, OutOfRangeIndexReadsZero)
+TEST(KmByteArrayTest, OutOfRangeIndexReadsZero)
 {
     const KmByteArray a("ab");
     EXPECT_EQ('b', a.at(1));

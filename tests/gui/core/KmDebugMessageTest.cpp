@@ -62,7 +62,7 @@ TEST_F(KmDebugMessageTest, NullTextsAndPointers)
     EXPECT_EQ(L"  0x1234ABCD ", captured()[0].second);
 }
 
-TEST(KmDebugMessageOutput, DebuggerReceivesTextWithLineFeed)
+TEST(KmDebugMessageOutputTest, DebuggerReceivesTextWithLineFeed)
 {
     const coretest::ProbeResult result = coretest::runProbe(L"debug", true);
     ASSERT_TRUE(result.started);
@@ -73,7 +73,7 @@ TEST(KmDebugMessageOutput, DebuggerReceivesTextWithLineFeed)
     EXPECT_TRUE(found) << "debug strings seen: " << result.debugStrings.size();
 }
 
-TEST(KmDebugMessageOutput, ConsoleOutputCarriesDebugPrefix)
+TEST(KmDebugMessageOutputTest, ConsoleOutputCarriesDebugPrefix)
 {
     const coretest::ProbeResult result = coretest::runProbe(L"debug");
     ASSERT_TRUE(result.started);

@@ -3,7 +3,7 @@
 #include "gui/core/KmNativeFileEngine.h"
 #include "gui/core/KmResourceFileEngine.h"
 
-#include "tests/gui/core/DebugCapture.h"
+#include "tests/support/DebugCapture.h"
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(KmMap, StringKeysIterateInCodeUnitOrder)
+TEST(KmMapTest, StringKeysIterateInCodeUnitOrder)
 {
     KmStringMap<int> map;
     const wchar_t* names[] = {L"opacity", L"b", L"abc", L"ab", L"\x4E2D", L"Z", L""};
@@ -26,7 +26,7 @@ TEST(KmMap, StringKeysIterateInCodeUnitOrder)
     EXPECT_GT(map.verify(), 0);
 }
 
-TEST(KmMap, InsertReplacesFindAndRemove)
+TEST(KmMapTest, InsertReplacesFindAndRemove)
 {
     KmStringMap<KmString> map;
     map.insert(KmString(L"uninstall"), KmString(L":/res/"));
@@ -49,7 +49,7 @@ TEST(KmMap, InsertReplacesFindAndRemove)
 
 // Against std::map as the reference, through many inserts and removals, with the red-black
 // rules checked as it goes.
-TEST(KmMap, MatchesReferenceThroughRandomInsertsAndRemovals)
+TEST(KmMapTest, MatchesReferenceThroughRandomInsertsAndRemovals)
 {
     KmMap<int, int> map;
     std::map<int, int> reference;
@@ -79,7 +79,7 @@ TEST(KmMap, MatchesReferenceThroughRandomInsertsAndRemovals)
     EXPECT_EQ(reference.end(), it);
 }
 
-TEST(KmMap, EraseDuringIterationAndLowerBound)
+TEST(KmMapTest, EraseDuringIterationAndLowerBound)
 {
     KmMap<int, int> map;
     for (int i = 0; i < 100; ++i)
@@ -97,7 +97,7 @@ TEST(KmMap, EraseDuringIterationAndLowerBound)
     EXPECT_EQ(map.end(), map.lowerBound(1000));
 }
 
-TEST(KmMap, CopiesAreDeepAndMovesTransfer)
+TEST(KmMapTest, CopiesAreDeepAndMovesTransfer)
 {
     KmMap<const void*, int> map;
     int a = 0;
@@ -117,7 +117,7 @@ TEST(KmMap, CopiesAreDeepAndMovesTransfer)
     EXPECT_EQ(moved.end(), moved.begin());
 }
 
-TEST(KmMap, ValuePointersStayValidAcrossOtherInserts)
+TEST(KmMapTest, ValuePointersStayValidAcrossOtherInserts)
 {
     KmMap<int, int> map;
     int* first = map.insert(0, 42);

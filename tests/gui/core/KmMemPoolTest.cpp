@@ -54,7 +54,7 @@ struct EarlyAllocation {
 };
 EarlyAllocation g_early;
 
-TEST(MemPoolStaticInitialisation, PoolServesAllocationsBeforeMain)
+TEST(KmMemPoolStaticInitialisationTest, PoolServesAllocationsBeforeMain)
 {
     EXPECT_TRUE(g_early.pooled);
     EXPECT_EQ(24u, mp_size(g_early.block));
@@ -63,7 +63,7 @@ TEST(MemPoolStaticInitialisation, PoolServesAllocationsBeforeMain)
 }
 
 // Collects the pool's reports instead of showing message boxes.
-class MemPoolTest : public ::testing::Test {
+class KmMemPoolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -101,9 +101,9 @@ void PrintTo(const SizeCase& c, std::ostream* os)
     *os << "request " << c.request << " to class " << c.classIndex << " (payload " << c.payload << ")";
 }
 
-class MemPoolSizeClassTest : public MemPoolTest, public ::testing::WithParamInterface<SizeCase> {};
+class KmMemPoolSizeClassTest : public KmMemPoolTest, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(MemPoolSizeClassTest, RequestIsServedBySmallestClassThatHoldsIt)
+TEST_P(KmMemPoolSizeClassTest, RequestIsServedBySmallestClassThatHoldsIt)
 {
     const SizeCase& c = GetParam();
     EXPECT_EQ(c.classIndex, mp_sizeClass(c.request));
@@ -124,7 +124,7 @@ TEST_P(MemPoolSizeClassTest, RequestIsServedBySmallestClassThatHoldsIt)
     EXPECT_TRUE(reports().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MemPoolSizeClassTest,
+INSTANTIATE_TEST_SUITE_P(Table, KmMemPoolSizeClassTest,
     ::testing::Values(SizeCase{0, 0, 8}, SizeCase{1, 0, 8}, SizeCase{8, 0, 8}, SizeCase{9, 1, 16},
                       SizeCase{24, 2, 24}, SizeCase{25, 3, 32}, SizeCase{32, 3, 32}, SizeCase{33, 4, 48},
                       SizeCase{48, 4, 48}, SizeCase{49, 5, 64}, SizeCase{80, 6, 80}, SizeCase{96, 7, 96},
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MemPoolSizeClassTest,
 
 // ---- Chunks --------------------------------------------------------------------------------
 
-TEST_F(MemPoolTest, FirstChunkOfSmallestClassHolds10922Blocks)
+TEST_F(KmMemPoolTest, FirstChunkOfSmallestClassHolds10922Blocks)
 {
     // Take class 0 blocks until one comes from a chunk that did not exist before, then count
     // how many that chunk hands out: a fresh chunk's blocks come in address order.
@@ -200,7 +200,7 @@ TEST_F(MemPoolTest, FirstChunkOfSmallestClassHolds10922Blocks)
     EXPECT_TRUE(reports().empty());
 }
 
-TEST_F(MemPoolTest, ChunksOfClassGrowFrom128KiBTo1MiBThenStay)
+TEST_F(KmMemPoolTest, ChunksOfClassGrowFrom128KiBTo1MiBThenStay)
 {
     // Class 12 (stride 260) needs few blocks to run through five chunks.
     const int classIndex = 12;
@@ -245,7 +245,7 @@ TEST_F(MemPoolTest, ChunksOfClassGrowFrom128KiBTo1MiBThenStay)
 
 // ---- Corruption reports --------------------------------------------------------------------
 
-TEST_F(MemPoolTest, DoubleFreeIsReportedOnceAndLeavesFreeListIntact)
+TEST_F(KmMemPoolTest, DoubleFreeIsReportedOnceAndLeavesFreeListIntact)
 {
     void* a = mp_alloc(40);
     void* b = mp_alloc(40);
@@ -270,7 +270,7 @@ TEST_F(MemPoolTest, DoubleFreeIsReportedOnceAndLeavesFreeListIntact)
     EXPECT_EQ(1u, reports().size());
 }
 
-TEST_F(MemPoolTest, TwoByteOverrunIsReportedWhenBlockIsFreed)
+TEST_F(KmMemPoolTest, TwoByteOverrunIsReportedWhenBlockIsFreed)
 {
     auto* block = static_cast<unsigned char*>(mp_alloc(20));
     ASSERT_EQ(24u, mp_size(block));
@@ -287,7 +287,7 @@ TEST_F(MemPoolTest, TwoByteOverrunIsReportedWhenBlockIsFreed)
     EXPECT_EQ(1u, reports().size());
 }
 
-TEST_F(MemPoolTest, CorruptFreeBlockIsReportedWhenHandedOutAndStillUsed)
+TEST_F(KmMemPoolTest, CorruptFreeBlockIsReportedWhenHandedOutAndStillUsed)
 {
     auto* block = static_cast<unsigned char*>(mp_alloc(60));
     mp_free(block);
@@ -302,7 +302,7 @@ TEST_F(MemPoolTest, CorruptFreeBlockIsReportedWhenHandedOutAndStillUsed)
     EXPECT_EQ(1u, reports().size()) << "the guard was rewritten when the block was handed out";
 }
 
-TEST_F(MemPoolTest, OverwrittenFreeListLinkIsNotFollowed)
+TEST_F(KmMemPoolTest, OverwrittenFreeListLinkIsNotFollowed)
 {
     auto* a = static_cast<void**>(mp_alloc(100));
     mp_free(a);
@@ -319,7 +319,7 @@ TEST_F(MemPoolTest, OverwrittenFreeListLinkIsNotFollowed)
     mp_free(again);
 }
 
-TEST_F(MemPoolTest, FreeOfPointerInsideBlockIsReportedAndIgnored)
+TEST_F(KmMemPoolTest, FreeOfPointerInsideBlockIsReportedAndIgnored)
 {
     auto* block = static_cast<char*>(mp_alloc(64));
     const int classIndex = mp_sizeClass(64);
@@ -336,7 +336,7 @@ TEST_F(MemPoolTest, FreeOfPointerInsideBlockIsReportedAndIgnored)
 
 // ---- Foreign pointers ----------------------------------------------------------------------
 
-TEST_F(MemPoolTest, ForeignHeapPointersAreSizedAndFreed)
+TEST_F(KmMemPoolTest, ForeignHeapPointersAreSizedAndFreed)
 {
     for (std::size_t size : {std::size_t(1), std::size_t(16), std::size_t(100), std::size_t(5000)}) {
         void* block = std::malloc(size);
@@ -350,7 +350,7 @@ TEST_F(MemPoolTest, ForeignHeapPointersAreSizedAndFreed)
     EXPECT_TRUE(reports().empty());
 }
 
-TEST_F(MemPoolTest, MembershipTestNeverTouchesForeignMemory)
+TEST_F(KmMemPoolTest, MembershipTestNeverTouchesForeignMemory)
 {
     // An inaccessible page and a guard page: reading either would fault or, worse, silently
     // consume the guard page's one-time exception.
@@ -381,7 +381,7 @@ TEST_F(MemPoolTest, MembershipTestNeverTouchesForeignMemory)
 
 // ---- Reallocation --------------------------------------------------------------------------
 
-TEST_F(MemPoolTest, ReallocWithinClassKeepsBlock)
+TEST_F(KmMemPoolTest, ReallocWithinClassKeepsBlock)
 {
     auto* block = static_cast<char*>(mp_alloc(20));
     std::memcpy(block, "0123456789abcdefghij", 20);
@@ -394,7 +394,7 @@ TEST_F(MemPoolTest, ReallocWithinClassKeepsBlock)
     EXPECT_TRUE(reports().empty());
 }
 
-TEST_F(MemPoolTest, ReallocBeyondClassMovesDataToLargerBlock)
+TEST_F(KmMemPoolTest, ReallocBeyondClassMovesDataToLargerBlock)
 {
     auto* block = static_cast<char*>(mp_alloc(20));
     std::memcpy(block, "0123456789abcdefghijklm", 24);
@@ -420,7 +420,7 @@ TEST_F(MemPoolTest, ReallocBeyondClassMovesDataToLargerBlock)
     EXPECT_TRUE(reports().empty());
 }
 
-TEST_F(MemPoolTest, ReallocOfNullAllocates)
+TEST_F(KmMemPoolTest, ReallocOfNullAllocates)
 {
     void* block = mp_realloc(nullptr, 50);
     ASSERT_NE(nullptr, block);
@@ -429,7 +429,7 @@ TEST_F(MemPoolTest, ReallocOfNullAllocates)
     mp_free(block);
 }
 
-TEST_F(MemPoolTest, ReallocOfFreedBlockIsReportedAndRefused)
+TEST_F(KmMemPoolTest, ReallocOfFreedBlockIsReportedAndRefused)
 {
     void* block = mp_alloc(20);
     mp_free(block);
@@ -450,7 +450,7 @@ TEST_F(MemPoolTest, ReallocOfFreedBlockIsReportedAndRefused)
 
 // ---- Threads -------------------------------------------------------------------------------
 
-TEST_F(MemPoolTest, ManyThreadsAllocateAndFreeWithoutLostOrDoubledBlocks)
+TEST_F(KmMemPoolTest, ManyThreadsAllocateAndFreeWithoutLostOrDoubledBlocks)
 {
     constexpr int kThreads = 8;
     constexpr int kRounds = 20000;
@@ -527,22 +527,22 @@ void PrintTo(const CommandLineCase& c, std::ostream* os)
     *os << ::testing::PrintToString(c.arguments) << " gives " << c.expected;
 }
 
-class MemPoolCommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+class KmMemPoolCommandLineTableTest : public ::testing::TestWithParam<CommandLineCase> {};
 
-TEST_P(MemPoolCommandLineTest, SwitchAnywhereInAnyCaseTurnsPoolOff)
+TEST_P(KmMemPoolCommandLineTableTest, SwitchAnywhereInAnyCaseTurnsPoolOff)
 {
     const coretest::ProbeResult result = coretest::runProbe(GetParam().arguments);
     ASSERT_TRUE(result.started) << "km_core_probe.exe must lie beside the test program";
     EXPECT_EQ(GetParam().expected, result.exitCode) << result.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MemPoolCommandLineTest,
+INSTANTIATE_TEST_SUITE_P(Cases, KmMemPoolCommandLineTableTest,
     ::testing::Values(CommandLineCase{L"pool", 10}, CommandLineCase{L"pool /disablemempool", 11},
                       CommandLineCase{L"pool /DISABLEMEMPOOL", 11}, CommandLineCase{L"/DisableMemPool pool", 11},
                       CommandLineCase{L"pool x/disablemempoolx", 11}, CommandLineCase{L"pool -disablemempool", 10},
                       CommandLineCase{L"pool /disable mempool", 10}));
 
-TEST(MemPoolCommandLine, SwitchBeyondFirst259CharactersIsIgnored)
+TEST(KmMemPoolCommandLineTest, SwitchBeyondFirst259CharactersIsIgnored)
 {
     const std::wstring filler(300, L'a');
     const coretest::ProbeResult result = coretest::runProbe(L"pool " + filler + L" /disablemempool");

@@ -2,7 +2,7 @@
 #include "gui/core/KmTrackedPtr.h"
 #include "gui/core/KmTrackedPtrTable.h"
 
-#include "tests/gui/core/DebugCapture.h"
+#include "tests/support/DebugCapture.h"
 
 #include <gtest/gtest.h>
 

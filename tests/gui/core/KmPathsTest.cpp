@@ -25,20 +25,20 @@ void PrintTo(const FolderCase& c, std::ostream* os)
     *os << ::testing::PrintToString(c.path) << " in " << ::testing::PrintToString(c.folder);
 }
 
-class KmPathFolderTest : public ::testing::TestWithParam<FolderCase> {};
+class KmPathsFolderTest : public ::testing::TestWithParam<FolderCase> {};
 
-TEST_P(KmPathFolderTest, CutBeforeLastSeparator)
+TEST_P(KmPathsFolderTest, CutBeforeLastSeparator)
 {
     EXPECT_EQ(GetParam().folder, text(kmPathFolder(KmString(GetParam().path))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KmPathFolderTest,
+INSTANTIATE_TEST_SUITE_P(Cases, KmPathsFolderTest,
     ::testing::Values(FolderCase{L"C:\\A\\B\\prog.exe", L"C:\\A\\B"}, FolderCase{L"C:/A/B/prog.exe", L"C:/A/B"},
                       FolderCase{L"C:\\A/B\\prog.exe", L"C:\\A/B"}, FolderCase{L"C:\\A\\B/prog.exe", L"C:\\A\\B"},
                       FolderCase{L"prog.exe", L"prog.exe"}, FolderCase{L"C:\\prog.exe", L"C:"},
                       FolderCase{L"C:\\A\\", L"C:\\A"}));
 
-TEST(KmPaths, ModuleFilePathIsTheRunningExecutable)
+TEST(KmPathsTest, ModuleFilePathIsTheRunningExecutable)
 {
     wchar_t expected[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, expected, MAX_PATH);
@@ -47,7 +47,7 @@ TEST(KmPaths, ModuleFilePathIsTheRunningExecutable)
     EXPECT_EQ(full.substr(0, full.find_last_of(L"\\/")), text(kmApplicationFolder()));
 }
 
-TEST(KmPaths, ConcurrentFirstCallsAgree)
+TEST(KmPathsTest, ConcurrentFirstCallsAgree)
 {
     std::vector<std::wstring> seen(8);
     std::vector<std::thread> threads;

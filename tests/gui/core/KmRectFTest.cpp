@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(KmRectF, EmptyNullAndFuzzyEquality)
+TEST(KmRectFTest, EmptyNullAndFuzzyEquality)
 {
     EXPECT_TRUE(KmRectF().isNull());
     EXPECT_TRUE(KmRectF().isEmpty());
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KmRectFPairTest,
         // Negative sizes are normalised.
         RectFPair{KmRectF(10, 10, -10, -10), KmRectF(5, 5, 10, 10), KmRectF(0, 0, 15, 15), KmRectF(5, 5, 5, 5)}));
 
-TEST(KmRectF, ContainsIncludesEdges)
+TEST(KmRectFTest, ContainsIncludesEdges)
 {
     const KmRectF r(0, 0, 10, 10);
     EXPECT_TRUE(r.contains(KmPointF(10, 10)));
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KmRectFRoundTest,
                       RoundCase{KmRectF(-0.5, -1.5, 2.4, 2.6), KmRect(0, -1, 2, 3)},
                       RoundCase{KmRectF(0.49, 0.51, 10, 10), KmRect(0, 1, 10, 10)}));
 
-TEST(KmRectF, TranslateAndIntegerConversion)
+TEST(KmRectFTest, TranslateAndIntegerConversion)
 {
     KmRectF r(1, 2, 3, 4);
     r.translate(KmPointF(1, -2));

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(KmRect, EdgesAreInclusive)
+TEST(KmRectTest, EdgesAreInclusive)
 {
     const KmRect r(10, 20, 5, 3);
     EXPECT_EQ(14, r.right());
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KmRectPairTest,
         RectPair{KmRect::fromEdges(9, 9, 0, 0), KmRect(5, 5, 10, 10), KmRect::fromEdges(0, 0, 14, 14),
                  KmRect::fromEdges(5, 5, 9, 9)}));
 
-TEST(KmRect, ContainsRectangleAndTranslate)
+TEST(KmRectTest, ContainsRectangleAndTranslate)
 {
     const KmRect outer(0, 0, 10, 10);
     EXPECT_TRUE(outer.contains(KmRect(0, 0, 10, 10)));

@@ -119,15 +119,15 @@ protected:
     }
 };
 
-using OversizedByteArrayTest = OversizedRequestTest<KmByteArray>;
-using OversizedStringTest = OversizedRequestTest<KmString>;
+using KmSharedArrayOversizedByteArrayTest = OversizedRequestTest<KmByteArray>;
+using KmSharedArrayOversizedStringTest = OversizedRequestTest<KmString>;
 
-TEST_P(OversizedByteArrayTest, LeavesTheValueUnchanged)
+TEST_P(KmSharedArrayOversizedByteArrayTest, LeavesTheValueUnchanged)
 {
     check();
 }
 
-TEST_P(OversizedStringTest, LeavesTheValueUnchanged)
+TEST_P(KmSharedArrayOversizedStringTest, LeavesTheValueUnchanged)
 {
     check();
 }
@@ -137,8 +137,8 @@ std::string caseName(const ::testing::TestParamInfo<OversizedCase>& info)
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OversizedByteArrayTest, ::testing::ValuesIn(kOversized), caseName);
-INSTANTIATE_TEST_SUITE_P(Table, OversizedStringTest, ::testing::ValuesIn(kOversized), caseName);
+INSTANTIATE_TEST_SUITE_P(Table, KmSharedArrayOversizedByteArrayTest, ::testing::ValuesIn(kOversized), caseName);
+INSTANTIATE_TEST_SUITE_P(Table, KmSharedArrayOversizedStringTest, ::testing::ValuesIn(kOversized), caseName);
 
 // ---- Appending a value to itself -------------------------------------------------------------
 
@@ -163,17 +163,17 @@ void appendToItselfAcrossAMove()
     EXPECT_EQ(U::contents(part), "0123456789ab23456789");
 }
 
-TEST(KmSharedArray, ByteArrayAppendedToItselfWhileItsBlockMoves)
+TEST(KmSharedArrayTest, ByteArrayAppendedToItselfWhileItsBlockMoves)
 {
     appendToItselfAcrossAMove<KmByteArray>();
 }
 
-TEST(KmSharedArray, StringAppendedToItselfWhileItsBlockMoves)
+TEST(KmSharedArrayTest, StringAppendedToItselfWhileItsBlockMoves)
 {
     appendToItselfAcrossAMove<KmString>();
 }
 
-TEST(KmSharedArray, ValueAppendedToItselfWhileSharedLeavesTheCopyAlone)
+TEST(KmSharedArrayTest, ValueAppendedToItselfWhileSharedLeavesTheCopyAlone)
 {
     KmByteArray value("abc");
     const KmByteArray copy = value;
@@ -185,7 +185,7 @@ TEST(KmSharedArray, ValueAppendedToItselfWhileSharedLeavesTheCopyAlone)
 
 // ---- The static blocks ------------------------------------------------------------------------
 
-TEST(KmSharedArray, NullAndEmptyValuesGiveNoWritableUnits)
+TEST(KmSharedArrayTest, NullAndEmptyValuesGiveNoWritableUnits)
 {
     KmByteArray null;
     KmByteArray empty("");
@@ -203,7 +203,7 @@ TEST(KmSharedArray, NullAndEmptyValuesGiveNoWritableUnits)
     EXPECT_EQ(nullText.constData()[0], 0);
 }
 
-TEST(KmSharedArray, ReservedEmptyValueOwnsItsBlock)
+TEST(KmSharedArrayTest, ReservedEmptyValueOwnsItsBlock)
 {
     KmByteArray reserved;
     ASSERT_TRUE(reserved.reserve(64));
@@ -213,7 +213,7 @@ TEST(KmSharedArray, ReservedEmptyValueOwnsItsBlock)
     EXPECT_NE(reserved.constData(), KmByteArray().constData());
 }
 
-TEST(KmSharedArray, FailedResizeOfANullValueLeavesItNull)
+TEST(KmSharedArrayTest, FailedResizeOfANullValueLeavesItNull)
 {
     // The pattern readAll once fell into: a resize that fails leaves the null array, whose
     // units must not be written through.
@@ -223,7 +223,7 @@ TEST(KmSharedArray, FailedResizeOfANullValueLeavesItNull)
     EXPECT_EQ(bytes.data(), nullptr);
 }
 
-TEST(KmSharedArray, ReserveGivesExactlyTheRoomAskedFor)
+TEST(KmSharedArrayTest, ReserveGivesExactlyTheRoomAskedFor)
 {
     // A large buffer gets no growth slack from reserve; resize alone would add half again.
     KmByteArray exact;

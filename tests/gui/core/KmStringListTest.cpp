@@ -33,7 +33,7 @@ struct EarlyLookup {
 };
 __attribute__((init_priority(101))) const EarlyLookup g_earlyLookup;
 
-TEST(KmStringList, ElementOutsideTheListIsNullEvenBeforeStaticInitialisation)
+TEST(KmStringListTest, ElementOutsideTheListIsNullEvenBeforeStaticInitialisation)
 {
     EXPECT_TRUE(g_earlyLookup.isNull);
     EXPECT_EQ(g_earlyLookup.length, 0);
@@ -41,7 +41,7 @@ TEST(KmStringList, ElementOutsideTheListIsNullEvenBeforeStaticInitialisation)
     EXPECT_TRUE(KmStringList().at(0).isNull());
 }
 
-TEST(KmStringList, AppendCountAndLookup)
+TEST(KmStringListTest, AppendCountAndLookup)
 {
     KmStringList list;
     EXPECT_TRUE(list.isEmpty());
@@ -59,7 +59,7 @@ TEST(KmStringList, AppendCountAndLookup)
     EXPECT_EQ(KmString(L"-delete|-path|C:\\QX"), list.join(KmString(L"|")));
 }
 
-TEST(KmStringList, CopiesShareAndWritesDetachWithoutCopyingStrings)
+TEST(KmStringListTest, CopiesShareAndWritesDetachWithoutCopyingStrings)
 {
     KmStringList a;
     a << KmString(L"one") << KmString(L"two");
@@ -72,7 +72,7 @@ TEST(KmStringList, CopiesShareAndWritesDetachWithoutCopyingStrings)
     EXPECT_TRUE(a.at(0).isSharedWith(b.at(0))) << "the strings inside are shared, not copied";
 }
 
-TEST(KmStringList, AppendingOwnElementWhileGrowingIsSafe)
+TEST(KmStringListTest, AppendingOwnElementWhileGrowingIsSafe)
 {
     KmStringList list;
     list.append(KmString(L"seed"));
@@ -121,13 +121,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, KmStringListSplitTest,
         SplitCase{L"x \"", {L"x"}},
         SplitCase{L"\"uninstall.exe\" -delete -path \"C:\\QX\"", {L"uninstall.exe", L"-delete", L"-path", L"C:\\QX"}}));
 
-TEST(KmStringList, SplitWithOtherSeparatorsAndQuote)
+TEST(KmStringListTest, SplitWithOtherSeparatorsAndQuote)
 {
     const KmStringList list = KmStringList::split(KmString(L"a|'b|c'|d"), KmString(L"|"), L'\'');
     EXPECT_EQ((std::vector<std::wstring>{L"a", L"b|c", L"d"}), tokens(list));
 }
 
-TEST(KmStringList, EqualityComparesElements)
+TEST(KmStringListTest, EqualityComparesElements)
 {
     KmStringList a;
     a << KmString(L"x") << KmString(L"y");

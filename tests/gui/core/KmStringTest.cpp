@@ -18,7 +18,7 @@ std::wstring text(const KmString& s)
 
 // ---- Null, empty and sharing ---------------------------------------------------------------
 
-TEST(KmString, DefaultIsNullAndEmptyResizeToZeroIsEmptyNotNull)
+TEST(KmStringTest, DefaultIsNullAndEmptyResizeToZeroIsEmptyNotNull)
 {
     KmString s;
     EXPECT_TRUE(s.isNull());
@@ -38,7 +38,7 @@ TEST(KmString, DefaultIsNullAndEmptyResizeToZeroIsEmptyNotNull)
     EXPECT_TRUE(t.isNull());
 }
 
-TEST(KmString, ConstructionFromPointersAndLengths)
+TEST(KmStringTest, ConstructionFromPointersAndLengths)
 {
     EXPECT_TRUE(KmString(static_cast<const wchar_t*>(nullptr)).isNull());
     EXPECT_TRUE(KmString(static_cast<const char*>(nullptr)).isNull());
@@ -52,7 +52,7 @@ TEST(KmString, ConstructionFromPointersAndLengths)
     EXPECT_EQ(3, KmString(embedded, 3).length());
 }
 
-TEST(KmString, CopiesShareBlockAndWritesDetach)
+TEST(KmStringTest, CopiesShareBlockAndWritesDetach)
 {
     KmString a(L"shared text");
     KmString b = a;
@@ -75,7 +75,7 @@ TEST(KmString, CopiesShareBlockAndWritesDetach)
     EXPECT_EQ(L"shared text", text(a));
 }
 
-TEST(KmString, SelfAssignmentAndSelfAppendAreSafe)
+TEST(KmStringTest, SelfAssignmentAndSelfAppendAreSafe)
 {
     KmString a(L"abc");
     const KmString& alias = a;
@@ -87,7 +87,7 @@ TEST(KmString, SelfAssignmentAndSelfAppendAreSafe)
     EXPECT_EQ(L"abcabc", text(a));
 }
 
-TEST(KmString, MovedFromValueIsNull)
+TEST(KmStringTest, MovedFromValueIsNull)
 {
     KmString a(L"abc");
     KmString b(static_cast<KmString&&>(a));
@@ -95,7 +95,7 @@ TEST(KmString, MovedFromValueIsNull)
     EXPECT_EQ(L"abc", text(b));
 }
 
-TEST(KmString, BlocksComeFromPoolAndAreZeroTerminated)
+TEST(KmStringTest, BlocksComeFromPoolAndAreZeroTerminated)
 {
     KmString s(L"0123456789");
     // The characters follow the 16-byte header of the block.
@@ -105,7 +105,7 @@ TEST(KmString, BlocksComeFromPoolAndAreZeroTerminated)
     EXPECT_EQ(L'\0', s.constData()[10]);
 }
 
-TEST(KmString, GrowingExclusiveStringKeepsTextAndTerminator)
+TEST(KmStringTest, GrowingExclusiveStringKeepsTextAndTerminator)
 {
     KmString s;
     std::wstring expected;
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Abcdef, KmStringMidTest,
                       MidCase{4, 10, L"ef"}, MidCase{-2, -1, L"abcdef"}, MidCase{-5, 3, L""},
                       MidCase{3, 0, L""}, MidCase{5, 1, L"f"}));
 
-TEST(KmString, WholeRangesComeBackShared)
+TEST(KmStringTest, WholeRangesComeBackShared)
 {
     const KmString s(L"abc");
     EXPECT_TRUE(s.left(10).isSharedWith(s));
@@ -170,7 +170,7 @@ TEST(KmString, WholeRangesComeBackShared)
 
 // ---- Search --------------------------------------------------------------------------------
 
-TEST(KmString, IndexOfFindsFirstAtOrAfterFrom)
+TEST(KmStringTest, IndexOfFindsFirstAtOrAfterFrom)
 {
     const KmString s(L"a\\b\\c");
     EXPECT_EQ(1, s.indexOf(L'\\'));
@@ -183,7 +183,7 @@ TEST(KmString, IndexOfFindsFirstAtOrAfterFrom)
     EXPECT_EQ(-1, s.indexOf(KmString(L"x"), 99));
 }
 
-TEST(KmString, IndexOfStopsAtEmbeddedZero)
+TEST(KmStringTest, IndexOfStopsAtEmbeddedZero)
 {
     const wchar_t units[] = {L'a', L'b', 0, L'c', L'd'};
     const KmString s(units, 5);
@@ -193,7 +193,7 @@ TEST(KmString, IndexOfStopsAtEmbeddedZero)
     EXPECT_EQ(3, s.indexOf(L'c', 3));
 }
 
-TEST(KmString, LastIndexOfCountsNegativeFromFromEnd)
+TEST(KmStringTest, LastIndexOfCountsNegativeFromFromEnd)
 {
     const KmString s(L"C:\\A\\B\\prog.exe");
     EXPECT_EQ(6, s.lastIndexOf(L'\\', -1));
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, KmStringOrderTest,
                       // Above U+7FFF a signed comparison would get these backwards.
                       OrderCase{L"\x4E2D", L"\x0041", 1}, OrderCase{L"\xFFFF", L"\x8000", 1}));
 
-TEST(KmString, NullAndEmptyCompareEqual)
+TEST(KmStringTest, NullAndEmptyCompareEqual)
 {
     KmString empty;
     ASSERT_TRUE(empty.resize(0));
@@ -250,7 +250,7 @@ TEST(KmString, NullAndEmptyCompareEqual)
 
 // ---- Writers -------------------------------------------------------------------------------
 
-TEST(KmString, AppendRules)
+TEST(KmStringTest, AppendRules)
 {
     KmString base(L"ab");
     KmString copy = base;
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KmStringReplaceTest,
                       ReplaceCase{L"abc", L"", L"x", L"abc"}, ReplaceCase{L"xax", L"x", L"yy", L"yyayy"},
                       ReplaceCase{L"ab", L"abc", L"z", L"ab"}));
 
-TEST(KmString, ToUpperUsesCLocaleRules)
+TEST(KmStringTest, ToUpperUsesCLocaleRules)
 {
     EXPECT_EQ(L"ABC-XYZ 09", text(KmString(L"abc-xYz 09").toUpper()));
     EXPECT_EQ(L"\x00E9\x4E2D", text(KmString(L"\x00E9\x4E2D").toUpper())) << "only ASCII letters change";
@@ -341,13 +341,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, KmStringNumberTest,
                       NumberCase{-1, 2, L"11111111111111111111111111111111"},
                       NumberCase{35, 36, L"z"}, NumberCase{123456789012345LL, 10, L"123456789012345"}));
 
-TEST(KmString, InvalidRadixGivesNullString)
+TEST(KmStringTest, InvalidRadixGivesNullString)
 {
     EXPECT_TRUE(KmString::number(5, 1).isNull());
     EXPECT_TRUE(KmString::number(5, 37).isNull());
 }
 
-TEST(KmString, ToIntParsesOrReportsFailure)
+TEST(KmStringTest, ToIntParsesOrReportsFailure)
 {
     bool ok = false;
     EXPECT_EQ(-17, KmString(L" -17 ").toInt(&ok));
@@ -366,7 +366,7 @@ TEST(KmString, ToIntParsesOrReportsFailure)
 
 // ---- Encodings -----------------------------------------------------------------------------
 
-TEST(KmString, AnsiTextIsDecodedWithSystemCodePage)
+TEST(KmStringTest, AnsiTextIsDecodedWithSystemCodePage)
 {
     // Whatever the ANSI code page, the string holds what MultiByteToWideChar makes of it.
     const char bytes[] = "caf\xE9 \x80";
@@ -380,7 +380,7 @@ TEST(KmString, AnsiTextIsDecodedWithSystemCodePage)
     EXPECT_EQ(KmByteArray(bytes), s.toLocal8Bit());
 }
 
-TEST(KmString, Utf8TextIsDecodedAndEncoded)
+TEST(KmStringTest, Utf8TextIsDecodedAndEncoded)
 {
     // "中文 é" and a character outside the basic plane (a surrogate pair).
     const char utf8[] = "\xE4\xB8\xAD\xE6\x96\x87 \xC3\xA9 \xF0\x9F\x98\x80";
@@ -393,7 +393,7 @@ TEST(KmString, Utf8TextIsDecodedAndEncoded)
     EXPECT_EQ(L"\x4E2D", text(KmString::fromUtf8(utf8, 3)));
 }
 
-TEST(KmString, StartsAndEndsWith)
+TEST(KmStringTest, StartsAndEndsWith)
 {
     const KmString s(L":/theme/gui/shadow.png");
     EXPECT_TRUE(s.startsWith(KmString(L":")));

@@ -37,7 +37,7 @@ static_assert(std::is_convertible<const char*, KmVariant>::value, "8-bit text co
 static_assert(std::is_convertible<const wchar_t*, KmVariant>::value, "wide text converts");
 static_assert(std::is_convertible<bool, KmVariant>::value, "bool converts");
 
-TEST(KmVariant, FromObjectHoldsTheObjectReference)
+TEST(KmVariantTest, FromObjectHoldsTheObjectReference)
 {
     DerivedObject object;
     const KmVariant v = KmVariant::fromObject(&object);
@@ -55,7 +55,7 @@ TEST(KmVariant, FromObjectHoldsTheObjectReference)
     EXPECT_TRUE(direct == v);
 }
 
-TEST(KmVariant, DefaultHasNoValueAndIsNull)
+TEST(KmVariantTest, DefaultHasNoValueAndIsNull)
 {
     const KmVariant v;
     EXPECT_EQ(KmVariant::Invalid, v.type());
@@ -66,7 +66,7 @@ TEST(KmVariant, DefaultHasNoValueAndIsNull)
 
 // Every setter stores its type, clears the null flag and leaves the owner flag alone; every
 // getter of another type fails with its default.
-TEST(KmVariant, EachTypeRoundTripsThroughItsSetterAndGetter)
+TEST(KmVariantTest, EachTypeRoundTripsThroughItsSetterAndGetter)
 {
     KmVariant v;
     v.setOwnerFlag(true);
@@ -142,7 +142,7 @@ TEST(KmVariant, EachTypeRoundTripsThroughItsSetterAndGetter)
     check(KmVariant::Quad);
 }
 
-TEST(KmVariant, FailedGettersReturnDefaults)
+TEST(KmVariantTest, FailedGettersReturnDefaults)
 {
     const KmVariant rect(KmRect(1, 2, 3, 4));
     bool ok = true;
@@ -174,7 +174,7 @@ TEST(KmVariant, FailedGettersReturnDefaults)
     EXPECT_FALSE(ok);
 }
 
-TEST(KmVariant, TextLiteralsBecomeStrings)
+TEST(KmVariantTest, TextLiteralsBecomeStrings)
 {
     EXPECT_EQ(KmVariant::String, KmVariant("abc").type());
     EXPECT_EQ(KmString(L"abc"), KmVariant("abc").toString());
@@ -188,7 +188,7 @@ struct NumericCase {
     bool ok;
 };
 
-TEST(KmVariant, NumericReadingsOfEveryType)
+TEST(KmVariantTest, NumericReadingsOfEveryType)
 {
     KmVariant i8;
     i8.setInt8(-3);
@@ -222,7 +222,7 @@ TEST(KmVariant, NumericReadingsOfEveryType)
 
 // ---- Assignment ----------------------------------------------------------------------------
 
-TEST(KmVariant, AssigningSameHeapTypeReusesTargetCopy)
+TEST(KmVariantTest, AssigningSameHeapTypeReusesTargetCopy)
 {
     KmVariant target(KmRectF(0, 0, 1, 1));
     const KmVariant source(KmRectF(5, 6, 7, 8));
@@ -239,7 +239,7 @@ TEST(KmVariant, AssigningSameHeapTypeReusesTargetCopy)
     EXPECT_EQ(KmRectF(5, 6, 7, 8), other.toRectF());
 }
 
-TEST(KmVariant, AssignmentTakesTypeAndNullFlagButKeepsOwnerFlag)
+TEST(KmVariantTest, AssignmentTakesTypeAndNullFlagButKeepsOwnerFlag)
 {
     KmVariant target(KmString(L"old"));
     target.setOwnerFlag(true);
@@ -259,7 +259,7 @@ TEST(KmVariant, AssignmentTakesTypeAndNullFlagButKeepsOwnerFlag)
     EXPECT_FALSE(plain.isNull());
 }
 
-TEST(KmVariant, SelfAssignmentChangesNothing)
+TEST(KmVariantTest, SelfAssignmentChangesNothing)
 {
     KmVariant v(KmString(L"same"));
     const KmVariant& alias = v;
@@ -267,7 +267,7 @@ TEST(KmVariant, SelfAssignmentChangesNothing)
     EXPECT_EQ(KmString(L"same"), v.toString());
 }
 
-TEST(KmVariant, StringsAreSharedByAssignment)
+TEST(KmVariantTest, StringsAreSharedByAssignment)
 {
     const KmString text(L"shared");
     KmVariant a(text);
@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HeapTypeCase{"Quad", sizeof(KmVariant::Quadruple), [] { return KmVariant(KmVariant::Quadruple{{1, 2, 3, 4}}); }}),
     [](const ::testing::TestParamInfo<HeapTypeCase>& info) { return std::string(info.param.name); });
 
-TEST(KmVariant, AssignmentOfAnotherTypeReleasesTheHeldString)
+TEST(KmVariantTest, AssignmentOfAnotherTypeReleasesTheHeldString)
 {
     // Held by a variant the string's block is shared; once the variant takes another type,
     // the string is its block's only holder again and writing to it copies nothing.
@@ -337,7 +337,7 @@ TEST(KmVariant, AssignmentOfAnotherTypeReleasesTheHeldString)
     EXPECT_EQ(before, text.constData()) << "the block was exclusive: the variant let go of it";
 }
 
-TEST(KmVariant, SettersReleasePreviousHeapCopies)
+TEST(KmVariantTest, SettersReleasePreviousHeapCopies)
 {
     const int rectClass = mp_sizeClass(sizeof(KmRectF));
     KmVariant v(KmRectF(1, 1, 1, 1));
@@ -349,7 +349,7 @@ TEST(KmVariant, SettersReleasePreviousHeapCopies)
     EXPECT_EQ(freeWhileHeld, mp_freeBlockCount(rectClass)) << "the second setter freed the first copy";
 }
 
-TEST(KmVariant, CopiesCompareEqual)
+TEST(KmVariantTest, CopiesCompareEqual)
 {
     const KmVariant values[] = {KmVariant(1), KmVariant(KmRect(1, 2, 3, 4)), KmVariant(KmString(L"x")),
                                 KmVariant(KmSizeF(1, 2)), KmVariant(2.0)};

@@ -102,8 +102,9 @@ public:
     FakeFrame frame;
 };
 
-// An item on pages of its own that are decommitted when it is freed (GuardedHeap.h), so that
-// any use of a deleted item crashes the test instead of reading its last values or garbage.
+// An item on pages of its own that are decommitted when it is freed
+// (tests/support/GuardedHeap.h), so that any use of a deleted item crashes the test instead of
+// reading its last values or garbage.
 class PoisonedItem : public KmGraphicsItem {
 public:
     using KmGraphicsItem::KmGraphicsItem;

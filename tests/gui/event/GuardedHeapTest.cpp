@@ -1,7 +1,7 @@
 // The test items' memory: a deleted one must fault on any access, or the tests of deletion
 // during dispatch pass by luck.
 
-#include "GuardedHeap.h"
+#include "tests/support/GuardedHeap.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 #include "gui/app/KmDeferredDelete.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/event/KmVariantAnimation.h"
-#include "tests/gui/app/KmTestMessageLoop.h"
+#include "tests/support/TestMessageLoop.h"
 
 #include <gtest/gtest.h>
 

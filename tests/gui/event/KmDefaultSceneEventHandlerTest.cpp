@@ -10,7 +10,7 @@
 namespace {
 
 // Presses, releases, clicks, grabs and drags; the log shows mouse and drag events only.
-class SceneHandlerTest : public DispatchTest {
+class KmDefaultSceneEventHandlerTest : public DispatchTest {
 protected:
     void SetUp() override
     {
@@ -35,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(SceneHandlerTest, PressAndReleaseOverTheSameItemClickOnce)
+TEST_F(KmDefaultSceneEventHandlerTest, PressAndReleaseOverTheSameItemClickOnce)
 {
     widget("button", nullptr, 10, 10, 50, 20);
     move(20, 20);
@@ -45,7 +45,7 @@ TEST_F(SceneHandlerTest, PressAndReleaseOverTheSameItemClickOnce)
     EXPECT_EQ(log(), Lines({"button:MouseDown", "button:MouseClicked", "button:MouseUp"}));
 }
 
-TEST_F(SceneHandlerTest, AReleaseWithoutAPressBeforeItClicksNothing)
+TEST_F(KmDefaultSceneEventHandlerTest, AReleaseWithoutAPressBeforeItClicksNothing)
 {
     KmGraphicsItem* button = widget("button", nullptr, 10, 10, 50, 20);
     widget("other", nullptr, 100, 10, 50, 20);
@@ -67,7 +67,7 @@ TEST_F(SceneHandlerTest, AReleaseWithoutAPressBeforeItClicksNothing)
     (void)button;
 }
 
-TEST_F(SceneHandlerTest, DraggingOffTheButtonBeforeTheReleaseMakesNoClick)
+TEST_F(KmDefaultSceneEventHandlerTest, DraggingOffTheButtonBeforeTheReleaseMakesNoClick)
 {
     KmGraphicsItem* button = widget("button", nullptr, 10, 10, 50, 20);
     widget("other", nullptr, 100, 10, 50, 20);
@@ -82,7 +82,7 @@ TEST_F(SceneHandlerTest, DraggingOffTheButtonBeforeTheReleaseMakesNoClick)
     EXPECT_EQ(handler()->implicitGrabs(), 0);
 }
 
-TEST_F(SceneHandlerTest, AnItemHiddenBetweenPressAndReleaseIsNotClicked)
+TEST_F(KmDefaultSceneEventHandlerTest, AnItemHiddenBetweenPressAndReleaseIsNotClicked)
 {
     KmGraphicsItem* button = widget("button", nullptr, 10, 10, 50, 20);
     move(20, 20);
@@ -93,7 +93,7 @@ TEST_F(SceneHandlerTest, AnItemHiddenBetweenPressAndReleaseIsNotClicked)
         EXPECT_EQ(line.find("MouseClicked"), std::string::npos) << line;
 }
 
-TEST_F(SceneHandlerTest, AReleaseOverAnotherItemGoesToThePressedItemOnly)
+TEST_F(KmDefaultSceneEventHandlerTest, AReleaseOverAnotherItemGoesToThePressedItemOnly)
 {
     // Neither item takes focus on click, so no grab carries the release.
     ItemSpec spec;
@@ -107,7 +107,7 @@ TEST_F(SceneHandlerTest, AReleaseOverAnotherItemGoesToThePressedItemOnly)
     EXPECT_EQ(log(), Lines({"first:MouseDown", "first:MouseUp"}));
 }
 
-TEST_F(SceneHandlerTest, AClickSlotSeesTheClickBeforeTheRelease)
+TEST_F(KmDefaultSceneEventHandlerTest, AClickSlotSeesTheClickBeforeTheRelease)
 {
     KmGraphicsItem* button = widget("button", nullptr, 10, 10, 50, 20);
     SlotReceiver receiver;
@@ -128,11 +128,11 @@ TEST_F(SceneHandlerTest, AClickSlotSeesTheClickBeforeTheRelease)
 }
 
 // A Movable widget: presses start a drag; moves drag it.
-class DragTest : public SceneHandlerTest {
+class KmDefaultSceneEventHandlerDragTest : public KmDefaultSceneEventHandlerTest {
 protected:
     void SetUp() override
     {
-        SceneHandlerTest::SetUp();
+        KmDefaultSceneEventHandlerTest::SetUp();
         handle = widget("handle", nullptr, 10, 10, 50, 50, KmGraphicsItem::Movable);
         move(20, 20);
         log();
@@ -141,7 +141,7 @@ protected:
     KmGraphicsItem* handle = nullptr;
 };
 
-TEST_F(DragTest, MovesDragTheItemAndTheReleaseEndsAndDrops)
+TEST_F(KmDefaultSceneEventHandlerDragTest, MovesDragTheItemAndTheReleaseEndsAndDrops)
 {
     press(20, 20);
     move(25, 22);
@@ -153,7 +153,7 @@ TEST_F(DragTest, MovesDragTheItemAndTheReleaseEndsAndDrops)
     EXPECT_EQ(scene->role(KmGraphicsScene::DragItemRole), nullptr);
 }
 
-TEST_F(DragTest, PressAndReleaseWithoutAMoveStillClick)
+TEST_F(KmDefaultSceneEventHandlerDragTest, PressAndReleaseWithoutAMoveStillClick)
 {
     press(20, 20);
     release(20, 20);
@@ -161,7 +161,7 @@ TEST_F(DragTest, PressAndReleaseWithoutAMoveStillClick)
                             "handle:MouseUp"}));
 }
 
-TEST_F(DragTest, AClickAfterADragIsStillAClick)
+TEST_F(KmDefaultSceneEventHandlerDragTest, AClickAfterADragIsStillAClick)
 {
     press(20, 20);
     move(30, 30);
@@ -174,7 +174,7 @@ TEST_F(DragTest, AClickAfterADragIsStillAClick)
                             "handle:MouseUp"}));
 }
 
-TEST_F(DragTest, ADragMoveHandlerThatDeletesItsItem)
+TEST_F(KmDefaultSceneEventHandlerDragTest, ADragMoveHandlerThatDeletesItsItem)
 {
     script(handle)->actions[KmDragMoveEvent::staticMetaObject()] = [this](KmSceneEvent*) { delete handle; };
     press(20, 20);
@@ -194,7 +194,7 @@ TEST_F(DragTest, ADragMoveHandlerThatDeletesItsItem)
 
 // ---- Grabs -------------------------------------------------------------------------------
 
-TEST_F(SceneHandlerTest, AnExplicitGrabOutlivesTheReleaseOfAnImplicitOne)
+TEST_F(KmDefaultSceneEventHandlerTest, AnExplicitGrabOutlivesTheReleaseOfAnImplicitOne)
 {
     KmGraphicsItem* button = widget("button", nullptr, 10, 10, 50, 20);
     KmGraphicsItem* catcher = widget("catcher", nullptr, 100, 10, 50, 20);
@@ -213,7 +213,7 @@ TEST_F(SceneHandlerTest, AnExplicitGrabOutlivesTheReleaseOfAnImplicitOne)
     EXPECT_EQ(log(), Lines({"button:MouseMove"}));
 }
 
-TEST_F(SceneHandlerTest, UngrabbingFromTheMiddleOfTheStackUngrabsWhatIsAbove)
+TEST_F(KmDefaultSceneEventHandlerTest, UngrabbingFromTheMiddleOfTheStackUngrabsWhatIsAbove)
 {
     KmGraphicsItem* first = widget("first", nullptr, 0, 0, 10, 10);
     KmGraphicsItem* second = widget("second", nullptr, 20, 0, 10, 10);
@@ -231,7 +231,7 @@ TEST_F(SceneHandlerTest, UngrabbingFromTheMiddleOfTheStackUngrabsWhatIsAbove)
     EXPECT_EQ(log(), Lines({"third:MouseMove"}));
 }
 
-TEST_F(SceneHandlerTest, AGrabberDeletedMidPress)
+TEST_F(KmDefaultSceneEventHandlerTest, AGrabberDeletedMidPress)
 {
     KmGraphicsItem* button = widget("button", nullptr, 10, 10, 50, 20);
     widget("other", nullptr, 100, 10, 50, 20);
@@ -248,7 +248,7 @@ TEST_F(SceneHandlerTest, AGrabberDeletedMidPress)
     EXPECT_EQ(handler()->implicitGrabs(), 0);
 }
 
-TEST_F(SceneHandlerTest, APressAfterALostCaptureStartsAsIfReleased)
+TEST_F(KmDefaultSceneEventHandlerTest, APressAfterALostCaptureStartsAsIfReleased)
 {
     // The window loses the capture during a press on the button: no release ever comes.
     KmGraphicsItem* button = widget("button", nullptr, 10, 10, 50, 20);
@@ -275,7 +275,7 @@ TEST_F(SceneHandlerTest, APressAfterALostCaptureStartsAsIfReleased)
                              "other:MouseClicked", "other:MouseUp"}));
 }
 
-TEST_F(SceneHandlerTest, AMouseButtonTheItemDoesNotAcceptGoesToTheItemBelow)
+TEST_F(KmDefaultSceneEventHandlerTest, AMouseButtonTheItemDoesNotAcceptGoesToTheItemBelow)
 {
     ItemSpec back;
     back.width = back.height = 100;

@@ -13,7 +13,7 @@ namespace {
 // Two top-level trees side by side:
 //   a (0,0 100x100, hover) with a1 (10,10 30x30, hover) and a2 (50,50 30x30, no hover)
 //   b (200,0 100x100, hover) with b1 (210,10 30x30, hover)
-class HoverTest : public DispatchTest {
+class KmDefaultViewEventHandlerHoverTest : public DispatchTest {
 protected:
     void SetUp() override
     {
@@ -64,9 +64,9 @@ void PrintTo(const HoverMove& move, std::ostream* os)
     *os << move.name;
 }
 
-class HoverMoves : public HoverTest, public ::testing::WithParamInterface<HoverMove> {};
+class KmDefaultViewEventHandlerHoverMovesTest : public KmDefaultViewEventHandlerHoverTest, public ::testing::WithParamInterface<HoverMove> {};
 
-TEST_P(HoverMoves, SendExactlyTheseEvents)
+TEST_P(KmDefaultViewEventHandlerHoverMovesTest, SendExactlyTheseEvents)
 {
     const HoverMove& m = GetParam();
     move(m.fromX, m.fromY);
@@ -77,7 +77,7 @@ TEST_P(HoverMoves, SendExactlyTheseEvents)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, HoverMoves,
+    Table, KmDefaultViewEventHandlerHoverMovesTest,
     ::testing::Values(
         HoverMove{"outside_to_child", 500, 500, 20, 20, {"a:HoverEnter", "a1:HoverEnter"}, "a1"},
         HoverMove{"child_to_parent", 20, 20, 5, 5, {"a1:HoverLeave"}, "a"},
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         HoverMove{"within_one_item", 20, 20, 25, 25, {}, "a1"}),
     [](const ::testing::TestParamInfo<HoverMove>& info) { return std::string(info.param.name); });
 
-TEST_F(HoverTest, AnEnterHandlerThatDeletesTheNextItemToBeEntered)
+TEST_F(KmDefaultViewEventHandlerHoverTest, AnEnterHandlerThatDeletesTheNextItemToBeEntered)
 {
     script(a)->actions[KmHoverEnterEvent::staticMetaObject()] = [this](KmSceneEvent*) { delete a1; };
     move(20, 20);
@@ -105,7 +105,7 @@ TEST_F(HoverTest, AnEnterHandlerThatDeletesTheNextItemToBeEntered)
     EXPECT_TRUE(handler()->hoverStack().empty());
 }
 
-TEST_F(HoverTest, ALeaveHandlerThatDeletesTheParentStillLeavesAConsistentStack)
+TEST_F(KmDefaultViewEventHandlerHoverTest, ALeaveHandlerThatDeletesTheParentStillLeavesAConsistentStack)
 {
     script(a1)->actions[KmHoverLeaveEvent::staticMetaObject()] = [this](KmSceneEvent*) { delete a; };
     move(20, 20);
@@ -117,7 +117,7 @@ TEST_F(HoverTest, ALeaveHandlerThatDeletesTheParentStillLeavesAConsistentStack)
     EXPECT_EQ(handler()->hoverStack()[0], b);
 }
 
-TEST_F(HoverTest, ItemsLeavingTheSceneLeaveTheHoverStack)
+TEST_F(KmDefaultViewEventHandlerHoverTest, ItemsLeavingTheSceneLeaveTheHoverStack)
 {
     move(20, 20);
     scene->removeItem(a1);
@@ -129,7 +129,7 @@ TEST_F(HoverTest, ItemsLeavingTheSceneLeaveTheHoverStack)
     EXPECT_EQ(hoverItem(), "a");
 }
 
-TEST_F(HoverTest, SetSceneMovesTheHoverObserverToTheNewScene)
+TEST_F(KmDefaultViewEventHandlerHoverTest, SetSceneMovesTheHoverObserverToTheNewScene)
 {
     move(20, 20);
     log();
@@ -158,7 +158,7 @@ TEST_F(HoverTest, SetSceneMovesTheHoverObserverToTheNewScene)
     EXPECT_EQ(log(), Lines());
 }
 
-TEST_F(HoverTest, HoverStandsStillWhileAnItemGrabsTheMouse)
+TEST_F(KmDefaultViewEventHandlerHoverTest, HoverStandsStillWhileAnItemGrabsTheMouse)
 {
     move(20, 20);
     log();
@@ -170,7 +170,7 @@ TEST_F(HoverTest, HoverStandsStillWhileAnItemGrabsTheMouse)
     EXPECT_EQ(log(), Lines({"a1:HoverLeave", "a:HoverLeave", "b:HoverEnter", "b1:HoverEnter"}));
 }
 
-TEST_F(HoverTest, AResizeLeavesEveryHoveredItemAndFollowsTheClientSize)
+TEST_F(KmDefaultViewEventHandlerHoverTest, AResizeLeavesEveryHoveredItemAndFollowsTheClientSize)
 {
     move(20, 20);
     log();
@@ -183,7 +183,7 @@ TEST_F(HoverTest, AResizeLeavesEveryHoveredItemAndFollowsTheClientSize)
 
 // ---- Click focus and Tab -----------------------------------------------------------------
 
-class FocusTest : public DispatchTest {
+class KmDefaultViewEventHandlerFocusTest : public DispatchTest {
 protected:
     void SetUp() override
     {
@@ -198,7 +198,7 @@ protected:
     }
 };
 
-TEST_F(FocusTest, ClickingGivesTheFocusAndClickingEmptySpaceClearsIt)
+TEST_F(KmDefaultViewEventHandlerFocusTest, ClickingGivesTheFocusAndClickingEmptySpaceClearsIt)
 {
     KmGraphicsItem* first = widget("first", nullptr, 0, 0, 50, 50);
     widget("second", nullptr, 100, 0, 50, 50);
@@ -217,7 +217,7 @@ TEST_F(FocusTest, ClickingGivesTheFocusAndClickingEmptySpaceClearsIt)
     EXPECT_EQ(log(), Lines({"first:FocusIn", "first:FocusOut", "second:FocusIn", "second:FocusOut"}));
 }
 
-TEST_F(FocusTest, ClickFocusGoesToTheFocusProxy)
+TEST_F(KmDefaultViewEventHandlerFocusTest, ClickFocusGoesToTheFocusProxy)
 {
     KmGraphicsItem* front = widget("front", nullptr, 0, 0, 50, 50);
     KmGraphicsItem* proxy = widget("proxy", nullptr, 200, 0, 50, 50);
@@ -228,7 +228,7 @@ TEST_F(FocusTest, ClickFocusGoesToTheFocusProxy)
     EXPECT_TRUE(front->hasFocus());
 }
 
-TEST_F(FocusTest, TheFocusSearchStopsAtStopsFocusSearch)
+TEST_F(KmDefaultViewEventHandlerFocusTest, TheFocusSearchStopsAtStopsFocusSearch)
 {
     ItemSpec focusable;
     focusable.width = focusable.height = 100;
@@ -249,11 +249,11 @@ TEST_F(FocusTest, TheFocusSearchStopsAtStopsFocusSearch)
 
 // A container that moves the focus on with Tab into a ring of its children, after an item
 // that starts the scene's tab chain (the first focusable item added).
-class TabTest : public FocusTest {
+class KmDefaultViewEventHandlerTabTest : public KmDefaultViewEventHandlerFocusTest {
 protected:
     void SetUp() override
     {
-        FocusTest::SetUp();
+        KmDefaultViewEventHandlerFocusTest::SetUp();
         start = chain("start", nullptr, KmGraphicsItem::TabMovesFocus);
         container = chain("container", nullptr, KmGraphicsItem::TabMovesFocus);
         one = chain("one", container, KmGraphicsItem::TabMovesFocus);
@@ -283,13 +283,13 @@ protected:
     ChainItem* two = nullptr;
 };
 
-TEST_F(TabTest, TabWithNothingFocusedGoesToTheChainStart)
+TEST_F(KmDefaultViewEventHandlerTabTest, TabWithNothingFocusedGoesToTheChainStart)
 {
     key(VK_TAB);
     EXPECT_EQ(focus(), "start");
 }
 
-TEST_F(TabTest, TabAndShiftTabWalkTheChainIntoTheFocusedItem)
+TEST_F(KmDefaultViewEventHandlerTabTest, TabAndShiftTabWalkTheChainIntoTheFocusedItem)
 {
     scene->setFocusItem(container, KmFocusEvent::MouseFocusReason);
     log();
@@ -301,7 +301,7 @@ TEST_F(TabTest, TabAndShiftTabWalkTheChainIntoTheFocusedItem)
     EXPECT_EQ(focus(), "two") << "Shift+Tab walks backwards";
 }
 
-TEST_F(TabTest, CtrlTabAndFocusWithoutTabMovesFocusLeaveTheFocus)
+TEST_F(KmDefaultViewEventHandlerTabTest, CtrlTabAndFocusWithoutTabMovesFocusLeaveTheFocus)
 {
     scene->setFocusItem(container, KmFocusEvent::MouseFocusReason);
     key(VK_TAB, false, true);
@@ -313,7 +313,7 @@ TEST_F(TabTest, CtrlTabAndFocusWithoutTabMovesFocusLeaveTheFocus)
     EXPECT_EQ(focus(), "container");
 }
 
-TEST_F(TabTest, TabIsAcceptedOnlyWhenTheFocusMoved)
+TEST_F(KmDefaultViewEventHandlerTabTest, TabIsAcceptedOnlyWhenTheFocusMoved)
 {
     scene->setFocusItem(container, KmFocusEvent::MouseFocusReason);
     KmKeyDownEvent first(VK_TAB, 1);

@@ -42,9 +42,9 @@ void PrintTo(const EasingCase& c, std::ostream* os)
     *os << "type " << c.type << " at " << c.progress;
 }
 
-class EasingCurveFormula : public ::testing::TestWithParam<EasingCase> {};
+class KmEasingCurveFormulaTest : public ::testing::TestWithParam<EasingCase> {};
 
-TEST_P(EasingCurveFormula, MatchesItsFormula)
+TEST_P(KmEasingCurveFormulaTest, MatchesItsFormula)
 {
     const EasingCase c = GetParam();
     KmEasingCurve curve(c.type);
@@ -66,7 +66,7 @@ std::vector<EasingCase> easingCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, EasingCurveFormula, ::testing::ValuesIn(easingCases()));
+INSTANTIATE_TEST_SUITE_P(Types, KmEasingCurveFormulaTest, ::testing::ValuesIn(easingCases()));
 
 TEST(KmEasingCurveTest, InOutQuadIsSlowFastSlow)
 {

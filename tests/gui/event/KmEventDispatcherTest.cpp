@@ -22,7 +22,7 @@ void logAccepted(KmGraphicsScene*, KmSceneEvent* event)
     EventLog::instance().add("scene:Accepted:" + (acceptor ? toUtf8(acceptor->objectName()) : std::string("none")));
 }
 
-class DispatcherTest : public DispatchTest {
+class KmEventDispatcherTest : public DispatchTest {
 protected:
     void SetUp() override
     {
@@ -40,7 +40,7 @@ protected:
     KmGraphicsItem* child = nullptr;
 };
 
-TEST_F(DispatcherTest, AnAcceptedEventNamesItsAcceptorToTheScene)
+TEST_F(KmEventDispatcherTest, AnAcceptedEventNamesItsAcceptorToTheScene)
 {
     script(child)->accepts.insert(KmMouseDownEvent::staticMetaObject());
     KmMouseDownEvent press;
@@ -54,7 +54,7 @@ TEST_F(DispatcherTest, AnAcceptedEventNamesItsAcceptorToTheScene)
     EXPECT_EQ(press.itemPos(), KmPoint(10, 10));
 }
 
-TEST_F(DispatcherTest, BubblingReachesAParentOnlyWhenItsHandlerAsksForIt)
+TEST_F(KmEventDispatcherTest, BubblingReachesAParentOnlyWhenItsHandlerAsksForIt)
 {
     KmMouseMoveEvent move;
     move.setViewportPos(KmPoint(20, 20));
@@ -71,7 +71,7 @@ TEST_F(DispatcherTest, BubblingReachesAParentOnlyWhenItsHandlerAsksForIt)
     EXPECT_EQ(log(), Lines({"child:MouseMove", "parent:MouseMove", "scene:Accepted:parent"}));
 }
 
-TEST_F(DispatcherTest, ADisabledItemPassesItsEventsOnLikeOneWithoutAHandler)
+TEST_F(KmEventDispatcherTest, ADisabledItemPassesItsEventsOnLikeOneWithoutAHandler)
 {
     parent->eventHandler()->setHandlerFlags(parent->eventHandler()->handlerFlags() | KmItemEventHandler::ReceivesBubbling);
     child->setEnabled(false);
@@ -81,7 +81,7 @@ TEST_F(DispatcherTest, ADisabledItemPassesItsEventsOnLikeOneWithoutAHandler)
     EXPECT_EQ(log(), Lines({"parent:MouseMove"}));
 }
 
-TEST_F(DispatcherTest, TheAcceptedNoticeNeverReachesAnItem)
+TEST_F(KmEventDispatcherTest, TheAcceptedNoticeNeverReachesAnItem)
 {
     KmMouseDownEvent press;
     KmEventAcceptedEvent notice(&press);
@@ -91,7 +91,7 @@ TEST_F(DispatcherTest, TheAcceptedNoticeNeverReachesAnItem)
     EXPECT_EQ(log(), Lines());
 }
 
-TEST_F(DispatcherTest, AnItemDeletedByItsHandlerIsNotTheAcceptor)
+TEST_F(KmEventDispatcherTest, AnItemDeletedByItsHandlerIsNotTheAcceptor)
 {
     script(child)->actions[KmMouseDownEvent::staticMetaObject()] = [this](KmSceneEvent* event) {
         event->accept();
@@ -105,7 +105,7 @@ TEST_F(DispatcherTest, AnItemDeletedByItsHandlerIsNotTheAcceptor)
     EXPECT_EQ(log(), Lines({"child:MouseDown"})) << "nothing is sent about a deleted item";
 }
 
-TEST_F(DispatcherTest, AHandlerThatReplacesItselfReturnsSafely)
+TEST_F(KmEventDispatcherTest, AHandlerThatReplacesItselfReturnsSafely)
 {
     script(child)->actions[KmMouseMoveEvent::staticMetaObject()] = [this](KmSceneEvent*) {
         // Deletes the handler that is running.
@@ -122,7 +122,7 @@ TEST_F(DispatcherTest, AHandlerThatReplacesItselfReturnsSafely)
     EXPECT_EQ(log(), Lines({"replacement:MouseMove"}));
 }
 
-TEST_F(DispatcherTest, AViewHandlerThatDeletesTheViewEndsTheDispatch)
+TEST_F(KmEventDispatcherTest, AViewHandlerThatDeletesTheViewEndsTheDispatch)
 {
     view->eventHandler()->setCallback(KmMouseMoveEvent::staticMetaObject(), [](KmGraphicsView* shown, KmSceneEvent*) {
         delete shown;
@@ -135,7 +135,7 @@ TEST_F(DispatcherTest, AViewHandlerThatDeletesTheViewEndsTheDispatch)
 
 // ---- Deletion from handlers, each road -----------------------------------------------------
 
-TEST_F(DispatcherTest, AClickSlotDeletingItsButton)
+TEST_F(KmEventDispatcherTest, AClickSlotDeletingItsButton)
 {
     KmGraphicsItem* button = widget("button", nullptr, 200, 0, 50, 20);
     SlotReceiver receiver;
@@ -155,7 +155,7 @@ TEST_F(DispatcherTest, AClickSlotDeletingItsButton)
     EXPECT_EQ(log(), Lines({"child:MouseMove"}));
 }
 
-TEST_F(DispatcherTest, AWidgetSlotDeletingItsWidgetSkipsTheDefaultHandling)
+TEST_F(KmEventDispatcherTest, AWidgetSlotDeletingItsWidgetSkipsTheDefaultHandling)
 {
     // The press slot deletes the widget, its handler and the signals with it; the handler
     // must not go on to show the pressed look.
@@ -173,7 +173,7 @@ TEST_F(DispatcherTest, AWidgetSlotDeletingItsWidgetSkipsTheDefaultHandling)
     EXPECT_EQ(scene->mouseGrabberItem(), nullptr);
 }
 
-TEST_F(DispatcherTest, AWidgetSlotReplacingItsHandler)
+TEST_F(KmEventDispatcherTest, AWidgetSlotReplacingItsHandler)
 {
     KmGraphicsItem* button = widget("button", nullptr, 200, 0, 50, 20);
     SlotReceiver receiver;
@@ -194,7 +194,7 @@ TEST_F(DispatcherTest, AWidgetSlotReplacingItsHandler)
     EXPECT_EQ(log(), Lines({"button:MouseMove", "button:MouseDown", "replacement:MouseClicked", "replacement:MouseUp"}));
 }
 
-TEST_F(DispatcherTest, AClickSlotDeletingTheOwnerOfItsScene)
+TEST_F(KmEventDispatcherTest, AClickSlotDeletingTheOwnerOfItsScene)
 {
     KmGraphicsItem* button = widget("button", nullptr, 200, 0, 50, 20);
     SlotReceiver receiver;
@@ -211,7 +211,7 @@ TEST_F(DispatcherTest, AClickSlotDeletingTheOwnerOfItsScene)
     EXPECT_FALSE(send(WM_MOUSEMOVE, 0, MAKELPARAM(20, 20)).dispatched) << "nothing more is sent";
 }
 
-TEST_F(DispatcherTest, AHoverEnterHandlerDeletingItsItem)
+TEST_F(KmEventDispatcherTest, AHoverEnterHandlerDeletingItsItem)
 {
     KmGraphicsItem* button = widget("button", nullptr, 200, 0, 50, 20);
     script(button)->actions[KmHoverEnterEvent::staticMetaObject()] = [&](KmSceneEvent*) { delete button; };
@@ -223,7 +223,7 @@ TEST_F(DispatcherTest, AHoverEnterHandlerDeletingItsItem)
     EXPECT_EQ(log(), Lines({"child:MouseMove"}));
 }
 
-TEST_F(DispatcherTest, AFocusOutHandlerDeletingItsItem)
+TEST_F(KmEventDispatcherTest, AFocusOutHandlerDeletingItsItem)
 {
     KmGraphicsItem* first = widget("first", nullptr, 200, 0, 50, 20);
     KmGraphicsItem* second = widget("second", nullptr, 300, 0, 50, 20);
@@ -240,7 +240,7 @@ TEST_F(DispatcherTest, AFocusOutHandlerDeletingItsItem)
     EXPECT_EQ(scene->role(KmGraphicsScene::LastFocusItemRole), nullptr);
 }
 
-TEST_F(DispatcherTest, AResizeTunnelsThroughASnapshotOfTheChildren)
+TEST_F(KmEventDispatcherTest, AResizeTunnelsThroughASnapshotOfTheChildren)
 {
     // Three children under a root, all handling the tunnelling resize; the topmost child
     // deletes the one below it and adds a new child to the root.
@@ -272,7 +272,7 @@ TEST_F(DispatcherTest, AResizeTunnelsThroughASnapshotOfTheChildren)
     EXPECT_EQ(log(), Lines({"root:Resize"}));
 }
 
-TEST_F(DispatcherTest, AResizeHandlerRemovingItsOwnChildren)
+TEST_F(KmEventDispatcherTest, AResizeHandlerRemovingItsOwnChildren)
 {
     ItemSpec spec;
     spec.width = spec.height = 10;

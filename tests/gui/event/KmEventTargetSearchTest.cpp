@@ -22,7 +22,7 @@ namespace {
 //     front (10,10 40x40; left button only)
 //     wall (60,60 30x30; StopsMouseSearch; no buttons)
 //   other (200,0 50x50; left button; Focusable)
-class TargetTest : public DispatchTest {
+class KmEventTargetSearchTest : public DispatchTest {
 protected:
     void SetUp() override
     {
@@ -96,9 +96,9 @@ void PrintTo(const TargetCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class TargetRules : public TargetTest, public ::testing::WithParamInterface<TargetCase> {};
+class KmEventTargetSearchRulesTest : public KmEventTargetSearchTest, public ::testing::WithParamInterface<TargetCase> {};
 
-TEST_P(TargetRules, ResolveAsEachClassSays)
+TEST_P(KmEventTargetSearchRulesTest, ResolveAsEachClassSays)
 {
     const TargetCase& c = GetParam();
     std::shared_ptr<KmSceneEvent> event = c.make();
@@ -124,7 +124,7 @@ TEST_P(TargetRules, ResolveAsEachClassSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PerClass, TargetRules,
+    PerClass, KmEventTargetSearchRulesTest,
     ::testing::Values(
         TargetCase{"press_topmost_accepting", [] { return mouseAt<KmMouseDownEvent>(20, 20, 1); }, "", "front"},
         // The front item lacks the right button: the press falls to the item below.
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"paint_has_no_item", [] { return std::shared_ptr<KmSceneEvent>(new KmPaintEvent); }, "", "none"}),
     [](const ::testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
-TEST_F(TargetTest, TheSearchRunsOncePerEvent)
+TEST_F(KmEventTargetSearchTest, TheSearchRunsOncePerEvent)
 {
     KmMouseDownEvent press;
     press.setScenePos(KmPoint(20, 20));
@@ -202,9 +202,9 @@ void PrintTo(const AcceptCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class AcceptRules : public TargetTest, public ::testing::WithParamInterface<AcceptCase> {};
+class KmEventTargetSearchAcceptRulesTest : public KmEventTargetSearchTest, public ::testing::WithParamInterface<AcceptCase> {};
 
-TEST_P(AcceptRules, AcceptItemsAsEachClassSays)
+TEST_P(KmEventTargetSearchAcceptRulesTest, AcceptItemsAsEachClassSays)
 {
     const AcceptCase& c = GetParam();
     KmGraphicsItem* probe = other;
@@ -224,7 +224,7 @@ const std::uint32_t kFocusable = KmGraphicsItem::Focusable;
 const std::uint32_t kMovable = KmGraphicsItem::Movable;
 
 INSTANTIATE_TEST_SUITE_P(
-    PerClass, AcceptRules,
+    PerClass, KmEventTargetSearchAcceptRulesTest,
     ::testing::Values(
         AcceptCase{"press_left_on_left", [] { return mouseAt<KmMouseDownEvent>(0, 0, 1); }, 0, 1, false, true},
         AcceptCase{"press_right_on_left", [] { return mouseAt<KmMouseDownEvent>(0, 0, 2); }, 0, 1, false, false},
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false, true}),
     [](const ::testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
 
-TEST_F(TargetTest, AKeyEventAcceptsTheMouseGrabberToo)
+TEST_F(KmEventTargetSearchTest, AKeyEventAcceptsTheMouseGrabberToo)
 {
     KmKeyDownEvent key;
     EXPECT_FALSE(key.acceptsItem(front));
@@ -272,7 +272,7 @@ TEST_F(TargetTest, AKeyEventAcceptsTheMouseGrabberToo)
     EXPECT_TRUE(key.acceptsItem(front));
 }
 
-TEST_F(TargetTest, AResizeRefusesHiddenItems)
+TEST_F(KmEventTargetSearchTest, AResizeRefusesHiddenItems)
 {
     KmResizeEvent resize;
     front->setVisible(false);
@@ -280,7 +280,7 @@ TEST_F(TargetTest, AResizeRefusesHiddenItems)
     EXPECT_TRUE(resize.flags() & KmEvent::PropagateToChildren) << "resizes tunnel";
 }
 
-TEST_F(TargetTest, ADropRefusesItsOwnSource)
+TEST_F(KmEventTargetSearchTest, ADropRefusesItsOwnSource)
 {
     KmDragDropEvent drop;
     drop.setDragSource(front);
@@ -292,7 +292,7 @@ TEST_F(TargetTest, ADropRefusesItsOwnSource)
 
 // ---- Coordinates ---------------------------------------------------------------------------
 
-TEST_F(TargetTest, ItemCoordinatesRoundHalvesUp)
+TEST_F(KmEventTargetSearchTest, ItemCoordinatesRoundHalvesUp)
 {
     // Items at fractional positions: a scene point 2.5 left of an item's origin reads -2, and
     // 2.5 right of it reads 3.
@@ -310,7 +310,7 @@ TEST_F(TargetTest, ItemCoordinatesRoundHalvesUp)
     EXPECT_EQ(move.itemPos(), KmPoint(3, 0));
 }
 
-TEST_F(TargetTest, SceneCoordinatesComeThroughTheViewsTransform)
+TEST_F(KmEventTargetSearchTest, SceneCoordinatesComeThroughTheViewsTransform)
 {
     view->setGeometry(KmRectF(0, 0, 200, 100));
     view->setSceneRect(KmRectF(0, 0, 400, 400));
@@ -326,7 +326,7 @@ TEST_F(TargetTest, SceneCoordinatesComeThroughTheViewsTransform)
     EXPECT_EQ(hit.itemPos(), KmPoint(10, 14));
 }
 
-TEST_F(TargetTest, DragEventsTakeTheirPositionsFromTheMouse)
+TEST_F(KmEventTargetSearchTest, DragEventsTakeTheirPositionsFromTheMouse)
 {
     KmMouseMoveEvent move;
     move.setView(view);
@@ -343,7 +343,7 @@ TEST_F(TargetTest, DragEventsTakeTheirPositionsFromTheMouse)
     EXPECT_EQ(drag.button(), 1);
 }
 
-TEST_F(TargetTest, MouseEventCopiesKeepEveryField)
+TEST_F(KmEventTargetSearchTest, MouseEventCopiesKeepEveryField)
 {
     KmMouseDownEvent press;
     press.setTarget(front);
@@ -371,7 +371,7 @@ TEST_F(TargetTest, MouseEventCopiesKeepEveryField)
     EXPECT_EQ(copy.flags(), KmEvent::Accepted | KmEvent::Reserved2) << "only the four defined bits travel";
 }
 
-TEST_F(TargetTest, EventClassesAreRegisteredWithNumberedTags)
+TEST_F(KmEventTargetSearchTest, EventClassesAreRegisteredWithNumberedTags)
 {
     const KmMetaClass* types[] = {KmMouseDownEvent::staticMetaObject(), KmKeyDownEvent::staticMetaObject(),
                                   KmHoverEnterEvent::staticMetaObject(), KmDragDropEvent::staticMetaObject(),

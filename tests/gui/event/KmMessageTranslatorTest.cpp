@@ -76,16 +76,16 @@ State pending(bool left, bool right, bool inNonClient = false)
     return state;
 }
 
-class MessageRoutes : public ::testing::TestWithParam<RouteCase> {};
+class KmMessageTranslatorRoutesTest : public ::testing::TestWithParam<RouteCase> {};
 
-TEST_P(MessageRoutes, BecomeTheseEvents)
+TEST_P(KmMessageTranslatorRoutesTest, BecomeTheseEvents)
 {
     const RouteCase& c = GetParam();
     EXPECT_EQ(describe(KmMessageTranslator::route(c.message, c.state)), c.steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, MessageRoutes,
+    Table, KmMessageTranslatorRoutesTest,
     ::testing::Values(
         RouteCase{"user", WM_USER, State(), {"WindowMessage"}},
         RouteCase{"app", WM_APP + 7, State(), {"WindowMessage"}},
@@ -140,9 +140,9 @@ void PrintTo(const AdvanceCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class MessageStates : public ::testing::TestWithParam<AdvanceCase> {};
+class KmMessageTranslatorStatesTest : public ::testing::TestWithParam<AdvanceCase> {};
 
-TEST_P(MessageStates, RememberWhatTheNextMessagesNeed)
+TEST_P(KmMessageTranslatorStatesTest, RememberWhatTheNextMessagesNeed)
 {
     const AdvanceCase& c = GetParam();
     State state = c.before;
@@ -154,7 +154,7 @@ TEST_P(MessageStates, RememberWhatTheNextMessagesNeed)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, MessageStates,
+    Table, KmMessageTranslatorStatesTest,
     ::testing::Values(
         AdvanceCase{"nc_left_press", State(), {WM_NCLBUTTONDOWN}, pending(true, false)},
         AdvanceCase{"nc_left_double", State(), {WM_NCLBUTTONDBLCLK}, pending(true, false)},
@@ -230,7 +230,7 @@ void record(KmGraphicsView*, KmSceneEvent* event)
     }
 }
 
-class TranslatorTest : public DispatchTest {
+class KmMessageTranslatorTest : public DispatchTest {
 protected:
     void SetUp() override
     {
@@ -250,7 +250,7 @@ protected:
     }
 };
 
-TEST_F(TranslatorTest, AClientPressCarriesItsCoordinatesThroughTheView)
+TEST_F(KmMessageTranslatorTest, AClientPressCarriesItsCoordinatesThroughTheView)
 {
     view->setGeometry(KmRectF(10, 20, 100, 100));
     view->setSceneRect(KmRectF(0, 0, 200, 200));
@@ -264,13 +264,13 @@ TEST_F(TranslatorTest, AClientPressCarriesItsCoordinatesThroughTheView)
     EXPECT_EQ(seen().mouse.view(), view);
 }
 
-TEST_F(TranslatorTest, NegativeCoordinatesAreSignedHalves)
+TEST_F(KmMessageTranslatorTest, NegativeCoordinatesAreSignedHalves)
 {
     send(WM_MOUSEMOVE, 0, MAKELPARAM(-5, -300));
     EXPECT_EQ(seen().move.clientPos(), KmPoint(-5, -300));
 }
 
-TEST_F(TranslatorTest, MovesCarryTheDeltaFromTheLastMouseEvent)
+TEST_F(KmMessageTranslatorTest, MovesCarryTheDeltaFromTheLastMouseEvent)
 {
     send(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
     EXPECT_EQ(seen().move.moveDelta(), KmPoint(0, 0)) << "the first mouse event has no delta";
@@ -281,7 +281,7 @@ TEST_F(TranslatorTest, MovesCarryTheDeltaFromTheLastMouseEvent)
     EXPECT_EQ(translator->lastMouseEvent()->viewportPos(), KmPoint(20, 13));
 }
 
-TEST_F(TranslatorTest, DoubleClicksAndNonClientReleasesComeAsTheMappingSays)
+TEST_F(KmMessageTranslatorTest, DoubleClicksAndNonClientReleasesComeAsTheMappingSays)
 {
     send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(1, 1));
     send(WM_RBUTTONDBLCLK, MK_RBUTTON, MAKELPARAM(1, 1));
@@ -299,7 +299,7 @@ TEST_F(TranslatorTest, DoubleClicksAndNonClientReleasesComeAsTheMappingSays)
         << "one release stands in for the swallowed one; one return to the client area";
 }
 
-TEST_F(TranslatorTest, WheelKeysAndCharactersCarryTheirParameters)
+TEST_F(KmMessageTranslatorTest, WheelKeysAndCharactersCarryTheirParameters)
 {
     send(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-240)), MAKELPARAM(7, 8));
     EXPECT_EQ(seen().wheel.delta(), -240);
@@ -312,7 +312,7 @@ TEST_F(TranslatorTest, WheelKeysAndCharactersCarryTheirParameters)
     EXPECT_EQ(seen().charCode, 0x4E2Du);
 }
 
-TEST_F(TranslatorTest, WindowNotificationsCarryTheirParameters)
+TEST_F(KmMessageTranslatorTest, WindowNotificationsCarryTheirParameters)
 {
     send(WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(640, 480));
     EXPECT_EQ(seen().sizeType, SIZE_MAXIMIZED);
@@ -322,7 +322,7 @@ TEST_F(TranslatorTest, WindowNotificationsCarryTheirParameters)
     EXPECT_EQ(seen().geometry.top(), -32000);
 }
 
-TEST_F(TranslatorTest, HandlersDecideTheResultOfUserMessagesAndHitTests)
+TEST_F(KmMessageTranslatorTest, HandlersDecideTheResultOfUserMessagesAndHitTests)
 {
     KmMessageTranslator::Outcome taken = send(WM_USER + 1, 0, 0);
     EXPECT_TRUE(taken.accepted);
@@ -337,7 +337,9 @@ TEST_F(TranslatorTest, HandlersDecideTheResultOfUserMessagesAndHitTests)
     EXPECT_FALSE(alone.translate(WM_LBUTTONDOWN, 0, 0).dispatched);
 }
 
-TEST_F(DispatchTest, ForgedMessagesAreOnlyNumbers)
+class KmMessageTranslatorDispatchTest : public DispatchTest {};
+
+TEST_F(KmMessageTranslatorDispatchTest, ForgedMessagesAreOnlyNumbers)
 {
     // Parameters from another process (or from nowhere) are never taken for pointers; a long
     // run of random messages over a small tree of widgets leaves the scene consistent.

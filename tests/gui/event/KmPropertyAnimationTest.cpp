@@ -4,7 +4,7 @@
 #include "gui/core/KmWeakPtr.h"
 #include "gui/event/KmAnimationTimer.h"
 #include "gui/scene/KmGraphicsItem.h"
-#include "tests/gui/app/KmTestMessageLoop.h"
+#include "tests/support/TestMessageLoop.h"
 #include "EventTestSupport.h"
 
 #include <gtest/gtest.h>

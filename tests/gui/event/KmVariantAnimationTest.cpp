@@ -3,7 +3,7 @@
 #include "gui/app/KmDeferredDelete.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/event/KmAnimationTimer.h"
-#include "tests/gui/app/KmTestMessageLoop.h"
+#include "tests/support/TestMessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +59,9 @@ void PrintTo(const InterpolationCase& c, std::ostream* os)
     *os << c.name << " at " << c.time << " ms";
 }
 
-class VariantInterpolation : public ::testing::TestWithParam<InterpolationCase> {};
+class KmVariantAnimationInterpolationTest : public ::testing::TestWithParam<InterpolationCase> {};
 
-TEST_P(VariantInterpolation, GivesTheMixedValueOfTheRightType)
+TEST_P(KmVariantAnimationInterpolationTest, GivesTheMixedValueOfTheRightType)
 {
     const InterpolationCase& c = GetParam();
     const KmVariant value = valueAt(c.from, c.to, c.time);
@@ -71,7 +71,7 @@ TEST_P(VariantInterpolation, GivesTheMixedValueOfTheRightType)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EveryKind, VariantInterpolation,
+    EveryKind, KmVariantAnimationInterpolationTest,
     ::testing::Values(
         // Integers truncate: 1 to 30 at half way is 15.5, which becomes 15.
         InterpolationCase{"int", KmVariant(1), KmVariant(30), 50, KmVariant(15)},
@@ -215,9 +215,9 @@ void PrintTo(const LoopCase& c, std::ostream* os)
     *os << c.loopCount << " loops, direction " << c.direction << ", at " << c.time << " ms";
 }
 
-class AnimationLoops : public ::testing::TestWithParam<LoopCase> {};
+class KmVariantAnimationLoopsTest : public ::testing::TestWithParam<LoopCase> {};
 
-TEST_P(AnimationLoops, PlaceTheTimeInItsLoop)
+TEST_P(KmVariantAnimationLoopsTest, PlaceTheTimeInItsLoop)
 {
     const LoopCase& c = GetParam();
     Recorder animation;
@@ -232,7 +232,7 @@ TEST_P(AnimationLoops, PlaceTheTimeInItsLoop)
     EXPECT_DOUBLE_EQ(animation.currentValue().toDouble(), double(c.expectedTime));
 }
 
-INSTANTIATE_TEST_SUITE_P(LoopsAndDirections, AnimationLoops,
+INSTANTIATE_TEST_SUITE_P(LoopsAndDirections, KmVariantAnimationLoopsTest,
                          ::testing::Values(LoopCase{1, 0, 40, 0, 40}, LoopCase{1, 0, 100, 0, 100},
                                            LoopCase{1, 0, 500, 0, 100}, LoopCase{3, 0, 250, 2, 50},
                                            LoopCase{3, 0, 100, 1, 0}, LoopCase{3, 0, 300, 2, 100},
@@ -256,7 +256,7 @@ TEST(KmVariantAnimationTest, TotalDurationCountsTheLoops)
 }
 
 // Animations started here register with the process-wide clock; each test leaves it empty.
-class KmAnimationStateTest : public ::testing::Test {
+class KmVariantAnimationStateTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
@@ -268,7 +268,7 @@ protected:
     }
 };
 
-TEST_F(KmAnimationStateTest, StartPauseResumeAndStopAreEachToldOnce)
+TEST_F(KmVariantAnimationStateTest, StartPauseResumeAndStopAreEachToldOnce)
 {
     Recorder animation;
     animation.setStartValue(0.0);
@@ -294,7 +294,7 @@ TEST_F(KmAnimationStateTest, StartPauseResumeAndStopAreEachToldOnce)
     }
 }
 
-TEST_F(KmAnimationStateTest, ADurationOfZeroAppliesTheEndAndStopsInsideStart)
+TEST_F(KmVariantAnimationStateTest, ADurationOfZeroAppliesTheEndAndStopsInsideStart)
 {
     Recorder animation;
     animation.setDuration(0);
@@ -307,7 +307,7 @@ TEST_F(KmAnimationStateTest, ADurationOfZeroAppliesTheEndAndStopsInsideStart)
     EXPECT_DOUBLE_EQ(animation.values.back().toDouble(), 1.0);
 }
 
-TEST_F(KmAnimationStateTest, NoLoopsMeansNoRun)
+TEST_F(KmVariantAnimationStateTest, NoLoopsMeansNoRun)
 {
     Recorder animation;
     animation.setLoopCount(0);
@@ -316,7 +316,7 @@ TEST_F(KmAnimationStateTest, NoLoopsMeansNoRun)
     EXPECT_TRUE(animation.changes.empty());
 }
 
-TEST_F(KmAnimationStateTest, ABackwardAnimationStartsAtItsEndAndStopsAtZero)
+TEST_F(KmVariantAnimationStateTest, ABackwardAnimationStartsAtItsEndAndStopsAtZero)
 {
     Recorder animation;
     animation.setDuration(100);
@@ -332,7 +332,7 @@ TEST_F(KmAnimationStateTest, ABackwardAnimationStartsAtItsEndAndStopsAtZero)
     EXPECT_DOUBLE_EQ(animation.currentValue().toDouble(), 0.0);
 }
 
-TEST_F(KmAnimationStateTest, DeleteWhenStoppedDeletesFromTheMessageLoop)
+TEST_F(KmVariantAnimationStateTest, DeleteWhenStoppedDeletesFromTheMessageLoop)
 {
     Recorder* animation = new Recorder;
     KmWeakPtr<KmRttiObject> watch(animation);
@@ -344,7 +344,7 @@ TEST_F(KmAnimationStateTest, DeleteWhenStoppedDeletesFromTheMessageLoop)
     EXPECT_TRUE(runMessageLoopUntil([&] { return watch.isNull(); }, 2000));
 }
 
-TEST_F(KmAnimationStateTest, AnUpdateThatDeletesItsAnimationEndsTheStepQuietly)
+TEST_F(KmVariantAnimationStateTest, AnUpdateThatDeletesItsAnimationEndsTheStepQuietly)
 {
     Recorder* animation = new Recorder;
     KmWeakPtr<KmRttiObject> watch(animation);

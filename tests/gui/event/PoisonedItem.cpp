@@ -1,6 +1,6 @@
 #include "EventTestSupport.h"
 
-#include "GuardedHeap.h"
+#include "tests/support/GuardedHeap.h"
 
 // Test items, handlers and animations live on pages of their own, which are decommitted when
 // they are freed: any use of a deleted one (a call through its vtable, a read of a field) is

@@ -8,7 +8,7 @@
 
 #include "SceneTestSupport.h"
 #include "gui/scene/KmGraphicsItem.h"
-#include "tests/gui/core/DebugCapture.h"
+#include "tests/support/DebugCapture.h"
 
 using coretest::DebugCapture;
 using L = KmAnchorLine;
@@ -24,7 +24,7 @@ std::wstring diagnostic(const std::wstring& name, const std::wstring& text)
 
 // A parent 300 x 200 at (1000, 1000) with the anchored item and two siblings, and a child of
 // the first sibling (neither parent nor sibling of the item).
-class AnchorsTest : public ::testing::Test {
+class KmAnchorsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -68,9 +68,9 @@ void PrintTo(const ValidationCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class AnchorValidationTest : public AnchorsTest, public ::testing::WithParamInterface<ValidationCase> {};
+class KmAnchorsValidationTest : public KmAnchorsTest, public ::testing::WithParamInterface<ValidationCase> {};
 
-TEST_P(AnchorValidationTest, RefusesWithOneExactDiagnosticAndChangesNothing)
+TEST_P(KmAnchorsValidationTest, RefusesWithOneExactDiagnosticAndChangesNothing)
 {
     const ValidationCase& c = GetParam();
     KmAnchors* anchors = item->anchors();
@@ -89,7 +89,7 @@ TEST_P(AnchorValidationTest, RefusesWithOneExactDiagnosticAndChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Anchors, AnchorValidationTest,
+    Anchors, KmAnchorsValidationTest,
     ::testing::Values(
         ValidationCase{"NullItem", [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem*, KmGraphicsItem*, KmGraphicsItem*) {
                            a.setLeft(KmAnchorLine(nullptr, L::Left));
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                        }}),
     [](const ::testing::TestParamInfo<ValidationCase>& info) { return std::string(info.param.name); });
 
-TEST_F(AnchorsTest, RefusedCombinationKeepsTheEarlierLines)
+TEST_F(KmAnchorsTest, RefusedCombinationKeepsTheEarlierLines)
 {
     DebugCapture debug;
     KmAnchors* anchors = item->anchors();
@@ -204,7 +204,7 @@ TEST_F(AnchorsTest, RefusedCombinationKeepsTheEarlierLines)
 
 // ---- Layout --------------------------------------------------------------------------------
 
-TEST_F(AnchorsTest, CenterInRoundsOddHalvesUp)
+TEST_F(KmAnchorsTest, CenterInRoundsOddHalvesUp)
 {
     parent.setGeometry(KmRectF(0, 0, 300, 300));
     item->setGeometry(KmRectF(0, 0, 101, 100));
@@ -215,7 +215,7 @@ TEST_F(AnchorsTest, CenterInRoundsOddHalvesUp)
     EXPECT_DOUBLE_EQ(item->x(), 100);
 }
 
-TEST_F(AnchorsTest, LeftAndRightStretchWithTheParent)
+TEST_F(KmAnchorsTest, LeftAndRightStretchWithTheParent)
 {
     KmAnchors* anchors = item->anchors();
     anchors->setLeftMargin(10);
@@ -231,7 +231,7 @@ TEST_F(AnchorsTest, LeftAndRightStretchWithTheParent)
     EXPECT_DOUBLE_EQ(item->width(), 370);
 }
 
-TEST_F(AnchorsTest, FollowsASibling)
+TEST_F(KmAnchorsTest, FollowsASibling)
 {
     KmAnchors* anchors = item->anchors();
     anchors->setTop(KmAnchorLine(sibling, L::Bottom));
@@ -243,7 +243,7 @@ TEST_F(AnchorsTest, FollowsASibling)
     EXPECT_DOUBLE_EQ(item->y(), 74);
 }
 
-TEST_F(AnchorsTest, FillTakesTheParentLessMargins)
+TEST_F(KmAnchorsTest, FillTakesTheParentLessMargins)
 {
     KmAnchors* anchors = item->anchors();
     anchors->setMargins(5);
@@ -253,7 +253,7 @@ TEST_F(AnchorsTest, FillTakesTheParentLessMargins)
     EXPECT_EQ(item->geometry(), KmRectF(5, 5, 90, 40));
 }
 
-TEST_F(AnchorsTest, MarginsChangeOnlyTheMarginsNotSetOnTheirOwn)
+TEST_F(KmAnchorsTest, MarginsChangeOnlyTheMarginsNotSetOnTheirOwn)
 {
     KmAnchors* anchors = item->anchors();
     anchors->setMargins(5);
@@ -269,7 +269,7 @@ TEST_F(AnchorsTest, MarginsChangeOnlyTheMarginsNotSetOnTheirOwn)
     EXPECT_EQ(anchors->bottomMargin(), 6);
 }
 
-TEST_F(AnchorsTest, AnchoringToAChildOfASiblingLeavesTheItemWhereItWas)
+TEST_F(KmAnchorsTest, AnchoringToAChildOfASiblingLeavesTheItemWhereItWas)
 {
     DebugCapture debug;
     item->anchors()->setLeft(KmAnchorLine(nephew, L::Right));
@@ -277,7 +277,7 @@ TEST_F(AnchorsTest, AnchoringToAChildOfASiblingLeavesTheItemWhereItWas)
     EXPECT_EQ(item->anchors()->usedAnchors(), 0u);
 }
 
-TEST_F(AnchorsTest, DestroyedSiblingClearsItsLinesAndTheItemStays)
+TEST_F(KmAnchorsTest, DestroyedSiblingClearsItsLinesAndTheItemStays)
 {
     KmAnchors* anchors = item->anchors();
     anchors->setLeft(KmAnchorLine(sibling, L::Right));
@@ -292,7 +292,7 @@ TEST_F(AnchorsTest, DestroyedSiblingClearsItsLinesAndTheItemStays)
     EXPECT_DOUBLE_EQ(item->x(), 160);
 }
 
-TEST_F(AnchorsTest, DestroyedFillTargetIsCleared)
+TEST_F(KmAnchorsTest, DestroyedFillTargetIsCleared)
 {
     KmAnchors* anchors = item->anchors();
     anchors->setFill(sibling);
@@ -318,9 +318,9 @@ void PrintTo(const RetargetCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class AnchorRetargetTest : public AnchorsTest, public ::testing::WithParamInterface<RetargetCase> {};
+class KmAnchorsRetargetTest : public KmAnchorsTest, public ::testing::WithParamInterface<RetargetCase> {};
 
-TEST_P(AnchorRetargetTest, NewLineHoldsAfterAnyRetarget)
+TEST_P(KmAnchorsRetargetTest, NewLineHoldsAfterAnyRetarget)
 {
     const RetargetCase& c = GetParam();
     KmAnchors* anchors = item->anchors();
@@ -343,7 +343,7 @@ TEST_P(AnchorRetargetTest, NewLineHoldsAfterAnyRetarget)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Anchors, AnchorRetargetTest,
+    Anchors, KmAnchorsRetargetTest,
     ::testing::Values(RetargetCase{"SameItemOtherLine", 0, L::Right, 70},   // 10 + 60
                       RetargetCase{"SameItemCenter", 0, L::HCenter, 40},    // 10 + 30
                       RetargetCase{"OtherItem", 1, L::Right, 30},           // 10 + 20
@@ -401,10 +401,10 @@ void PrintTo(const RetargetStep& c, std::ostream* out)
     *out << c.name;
 }
 
-class AnchorRetargetEventsTest : public AnchorsTest, public ::testing::WithParamInterface<RetargetStep> {};
+class KmAnchorsRetargetEventsTest : public KmAnchorsTest, public ::testing::WithParamInterface<RetargetStep> {};
 
 // Starting from the left line on the sibling's left, the only reference to the sibling.
-TEST_P(AnchorRetargetEventsTest, AttachesAndDetachesOnlyWhatChangesHands)
+TEST_P(KmAnchorsRetargetEventsTest, AttachesAndDetachesOnlyWhatChangesHands)
 {
     const RetargetStep& c = GetParam();
     CountingAnchors anchors(item);
@@ -419,7 +419,7 @@ TEST_P(AnchorRetargetEventsTest, AttachesAndDetachesOnlyWhatChangesHands)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Anchors, AnchorRetargetEventsTest,
+    Anchors, KmAnchorsRetargetEventsTest,
     ::testing::Values(
         RetargetStep{"SameItemOtherLine",
                      [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* s, KmGraphicsItem*) {
@@ -471,7 +471,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"attach other", "detach other"}}),
     [](const ::testing::TestParamInfo<RetargetStep>& info) { return std::string(info.param.name); });
 
-TEST_F(AnchorsTest, RetargetingFromInsideTheItemsOwnNotificationKeepsFollowing)
+TEST_F(KmAnchorsTest, RetargetingFromInsideTheItemsOwnNotificationKeepsFollowing)
 {
     CountingAnchors anchors(item);
     anchors.setLeft(KmAnchorLine(sibling, L::Left));
@@ -498,7 +498,7 @@ TEST_F(AnchorsTest, RetargetingFromInsideTheItemsOwnNotificationKeepsFollowing)
     EXPECT_DOUBLE_EQ(item->x(), 50);
 }
 
-TEST_F(AnchorsTest, RetargetingFillAndCenterInKeepsFollowing)
+TEST_F(KmAnchorsTest, RetargetingFillAndCenterInKeepsFollowing)
 {
     KmAnchors* anchors = item->anchors();
     anchors->setCenterIn(sibling);
@@ -526,7 +526,7 @@ int runLoop(KmGraphicsItem* a, KmGraphicsItem* b, std::vector<std::wstring>* tex
     return debug.count();
 }
 
-TEST_F(AnchorsTest, LoopSettlesWithOneDiagnosticPerRefusedPass)
+TEST_F(KmAnchorsTest, LoopSettlesWithOneDiagnosticPerRefusedPass)
 {
     std::vector<std::wstring> texts;
     const int count = runLoop(item, sibling, &texts);
@@ -568,9 +568,9 @@ void PrintTo(const NoLoopCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class AnchorNoLoopTest : public AnchorsTest, public ::testing::WithParamInterface<NoLoopCase> {};
+class KmAnchorsNoLoopTest : public KmAnchorsTest, public ::testing::WithParamInterface<NoLoopCase> {};
 
-TEST_P(AnchorNoLoopTest, LaysOutWithoutALoopDiagnostic)
+TEST_P(KmAnchorsNoLoopTest, LaysOutWithoutALoopDiagnostic)
 {
     const NoLoopCase& c = GetParam();
     DebugCapture debug;
@@ -586,7 +586,7 @@ TEST_P(AnchorNoLoopTest, LaysOutWithoutALoopDiagnostic)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Anchors, AnchorNoLoopTest,
+    Anchors, KmAnchorsNoLoopTest,
     ::testing::Values(
         NoLoopCase{"RightThenLeftOnTheParent",
                    [](KmAnchors& a, KmGraphicsItem*, KmGraphicsItem* p, KmGraphicsItem*, KmGraphicsItem*) {
@@ -630,7 +630,7 @@ INSTANTIATE_TEST_SUITE_P(
                    KmRectF(4, 3, 296, 197)}),
     [](const ::testing::TestParamInfo<NoLoopCase>& info) { return std::string(info.param.name); });
 
-TEST_F(AnchorsTest, VerticalLoopReportsTheVerticalAxis)
+TEST_F(KmAnchorsTest, VerticalLoopReportsTheVerticalAxis)
 {
     item->anchors()->setTop(KmAnchorLine(sibling, L::Bottom));
     sibling->anchors()->setTopMargin(1);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "gui/scene/KmAnchors.h"
 #include "gui/scene/KmColumnPositioner.h"
 #include "gui/scene/KmGraphicsScene.h"
 #include "gui/scene/KmRowPositioner.h"
@@ -17,46 +16,6 @@ KmGraphicsItem* addChild(KmGraphicsItem* parent, double width, double height)
     KmGraphicsItem* child = new KmGraphicsItem(parent);
     child->resize(width, height);
     return child;
-}
-
-TEST(KmRowPositionerTest, PlacesChildrenWithSpacingAndTakesTheRowsSize)
-{
-    KmRowPositioner row;
-    row.setSpacing(10);
-    KmGraphicsItem* a = addChild(&row, 40, 20);
-    KmGraphicsItem* b = addChild(&row, 40, 20);
-    KmGraphicsItem* c = addChild(&row, 40, 20);
-    EXPECT_DOUBLE_EQ(a->x(), 0);
-    EXPECT_DOUBLE_EQ(b->x(), 50);
-    EXPECT_DOUBLE_EQ(c->x(), 100);
-    EXPECT_EQ(row.rect().size(), KmSizeF(140, 20));
-    EXPECT_TRUE(row.testFlag(KmGraphicsItem::HasNoContents));
-}
-
-TEST(KmRowPositionerTest, HiddenChildIsSkippedUntilShown)
-{
-    KmRowPositioner row;
-    row.setSpacing(10);
-    KmGraphicsItem* a = addChild(&row, 40, 20);
-    KmGraphicsItem* b = addChild(&row, 40, 20);
-    KmGraphicsItem* c = addChild(&row, 40, 20);
-    b->setVisible(false);
-    EXPECT_DOUBLE_EQ(a->x(), 0);
-    EXPECT_DOUBLE_EQ(c->x(), 50);
-    EXPECT_DOUBLE_EQ(row.width(), 90);
-    b->setVisible(true);
-    EXPECT_DOUBLE_EQ(c->x(), 100);
-    EXPECT_DOUBLE_EQ(row.width(), 140);
-}
-
-TEST(KmRowPositionerTest, ChildWithoutWidthCountsAsHidden)
-{
-    KmRowPositioner row;
-    row.setSpacing(10);
-    addChild(&row, 40, 20);
-    addChild(&row, 0, 20);
-    KmGraphicsItem* c = addChild(&row, 40, 20);
-    EXPECT_DOUBLE_EQ(c->x(), 50);
 }
 
 // A positioner with nothing to lay out is 0 x 0, whatever its spacing and however it came to
@@ -74,9 +33,9 @@ void PrintTo(const EmptyCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class EmptyPositionerTest : public ::testing::TestWithParam<EmptyCase> {};
+class KmBasePositionerEmptyTest : public ::testing::TestWithParam<EmptyCase> {};
 
-TEST_P(EmptyPositionerTest, IsZeroByZero)
+TEST_P(KmBasePositionerEmptyTest, IsZeroByZero)
 {
     const EmptyCase& c = GetParam();
     KmRowPositioner row;
@@ -102,7 +61,7 @@ TEST_P(EmptyPositionerTest, IsZeroByZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Positioners, EmptyPositionerTest,
+    Positioners, KmBasePositionerEmptyTest,
     ::testing::Values(EmptyCase{"RowNeverFilled", false, 0, false, false},
                       EmptyCase{"ColumnNeverFilled", true, 0, false, false},
                       EmptyCase{"RowAllHidden", false, 2, true, false},
@@ -110,85 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EmptyCase{"RowAllDeleted", false, 2, false, true},
                       EmptyCase{"ColumnAllDeleted", true, 2, false, true}),
     [](const ::testing::TestParamInfo<EmptyCase>& info) { return std::string(info.param.name); });
-
-TEST(KmRowPositionerTest, ResizingAChildMovesTheFollowingOnes)
-{
-    KmRowPositioner row;
-    KmGraphicsItem* a = addChild(&row, 40, 20);
-    KmGraphicsItem* b = addChild(&row, 40, 20);
-    KmGraphicsItem* c = addChild(&row, 40, 20);
-    a->setWidth(10);
-    EXPECT_DOUBLE_EQ(b->x(), 10);
-    EXPECT_DOUBLE_EQ(c->x(), 50);
-    b->setHeight(35);
-    EXPECT_DOUBLE_EQ(row.height(), 35);
-}
-
-TEST(KmRowPositionerTest, NeverChangesAChildsY)
-{
-    KmRowPositioner row;
-    KmGraphicsItem* a = addChild(&row, 40, 20);
-    a->setY(7);
-    addChild(&row, 40, 20);
-    EXPECT_DOUBLE_EQ(a->y(), 7);
-}
-
-TEST(KmRowPositionerTest, RemovedAndDeletedChildrenCloseTheGap)
-{
-    KmRowPositioner row;
-    KmGraphicsItem* a = addChild(&row, 40, 20);
-    KmGraphicsItem* b = addChild(&row, 30, 20);
-    KmGraphicsItem* c = addChild(&row, 20, 20);
-    delete a;
-    EXPECT_DOUBLE_EQ(b->x(), 0);
-    EXPECT_DOUBLE_EQ(c->x(), 30);
-    b->setParentItem(nullptr);
-    EXPECT_DOUBLE_EQ(c->x(), 0);
-    EXPECT_DOUBLE_EQ(row.width(), 20);
-    EXPECT_EQ(row.positionedItems().size(), 1u);
-    // b no longer reports to the row.
-    b->setWidth(100);
-    EXPECT_DOUBLE_EQ(c->x(), 0);
-    delete b;
-}
-
-TEST(KmRowPositionerTest, ChildOrderIsInsertionNotZ)
-{
-    KmRowPositioner row;
-    KmGraphicsItem* a = addChild(&row, 40, 20);
-    KmGraphicsItem* b = addChild(&row, 40, 20);
-    a->setZValue(5);
-    row.ensureChildrenSorted();
-    b->setWidth(41);
-    EXPECT_DOUBLE_EQ(a->x(), 0);
-    EXPECT_DOUBLE_EQ(b->x(), 40);
-}
-
-TEST(KmColumnPositionerTest, PlacesChildrenTopToBottom)
-{
-    KmColumnPositioner column;
-    column.setSpacing(5);
-    KmGraphicsItem* a = addChild(&column, 40, 20);
-    KmGraphicsItem* b = addChild(&column, 60, 10);
-    EXPECT_DOUBLE_EQ(a->y(), 0);
-    EXPECT_DOUBLE_EQ(b->y(), 25);
-    EXPECT_EQ(column.rect().size(), KmSizeF(60, 35));
-    a->setX(3);
-    EXPECT_DOUBLE_EQ(a->x(), 3);
-}
-
-TEST(KmColumnPositionerTest, AnchoredChildKeepsFollowingItsWidth)
-{
-    // A child whose width follows a sibling stays laid out by the column.
-    KmColumnPositioner column;
-    KmGraphicsItem* a = addChild(&column, 40, 20);
-    KmGraphicsItem* b = addChild(&column, 10, 10);
-    b->anchors()->setLeft(KmAnchorLine(a, KmAnchorLine::Left));
-    b->anchors()->setRight(KmAnchorLine(a, KmAnchorLine::Right));
-    a->resize(80, 30);
-    EXPECT_DOUBLE_EQ(b->width(), 80);
-    EXPECT_DOUBLE_EQ(b->y(), 30);
-}
 
 // Counts every notification of the children it watches; deleting the positioner must have
 // left them all before the item base deletes the children.

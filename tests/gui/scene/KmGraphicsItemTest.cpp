@@ -19,7 +19,7 @@
 #include "gui/scene/KmItemAnimation.h"
 #include "gui/scene/KmItemChangeListener.h"
 #include "gui/scene/KmItemEventHandler.h"
-#include "tests/gui/core/DebugCapture.h"
+#include "tests/support/DebugCapture.h"
 
 using coretest::DebugCapture;
 using scenetest::toWide;
@@ -92,9 +92,9 @@ void PrintTo(const GeometryCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class GeometryNotificationTest : public ::testing::TestWithParam<GeometryCase> {};
+class KmGraphicsItemGeometryNotificationTest : public ::testing::TestWithParam<GeometryCase> {};
 
-TEST_P(GeometryNotificationTest, SendsTheExactNotifications)
+TEST_P(KmGraphicsItemGeometryNotificationTest, SendsTheExactNotifications)
 {
     const GeometryCase& c = GetParam();
     RecordingItem item;
@@ -118,7 +118,7 @@ TEST_P(GeometryNotificationTest, SendsTheExactNotifications)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Item, GeometryNotificationTest,
+    Item, KmGraphicsItemGeometryNotificationTest,
     ::testing::Values(
         GeometryCase{"SetPosMoves", [](KmGraphicsItem& i) { i.setPos(11, 20); }, 1, 1, 1, 1},
         GeometryCase{"SetPosWithinTolerance", [](KmGraphicsItem& i) { i.setPos(10 + 1e-13, 20); }, 0, 0, 0, 0},
@@ -275,9 +275,9 @@ void PrintTo(const DescendantCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class RefusedParentTest : public ::testing::TestWithParam<DescendantCase> {};
+class KmGraphicsItemRefusedParentTest : public ::testing::TestWithParam<DescendantCase> {};
 
-TEST_P(RefusedParentTest, DescendantIsRefusedAsTheNewParent)
+TEST_P(KmGraphicsItemRefusedParentTest, DescendantIsRefusedAsTheNewParent)
 {
     DebugCapture debug;
     KmGraphicsItem* root = new KmGraphicsItem;
@@ -298,7 +298,7 @@ TEST_P(RefusedParentTest, DescendantIsRefusedAsTheNewParent)
     delete root; // exactly once each
 }
 
-INSTANTIATE_TEST_SUITE_P(Item, RefusedParentTest,
+INSTANTIATE_TEST_SUITE_P(Item, KmGraphicsItemRefusedParentTest,
                          ::testing::Values(DescendantCase{"Child", 1}, DescendantCase{"Grandchild", 2}),
                          [](const ::testing::TestParamInfo<DescendantCase>& info) { return std::string(info.param.name); });
 
@@ -495,9 +495,9 @@ void PrintTo(const ProxyLoopCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ProxyLoopTest : public ::testing::TestWithParam<ProxyLoopCase> {};
+class KmGraphicsItemProxyLoopTest : public ::testing::TestWithParam<ProxyLoopCase> {};
 
-TEST_P(ProxyLoopTest, ProxyThatWouldLoopIsRefused)
+TEST_P(KmGraphicsItemProxyLoopTest, ProxyThatWouldLoopIsRefused)
 {
     const ProxyLoopCase& c = GetParam();
     DebugCapture debug;
@@ -516,7 +516,7 @@ TEST_P(ProxyLoopTest, ProxyThatWouldLoopIsRefused)
     EXPECT_EQ(items.front()->focusProxyEnd(), last); // ends, and where it did
 }
 
-INSTANTIATE_TEST_SUITE_P(Item, ProxyLoopTest,
+INSTANTIATE_TEST_SUITE_P(Item, KmGraphicsItemProxyLoopTest,
                          ::testing::Values(ProxyLoopCase{"Self", 1, 0}, ProxyLoopCase{"TwoItems", 2, 0},
                                            ProxyLoopCase{"ThreeItems", 3, 0}, ProxyLoopCase{"BackToMiddle", 4, 1}),
                          [](const ::testing::TestParamInfo<ProxyLoopCase>& info) { return std::string(info.param.name); });
@@ -602,9 +602,9 @@ private:
     bool m_deleteItem;
 };
 
-class HandlerEndingTest : public ::testing::TestWithParam<bool> {};
+class KmGraphicsItemHandlerEndingTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(HandlerEndingTest, HandlerOutlivesItsOwnHandlingAndGoesAfterIt)
+TEST_P(KmGraphicsItemHandlerEndingTest, HandlerOutlivesItsOwnHandlingAndGoesAfterIt)
 {
     const bool deleteItem = GetParam();
     KmGraphicsItem* item = new KmGraphicsItem;
@@ -626,7 +626,7 @@ TEST_P(HandlerEndingTest, HandlerOutlivesItsOwnHandlingAndGoesAfterIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Item, HandlerEndingTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Item, KmGraphicsItemHandlerEndingTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "ItemDeleted" : "HandlerReplaced");
                          });

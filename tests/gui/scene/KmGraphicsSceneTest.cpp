@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "KmTestMessageLoop.h"
-#include "PaintTestSupport.h"
+#include "tests/support/TestMessageLoop.h"
+#include "tests/support/PaintTestSupport.h"
 #include "SceneTestSupport.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmPainter.h"
@@ -19,7 +19,7 @@
 #include "gui/scene/KmGraphicsView.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/scene/KmSceneObserver.h"
-#include "GuardedHeap.h"
+#include "tests/support/GuardedHeap.h"
 #include "gui/core/KmWeakPtr.h"
 
 using scenetest::ColorItem;
@@ -60,7 +60,7 @@ TEST(KmGraphicsSceneTest, UpdatesOfOneFrameArriveTogetherAfterTheInterval)
     EXPECT_FALSE(scene.isUpdatePending());
 }
 
-class WholeSceneUpdateTest : public ::testing::Test {
+class KmGraphicsSceneWholeUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -78,7 +78,7 @@ protected:
     KmGraphicsItem* item = nullptr;
 };
 
-TEST_F(WholeSceneUpdateTest, UpdatesInsideAWholeSceneUpdateBecomeOneSceneRectangle)
+TEST_F(KmGraphicsSceneWholeUpdateTest, UpdatesInsideAWholeSceneUpdateBecomeOneSceneRectangle)
 {
     scene.update(KmRectF(20, 20, 5, 5));
     scene.update(KmRectF(0, 0, 100, 50));
@@ -88,7 +88,7 @@ TEST_F(WholeSceneUpdateTest, UpdatesInsideAWholeSceneUpdateBecomeOneSceneRectang
     EXPECT_EQ(window.invalidations().front(), KmRect(0, 0, 100, 50));
 }
 
-TEST_F(WholeSceneUpdateTest, AreaOutsideTheSceneAsItIsNowIsKept)
+TEST_F(KmGraphicsSceneWholeUpdateTest, AreaOutsideTheSceneAsItIsNowIsKept)
 {
     // The item moves: its old place lies outside the scene rectangle of the new position,
     // and the new area covers that whole rectangle.
@@ -119,9 +119,9 @@ void PrintTo(const RemovalCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class RemovalRepaintTest : public ::testing::TestWithParam<RemovalCase> {};
+class KmGraphicsSceneRemovalRepaintTest : public ::testing::TestWithParam<RemovalCase> {};
 
-TEST_P(RemovalRepaintTest, RemovalRepaintsTheAreaOfTheSubtree)
+TEST_P(KmGraphicsSceneRemovalRepaintTest, RemovalRepaintsTheAreaOfTheSubtree)
 {
     const RemovalCase& c = GetParam();
     KmGraphicsScene scene;
@@ -149,7 +149,7 @@ TEST_P(RemovalRepaintTest, RemovalRepaintsTheAreaOfTheSubtree)
         delete item;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scene, RemovalRepaintTest,
+INSTANTIATE_TEST_SUITE_P(Scene, KmGraphicsSceneRemovalRepaintTest,
                          ::testing::Values(RemovalCase{"Removed", false, false, true},
                                            RemovalCase{"Deleted", true, false, true},
                                            RemovalCase{"HiddenRemoved", false, true, false}),
@@ -193,9 +193,9 @@ void PrintTo(const CacheCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ItemsAtCacheTest : public ::testing::TestWithParam<CacheCase> {};
+class KmGraphicsSceneItemsAtCacheTest : public ::testing::TestWithParam<CacheCase> {};
 
-TEST_P(ItemsAtCacheTest, EveryChangeThatAltersTheAnswerIsSeen)
+TEST_P(KmGraphicsSceneItemsAtCacheTest, EveryChangeThatAltersTheAnswerIsSeen)
 {
     const CacheCase& c = GetParam();
     KmGraphicsScene scene;
@@ -217,7 +217,7 @@ TEST_P(ItemsAtCacheTest, EveryChangeThatAltersTheAnswerIsSeen)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Scene, ItemsAtCacheTest,
+    Scene, KmGraphicsSceneItemsAtCacheTest,
     ::testing::Values(
         CacheCase{"Nothing", [](KmGraphicsScene&, KmGraphicsItem*, KmGraphicsItem*) {}, true, false},
         CacheCase{"ItemShown",
@@ -424,7 +424,7 @@ TEST(KmGraphicsSceneTest, DeletedGrabberLeavesTheStack)
 
 // ---- Focus -----------------------------------------------------------------------------------
 
-class SceneFocusTest : public ::testing::Test {
+class KmGraphicsSceneFocusTest : public ::testing::Test {
 protected:
     KmGraphicsItem* focusable(KmGraphicsScene* s, std::uint32_t policy = KmGraphicsItem::TabFocus)
     {
@@ -437,7 +437,7 @@ protected:
     KmGraphicsScene scene;
 };
 
-TEST_F(SceneFocusTest, DisabledItemClearsTheFocus)
+TEST_F(KmGraphicsSceneFocusTest, DisabledItemClearsTheFocus)
 {
     KmGraphicsItem* a = focusable(&scene);
     KmGraphicsItem* b = focusable(&scene);
@@ -455,7 +455,7 @@ TEST_F(SceneFocusTest, DisabledItemClearsTheFocus)
     delete b;
 }
 
-TEST_F(SceneFocusTest, FocusGoesToTheEndOfTheProxyChain)
+TEST_F(KmGraphicsSceneFocusTest, FocusGoesToTheEndOfTheProxyChain)
 {
     KmGraphicsItem* a = new KmGraphicsItem(nullptr, &scene);
     KmGraphicsItem* b = new KmGraphicsItem(nullptr, &scene);
@@ -474,7 +474,7 @@ TEST_F(SceneFocusTest, FocusGoesToTheEndOfTheProxyChain)
     delete c;
 }
 
-TEST_F(SceneFocusTest, TabWithNothingFocusedGoesToTheFirstFocusableItem)
+TEST_F(KmGraphicsSceneFocusTest, TabWithNothingFocusedGoesToTheFirstFocusableItem)
 {
     KmGraphicsItem* plain = new KmGraphicsItem(nullptr, &scene);
     KmGraphicsItem* first = focusable(&scene);
@@ -495,7 +495,7 @@ TEST_F(SceneFocusTest, TabWithNothingFocusedGoesToTheFirstFocusableItem)
 // A window as the uninstaller's are built: a top-level frame (focusable by click only) with
 // a content item holding OK and Cancel, a hidden and a disabled button between them, a
 // label that takes no focus, and a second top-level tree with one more button.
-class TabOrderTest : public SceneFocusTest {
+class KmGraphicsSceneTabOrderTest : public KmGraphicsSceneFocusTest {
 protected:
     void SetUp() override
     {
@@ -546,19 +546,19 @@ protected:
     KmGraphicsItem* help = nullptr;
 };
 
-TEST_F(TabOrderTest, TabGoesThroughEveryFocusableItemInOrderAndWraps)
+TEST_F(KmGraphicsSceneTabOrderTest, TabGoesThroughEveryFocusableItemInOrderAndWraps)
 {
     scene.setFocusItem(ok, KmFocusEvent::MouseFocusReason);
     EXPECT_EQ(walk(true, 4), (std::vector<KmGraphicsItem*>{cancel, help, ok, cancel}));
 }
 
-TEST_F(TabOrderTest, ShiftTabGoesBackwardsAndWraps)
+TEST_F(KmGraphicsSceneTabOrderTest, ShiftTabGoesBackwardsAndWraps)
 {
     scene.setFocusItem(ok, KmFocusEvent::MouseFocusReason);
     EXPECT_EQ(walk(false, 4), (std::vector<KmGraphicsItem*>{help, cancel, ok, help}));
 }
 
-TEST_F(TabOrderTest, FromAnItemThatTakesNoTabFocusTabStillMovesOn)
+TEST_F(KmGraphicsSceneTabOrderTest, FromAnItemThatTakesNoTabFocusTabStillMovesOn)
 {
     // The frame itself has the focus (a click on its background).
     scene.setFocusItem(frame, KmFocusEvent::MouseFocusReason);
@@ -567,7 +567,7 @@ TEST_F(TabOrderTest, FromAnItemThatTakesNoTabFocusTabStillMovesOn)
     EXPECT_EQ(walk(false, 1), std::vector<KmGraphicsItem*>{help});
 }
 
-TEST_F(TabOrderTest, ShownAndEnabledAgainTheyTakeTheirPlace)
+TEST_F(KmGraphicsSceneTabOrderTest, ShownAndEnabledAgainTheyTakeTheirPlace)
 {
     hidden->setVisible(true);
     disabled->setEnabled(true);
@@ -575,7 +575,7 @@ TEST_F(TabOrderTest, ShownAndEnabledAgainTheyTakeTheirPlace)
     EXPECT_EQ(walk(true, 4), (std::vector<KmGraphicsItem*>{hidden, disabled, cancel, help}));
 }
 
-TEST_F(TabOrderTest, TheOnlyFocusableItemKeepsTheFocusAndTabIsNotTaken)
+TEST_F(KmGraphicsSceneTabOrderTest, TheOnlyFocusableItemKeepsTheFocusAndTabIsNotTaken)
 {
     cancel->setEnabled(false);
     help->setVisible(false);
@@ -585,12 +585,12 @@ TEST_F(TabOrderTest, TheOnlyFocusableItemKeepsTheFocusAndTabIsNotTaken)
     EXPECT_EQ(scene.focusItem(), ok);
 }
 
-TEST_F(TabOrderTest, ShiftTabWithNothingFocusedGoesToTheLastFocusableItem)
+TEST_F(KmGraphicsSceneTabOrderTest, ShiftTabWithNothingFocusedGoesToTheLastFocusableItem)
 {
     EXPECT_EQ(walk(false, 1), std::vector<KmGraphicsItem*>{help});
 }
 
-TEST_F(SceneFocusTest, ItemMadeFocusableAfterJoiningStartsTheTabChain)
+TEST_F(KmGraphicsSceneFocusTest, ItemMadeFocusableAfterJoiningStartsTheTabChain)
 {
     // A widget is added to its scene by the item base's constructor, before the widget's
     // own constructor makes it Focusable.
@@ -612,7 +612,7 @@ TEST_F(SceneFocusTest, ItemMadeFocusableAfterJoiningStartsTheTabChain)
     delete window;
 }
 
-TEST_F(SceneFocusTest, RemovedFocusItemLeavesNoFocus)
+TEST_F(KmGraphicsSceneFocusTest, RemovedFocusItemLeavesNoFocus)
 {
     KmGraphicsItem* a = focusable(&scene);
     scene.setFocusItem(a, KmFocusEvent::MouseFocusReason);
@@ -622,7 +622,7 @@ TEST_F(SceneFocusTest, RemovedFocusItemLeavesNoFocus)
     EXPECT_EQ(scene.role(KmGraphicsScene::TabChainStartRole), nullptr);
 }
 
-TEST_F(SceneFocusTest, HandlerThatDeletesTheNewItemOnFocusOutIsSurvived)
+TEST_F(KmGraphicsSceneFocusTest, HandlerThatDeletesTheNewItemOnFocusOutIsSurvived)
 {
     KmGraphicsItem* a = focusable(&scene);
     KmGraphicsItem* b = focusable(&scene);
@@ -670,9 +670,9 @@ void PrintTo(const ObserverDeletionCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ObserverDeletionTest : public ::testing::TestWithParam<ObserverDeletionCase> {};
+class KmGraphicsSceneObserverDeletionTest : public ::testing::TestWithParam<ObserverDeletionCase> {};
 
-TEST_P(ObserverDeletionTest, ItemDeletedByAnObserverEndsItsPartOfTheWalk)
+TEST_P(KmGraphicsSceneObserverDeletionTest, ItemDeletedByAnObserverEndsItsPartOfTheWalk)
 {
     const ObserverDeletionCase& c = GetParam();
     static KmGraphicsItem* victim = nullptr;
@@ -711,7 +711,7 @@ TEST_P(ObserverDeletionTest, ItemDeletedByAnObserverEndsItsPartOfTheWalk)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Scene, ObserverDeletionTest,
+    Scene, KmGraphicsSceneObserverDeletionTest,
     ::testing::Values(ObserverDeletionCase{"AboutToBeAdded", KmSceneObserver::ItemAboutToBeAdded, false},
                       ObserverDeletionCase{"Added", KmSceneObserver::ItemAdded, false},
                       ObserverDeletionCase{"AboutToBeRemoved", KmSceneObserver::ItemAboutToBeRemoved, true},
@@ -746,9 +746,9 @@ void PrintTo(const SceneDeletionCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class SceneDeletionTest : public ::testing::TestWithParam<SceneDeletionCase> {};
+class KmGraphicsSceneDeletionTest : public ::testing::TestWithParam<SceneDeletionCase> {};
 
-TEST_P(SceneDeletionTest, AnObserverThatDeletesTheSceneEndsTheWalk)
+TEST_P(KmGraphicsSceneDeletionTest, AnObserverThatDeletesTheSceneEndsTheWalk)
 {
     const SceneDeletionCase& c = GetParam();
     static KmGraphicsScene* doomed = nullptr;
@@ -834,7 +834,7 @@ TEST(KmGraphicsSceneTest, AnObserverThatDeletesTheSceneWhenATopLevelItemGetsAPar
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Scene, SceneDeletionTest,
+    Scene, KmGraphicsSceneDeletionTest,
     ::testing::Values(
         SceneDeletionCase{"AboutToBeAdded", KmSceneObserver::ItemAboutToBeAdded, false, false, false},
         SceneDeletionCase{"Added", KmSceneObserver::ItemAdded, false, false, false},

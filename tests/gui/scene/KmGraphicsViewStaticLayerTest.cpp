@@ -77,9 +77,9 @@ const PrefixCase kPrefixCases[] = {
      {0}},
 };
 
-class StaticPrefixTest : public ::testing::TestWithParam<PrefixCase> {};
+class KmGraphicsViewStaticLayerPrefixTest : public ::testing::TestWithParam<PrefixCase> {};
 
-TEST_P(StaticPrefixTest, HoldsTheFlaggedItemsBelowEverythingElseThatPaints)
+TEST_P(KmGraphicsViewStaticLayerPrefixTest, HoldsTheFlaggedItemsBelowEverythingElseThatPaints)
 {
     const PrefixCase& c = GetParam();
     KmGraphicsScene scene;
@@ -120,7 +120,7 @@ TEST_P(StaticPrefixTest, HoldsTheFlaggedItemsBelowEverythingElseThatPaints)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, StaticPrefixTest, ::testing::ValuesIn(kPrefixCases),
+INSTANTIATE_TEST_SUITE_P(Trees, KmGraphicsViewStaticLayerPrefixTest, ::testing::ValuesIn(kPrefixCases),
                          [](const ::testing::TestParamInfo<PrefixCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -139,7 +139,7 @@ std::vector<std::uint32_t> pixelsOf(RecordingWindow& window, int width, int heig
 }
 
 // A scene seen by two views the same size: one through its static layer, one without.
-class StaticLayerViewTest : public ::testing::TestWithParam<unsigned> {
+class KmGraphicsViewStaticLayerTest : public ::testing::TestWithParam<unsigned> {
 protected:
     static constexpr int kSize = 80;
 
@@ -205,7 +205,7 @@ KmColor translucent(std::mt19937& random)
                    std::uint8_t(random() & 0xFF), std::uint8_t(40 + random() % 216));
 }
 
-TEST_P(StaticLayerViewTest, FramesThroughTheLayerEqualFramesWithoutIt)
+TEST_P(KmGraphicsViewStaticLayerTest, FramesThroughTheLayerEqualFramesWithoutIt)
 {
     std::mt19937 random(GetParam());
     // A root without contents over a clipping container, as the frame window has: below, two
@@ -355,9 +355,9 @@ TEST_P(StaticLayerViewTest, FramesThroughTheLayerEqualFramesWithoutIt)
     delete root;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, StaticLayerViewTest, ::testing::Values(1u, 2u, 3u, 99u, 2024u));
+INSTANTIATE_TEST_SUITE_P(Seeds, KmGraphicsViewStaticLayerTest, ::testing::Values(1u, 2u, 3u, 99u, 2024u));
 
-TEST_F(StaticLayerViewTest, LayerItemsArePaintedOncePerComposition)
+TEST_F(KmGraphicsViewStaticLayerTest, LayerItemsArePaintedOncePerComposition)
 {
     std::vector<KmGraphicsItem*> painted;
     ColorItem::paintLog = &painted;

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "SceneTestSupport.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmPainter.h"
 #include "gui/app/KmRegion.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/scene/KmGraphicsScene.h"
-#include "tests/gui/core/DebugCapture.h"
+#include "tests/support/DebugCapture.h"
 
 using coretest::DebugCapture;
 using scenetest::ColorItem;
@@ -28,7 +28,7 @@ const KmColor kBlue(0, 0, 255, 255);
 const KmColor kClear(0, 0, 0, 0);
 
 // A scene shown 1:1 in a 100 x 100 recording window, painted like the host paints.
-class ViewPaintTest : public ::testing::Test {
+class KmGraphicsViewPaintTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -70,7 +70,7 @@ protected:
     std::vector<KmGraphicsItem*> owned;
 };
 
-TEST_F(ViewPaintTest, MoveLeavesTheOldPlaceTransparentIncludingChildrenOutsideTheParent)
+TEST_F(KmGraphicsViewPaintTest, MoveLeavesTheOldPlaceTransparentIncludingChildrenOutsideTheParent)
 {
     ColorItem* parent = item(KmRectF(10, 10, 20, 20), kRed);
     item(KmRectF(25, 25, 20, 20), kBlue, parent); // scene 35..55, outside the parent
@@ -87,7 +87,7 @@ TEST_F(ViewPaintTest, MoveLeavesTheOldPlaceTransparentIncludingChildrenOutsideTh
     EXPECT_TRUE(sameColor(window.pixel(80, 30), kBlue));
 }
 
-TEST_F(ViewPaintTest, RemovedAndDeletedItemsLeaveTheScreen)
+TEST_F(KmGraphicsViewPaintTest, RemovedAndDeletedItemsLeaveTheScreen)
 {
     ColorItem* removed = item(KmRectF(0, 0, 20, 20), kRed);
     ColorItem* deleted = item(KmRectF(50, 50, 20, 20), kBlue);
@@ -100,7 +100,7 @@ TEST_F(ViewPaintTest, RemovedAndDeletedItemsLeaveTheScreen)
     EXPECT_EQ(window.pixel(60, 60).alpha(), 0);
 }
 
-TEST_F(ViewPaintTest, SecondFrameStartsWithACleanTransformAndClip)
+TEST_F(KmGraphicsViewPaintTest, SecondFrameStartsWithACleanTransformAndClip)
 {
     item(KmRectF(10, 10, 40, 40), kRed);
     firstFrame();
@@ -129,7 +129,7 @@ TEST_F(ViewPaintTest, SecondFrameStartsWithACleanTransformAndClip)
     EXPECT_EQ(window.pixel(60, 60).alpha(), 0);
 }
 
-TEST_F(ViewPaintTest, FractionalDirtyRectangleRepaintsEveryPixelItTouches)
+TEST_F(KmGraphicsViewPaintTest, FractionalDirtyRectangleRepaintsEveryPixelItTouches)
 {
     ColorItem* square = item(KmRectF(0, 0, 40, 40), kRed);
     firstFrame();
@@ -153,7 +153,7 @@ TEST(KmGraphicsViewTest, CoveringRectRoundsOutward)
     EXPECT_TRUE(KmGraphicsView::coveringRect(KmRectF(3, 3, 0, 5)).isNull());
 }
 
-TEST_F(ViewPaintTest, UpdateWhollyOutsideTheViewReachesNoWindow)
+TEST_F(KmGraphicsViewPaintTest, UpdateWhollyOutsideTheViewReachesNoWindow)
 {
     ColorItem* distant = item(KmRectF(500, 500, 20, 20), kRed);
     firstFrame();
@@ -163,7 +163,7 @@ TEST_F(ViewPaintTest, UpdateWhollyOutsideTheViewReachesNoWindow)
     EXPECT_TRUE(view->pendingUpdate().isNull());
 }
 
-TEST_F(ViewPaintTest, UpdatesInTwoCornersInvalidateOneCoveringRectangle)
+TEST_F(KmGraphicsViewPaintTest, UpdatesInTwoCornersInvalidateOneCoveringRectangle)
 {
     ColorItem* a = item(KmRectF(0, 0, 10, 10), kRed);
     ColorItem* b = item(KmRectF(90, 90, 10, 10), kRed);
@@ -175,7 +175,7 @@ TEST_F(ViewPaintTest, UpdatesInTwoCornersInvalidateOneCoveringRectangle)
     EXPECT_EQ(window.invalidations().front(), KmRect(0, 0, 100, 100));
 }
 
-TEST_F(ViewPaintTest, PaintOfPartOfThePendingRectangleRepaintsAllOfItOnce)
+TEST_F(KmGraphicsViewPaintTest, PaintOfPartOfThePendingRectangleRepaintsAllOfItOnce)
 {
     ColorItem* square = item(KmRectF(10, 10, 21, 21), kRed);
     firstFrame();
@@ -196,7 +196,7 @@ TEST_F(ViewPaintTest, PaintOfPartOfThePendingRectangleRepaintsAllOfItOnce)
     EXPECT_EQ(debug.count(), 1);
 }
 
-TEST_F(ViewPaintTest, ClipsChildrenCutsAtTheBoundingRectangleOrTheShape)
+TEST_F(KmGraphicsViewPaintTest, ClipsChildrenCutsAtTheBoundingRectangleOrTheShape)
 {
     ColorItem* parent = item(KmRectF(10, 10, 20, 20), kClear);
     parent->setFlag(KmGraphicsItem::ClipsChildren);
@@ -213,7 +213,7 @@ TEST_F(ViewPaintTest, ClipsChildrenCutsAtTheBoundingRectangleOrTheShape)
     EXPECT_EQ(window.pixel(25, 25).alpha(), 0);
 }
 
-TEST_F(ViewPaintTest, HiddenAndTransparentSubtreesAreNotPainted)
+TEST_F(KmGraphicsViewPaintTest, HiddenAndTransparentSubtreesAreNotPainted)
 {
     std::vector<KmGraphicsItem*> painted;
     ColorItem::paintLog = &painted;
@@ -231,7 +231,7 @@ TEST_F(ViewPaintTest, HiddenAndTransparentSubtreesAreNotPainted)
     (void)inside;
 }
 
-TEST_F(ViewPaintTest, DisabledChildIsPaintedThroughALayer)
+TEST_F(KmGraphicsViewPaintTest, DisabledChildIsPaintedThroughALayer)
 {
     ColorItem* top = item(KmRectF(0, 0, 50, 50), kClear);
     ColorItem* child = item(KmRectF(10, 10, 10, 10), kRed, top);
@@ -242,7 +242,7 @@ TEST_F(ViewPaintTest, DisabledChildIsPaintedThroughALayer)
 }
 
 // Opacity read from a non-premultiplied surface, where alpha is the coverage itself.
-TEST_F(ViewPaintTest, NestedOpacitiesMultiply)
+TEST_F(KmGraphicsViewPaintTest, NestedOpacitiesMultiply)
 {
     ColorItem* parent = item(KmRectF(0, 0, 60, 60), kClear);
     parent->setOpacity(0.5);
@@ -274,7 +274,7 @@ TEST_F(ViewPaintTest, NestedOpacitiesMultiply)
 
 // ---- Paints that change the scene ----------------------------------------------------------
 
-TEST_F(ViewPaintTest, PaintThatDeletesALaterItemSkipsIt)
+TEST_F(KmGraphicsViewPaintTest, PaintThatDeletesALaterItemSkipsIt)
 {
     std::vector<KmGraphicsItem*> painted;
     ColorItem::paintLog = &painted;
@@ -294,7 +294,7 @@ TEST_F(ViewPaintTest, PaintThatDeletesALaterItemSkipsIt)
     EXPECT_EQ(painted, (std::vector<KmGraphicsItem*>{a, b}));
 }
 
-TEST_F(ViewPaintTest, PaintThatDeletesItsOwnItemEndsThatSubtree)
+TEST_F(KmGraphicsViewPaintTest, PaintThatDeletesItsOwnItemEndsThatSubtree)
 {
     std::vector<KmGraphicsItem*> painted;
     ColorItem::paintLog = &painted;
@@ -311,7 +311,7 @@ TEST_F(ViewPaintTest, PaintThatDeletesItsOwnItemEndsThatSubtree)
     EXPECT_EQ(window.pixel(5, 5).alpha(), 0);
 }
 
-TEST_F(ViewPaintTest, PaintThatRestacksOrUpdatesFinishesThePlannedFrame)
+TEST_F(KmGraphicsViewPaintTest, PaintThatRestacksOrUpdatesFinishesThePlannedFrame)
 {
     std::vector<KmGraphicsItem*> painted;
     ColorItem::paintLog = &painted;
@@ -375,9 +375,9 @@ void PrintTo(const AspectCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class AspectRatioTest : public ::testing::TestWithParam<AspectCase> {};
+class KmGraphicsViewAspectRatioTest : public ::testing::TestWithParam<AspectCase> {};
 
-TEST_P(AspectRatioTest, ScalesTheSceneRectangleIntoTheGeometry)
+TEST_P(KmGraphicsViewAspectRatioTest, ScalesTheSceneRectangleIntoTheGeometry)
 {
     KmGraphicsView view;
     view.setAspectRatioMode(GetParam().mode);
@@ -389,7 +389,7 @@ TEST_P(AspectRatioTest, ScalesTheSceneRectangleIntoTheGeometry)
     EXPECT_EQ(view.mapViewportToScene(KmPointF(p)), KmPointF(400, 400));
 }
 
-INSTANTIATE_TEST_SUITE_P(View, AspectRatioTest,
+INSTANTIATE_TEST_SUITE_P(View, KmGraphicsViewAspectRatioTest,
                          ::testing::Values(AspectCase{"Ignore", 0, 0.5, 0.25}, AspectCase{"Keep", 1, 0.25, 0.25},
                                            AspectCase{"KeepByExpanding", 2, 0.5, 0.5}),
                          [](const ::testing::TestParamInfo<AspectCase>& info) { return std::string(info.param.name); });
@@ -513,7 +513,7 @@ TEST(KmGraphicsViewScaleTest, ScaleMakesTheSceneTheLogicalSizeOfTheWindow)
 // At a display scale a translucent item's layer is made in device pixels on the device's own
 // grid: it covers exactly the pixels the item covers when opaque, at its opacity, rather than
 // a layer of its logical size stretched (and blurred) by the scale.
-TEST_F(ViewPaintTest, TranslucentItemAtAScaleCoversThePixelsItCoversWhenOpaque)
+TEST_F(KmGraphicsViewPaintTest, TranslucentItemAtAScaleCoversThePixelsItCoversWhenOpaque)
 {
     view->setScale(1.5);
     ColorItem* square = item(KmRectF(1, 1, 5, 3), kBlue);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "KmTestMessageLoop.h"
+#include "tests/support/TestMessageLoop.h"
 #include "WidgetTestSupport.h"
 #include "gui/widgets/KmGraphicsFrameItem.h"
 

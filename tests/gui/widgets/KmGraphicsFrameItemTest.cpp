@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "DebugCapture.h"
+#include "tests/support/DebugCapture.h"
 #include "WidgetTestSupport.h"
 #include "gui/app/KmDeferredDelete.h"
 #include "gui/event/KmAbstractAnimation.h"

@@ -162,11 +162,11 @@ void PrintTo(const EmptyCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class KmGraphicsMarginsPixmapEmptyTest : public KmGraphicsMarginsPixmapItemTest,
+class KmGraphicsMarginsPixmapItemEmptyTest : public KmGraphicsMarginsPixmapItemTest,
                                          public ::testing::WithParamInterface<EmptyCase> {
 };
 
-TEST_P(KmGraphicsMarginsPixmapEmptyTest, DrawsNothing)
+TEST_P(KmGraphicsMarginsPixmapItemEmptyTest, DrawsNothing)
 {
     KmGraphicsMarginsPixmapItem* item = new KmGraphicsMarginsPixmapItem(nullptr, &m_scene);
     item->setPixmap(GetParam().key);
@@ -178,7 +178,7 @@ TEST_P(KmGraphicsMarginsPixmapEmptyTest, DrawsNothing)
     delete item;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KmGraphicsMarginsPixmapEmptyTest,
+INSTANTIATE_TEST_SUITE_P(Cases, KmGraphicsMarginsPixmapItemEmptyTest,
                          ::testing::Values(EmptyCase{"NullImage", "dll:///test/missing.png", KmRectF(0, 0, 10, 4)},
                                            EmptyCase{"ZeroWidth", "dll:///test/stripes.png", KmRectF(0, 0, 0, 4)},
                                            EmptyCase{"ZeroHeight", "dll:///test/stripes.png", KmRectF(0, 0, 10, 0)},
@@ -199,7 +199,7 @@ void PrintTo(const SkinCase& c, std::ostream* out)
     *out << c.key << " at " << c.width << "x" << c.height;
 }
 
-class KmGraphicsMarginsPixmapSkinTest : public KmGraphicsMarginsPixmapItemTest,
+class KmGraphicsMarginsPixmapItemSkinTest : public KmGraphicsMarginsPixmapItemTest,
                                         public ::testing::WithParamInterface<SkinCase> {
 protected:
     void SetUp() override
@@ -209,7 +209,7 @@ protected:
     }
 };
 
-TEST_P(KmGraphicsMarginsPixmapSkinTest, ButtonEndsKeepTheirPixels)
+TEST_P(KmGraphicsMarginsPixmapItemSkinTest, ButtonEndsKeepTheirPixels)
 {
     const SkinCase& c = GetParam();
     KmGraphicsMarginsPixmapItem* item = new KmGraphicsMarginsPixmapItem(nullptr, &m_scene);
@@ -244,7 +244,7 @@ TEST_P(KmGraphicsMarginsPixmapSkinTest, ButtonEndsKeepTheirPixels)
     delete item;
 }
 
-INSTANTIATE_TEST_SUITE_P(UninstallerButtons, KmGraphicsMarginsPixmapSkinTest,
+INSTANTIATE_TEST_SUITE_P(UninstallerButtons, KmGraphicsMarginsPixmapItemSkinTest,
                          ::testing::Values(SkinCase{"uninstall:button_normal.png", 67, 30},
                                            SkinCase{"uninstall:button_click.png", 67, 30},
                                            SkinCase{"uninstall:cancel_normal.png", 67, 29},

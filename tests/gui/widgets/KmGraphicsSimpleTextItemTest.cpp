@@ -211,7 +211,7 @@ void PrintTo(const DpiTextCase& c, std::ostream* out)
     *out << c.name << " at " << c.pixelSize << " px";
 }
 
-class KmGraphicsSimpleTextDpiTest : public KmGraphicsSimpleTextItemTest,
+class KmGraphicsSimpleTextItemDpiTest : public KmGraphicsSimpleTextItemTest,
                                     public ::testing::WithParamInterface<DpiTextCase> {
 protected:
     // A surface whose drawing context works at `dpi` dots per inch, as one made for a screen
@@ -227,7 +227,7 @@ protected:
 
 // Sizes are pixel sizes: the same text takes the same pixels at 96 and at 144 dots per inch
 // (a size taken for points, or measured in the device's units, would grow by half at 144).
-TEST_P(KmGraphicsSimpleTextDpiTest, TextTakesTheSamePixelsAt96And144Dpi)
+TEST_P(KmGraphicsSimpleTextItemDpiTest, TextTakesTheSamePixelsAt96And144Dpi)
 {
     const DpiTextCase& c = GetParam();
     const float dpis[2] = {96.0f, 144.0f};
@@ -281,7 +281,7 @@ TEST_P(KmGraphicsSimpleTextDpiTest, TextTakesTheSamePixelsAt96And144Dpi)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    WindowTexts, KmGraphicsSimpleTextDpiTest,
+    WindowTexts, KmGraphicsSimpleTextItemDpiTest,
     ::testing::Values(DpiTextCase{"PromptQuestion", kQuestion, 14}, DpiTextCase{"PromptButton", L"\x53D6\x6D88", 12},
                       DpiTextCase{"ProgressMessage", L"QX\x6B63\x5728\x79BB\x4F60\x8FDC\x53BB...", 18},
                       DpiTextCase{"ProgressFarewell", L"\x5E38\x56DE\x5BB6\x770B\x770B!", 18},

@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "gui/app/KmColor.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/core/KmByteArray.h"

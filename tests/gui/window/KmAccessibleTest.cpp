@@ -20,8 +20,14 @@
 #include "gui/window/KmHostWindow.h"
 #include "gui/window/KmWindow.h"
 #include "gui/window/KmWindowAdapter.h"
+#include "tests/support/TestSuites.h"
 
 using namespace windowtest;
+
+QX_SUITE(KmAccessibleTest, DISPLAY);
+
+// Cases of the accessible objects of the frame window and its items, read from another process.
+class KmAccessibleTest : public WindowTest {};
 
 namespace {
 
@@ -41,7 +47,7 @@ VARIANT self()
 
 } // namespace
 
-TEST_F(WindowTest, AnotherProcessReadsNamesRolesStatesValuesAndLocations)
+TEST_F(KmAccessibleTest, AnotherProcessReadsNamesRolesStatesValuesAndLocations)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -101,7 +107,7 @@ TEST_F(WindowTest, AnotherProcessReadsNamesRolesStatesValuesAndLocations)
     delete window;
 }
 
-TEST_F(WindowTest, TheDefaultActionClicksTheButtonAfterTheCallHasReturned)
+TEST_F(KmAccessibleTest, TheDefaultActionClicksTheButtonAfterTheCallHasReturned)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -122,7 +128,7 @@ TEST_F(WindowTest, TheDefaultActionClicksTheButtonAfterTheCallHasReturned)
     delete window;
 }
 
-TEST_F(WindowTest, ADefaultActionThatClosesTheWindowIsSafe)
+TEST_F(KmAccessibleTest, ADefaultActionThatClosesTheWindowIsSafe)
 {
     TestWindow* window = new TestWindow;
     window->setAttribute(KmFrameWindow::AttrDeleteOnClose, true);
@@ -136,7 +142,7 @@ TEST_F(WindowTest, ADefaultActionThatClosesTheWindowIsSafe)
         delete window;
 }
 
-TEST_F(WindowTest, HiddenWindowsAndDisabledButtonsRefuseTheirActions)
+TEST_F(KmAccessibleTest, HiddenWindowsAndDisabledButtonsRefuseTheirActions)
 {
     TestWindow* window = new TestWindow;
     window->second->setEnabled(false);
@@ -156,7 +162,7 @@ TEST_F(WindowTest, HiddenWindowsAndDisabledButtonsRefuseTheirActions)
     delete window;
 }
 
-TEST_F(WindowTest, HitTestingFindsTheTopmostItemNotTheFullWindowBackdrop)
+TEST_F(KmAccessibleTest, HitTestingFindsTheTopmostItemNotTheFullWindowBackdrop)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -172,7 +178,7 @@ TEST_F(WindowTest, HitTestingFindsTheTopmostItemNotTheFullWindowBackdrop)
     delete window;
 }
 
-TEST_F(WindowTest, EveryMethodOfAnObjectWhoseItemIsGoneFailsWithEFail)
+TEST_F(KmAccessibleTest, EveryMethodOfAnObjectWhoseItemIsGoneFailsWithEFail)
 {
     TestWindow* window = new TestWindow;
     KmAccessibleObject* button = KmAccessibleObject::create(KmAccessible::accessibleFor(window->first), nullptr, nullptr);
@@ -365,7 +371,7 @@ std::vector<AccessibleCall> everyAccessibleMethod()
 
 } // namespace
 
-TEST_F(WindowTest, EveryAccessibleMethodFailsWithEFailOnceTheItemIsGone)
+TEST_F(KmAccessibleTest, EveryAccessibleMethodFailsWithEFailOnceTheItemIsGone)
 {
     TestWindow* window = new TestWindow;
     KmAccessibleObject* button = KmAccessibleObject::create(KmAccessible::accessibleFor(window->first), nullptr, nullptr);
@@ -402,7 +408,7 @@ TEST_F(WindowTest, EveryAccessibleMethodFailsWithEFailOnceTheItemIsGone)
     root->Release();
 }
 
-TEST_F(WindowTest, ChildIdsAndArgumentsAreChecked)
+TEST_F(KmAccessibleTest, ChildIdsAndArgumentsAreChecked)
 {
     TestWindow* window = new TestWindow;
     KmAccessibleObject* root = KmAccessibleObject::create(KmAccessible::accessibleFor(window), nullptr, nullptr);
@@ -432,7 +438,7 @@ TEST_F(WindowTest, ChildIdsAndArgumentsAreChecked)
     delete window;
 }
 
-TEST_F(WindowTest, OnlyTheClientObjectIsAnswered)
+TEST_F(KmAccessibleTest, OnlyTheClientObjectIsAnswered)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -450,7 +456,7 @@ TEST_F(WindowTest, OnlyTheClientObjectIsAnswered)
     delete window;
 }
 
-TEST_F(WindowTest, ValuesComeFromWhatTheWidgetsShow)
+TEST_F(KmAccessibleTest, ValuesComeFromWhatTheWidgetsShow)
 {
     TestWindow* window = new TestWindow;
     KmProgressBar* bar = new KmProgressBar(window);
@@ -481,7 +487,7 @@ TEST_F(WindowTest, ValuesComeFromWhatTheWidgetsShow)
     delete window;
 }
 
-TEST_F(WindowTest, StandardActionTextsAndDispatchIds)
+TEST_F(KmAccessibleTest, StandardActionTextsAndDispatchIds)
 {
     using A = KmAccessibleInterface;
     const struct {
@@ -525,7 +531,7 @@ TEST_F(WindowTest, StandardActionTextsAndDispatchIds)
         EXPECT_EQ(KmAccessibleObject::dispatchIdOf(entry.name), entry.id) << accessprobe::toUtf8(entry.name);
 }
 
-TEST_F(WindowTest, TheApplicationListsItsShownFrameWindows)
+TEST_F(KmAccessibleTest, TheApplicationListsItsShownFrameWindows)
 {
     TestWindow* first = new TestWindow;
     TestWindow* second = new TestWindow;

@@ -7,8 +7,14 @@
 #include "gui/scene/KmGraphicsView.h"
 #include "gui/window/KmCursor.h"
 #include "gui/window/KmCursorManager.h"
+#include "tests/support/TestSuites.h"
 
 using namespace windowtest;
+
+QX_SUITE(KmCursorManagerTest, DISPLAY);
+
+// Cases of the cursor manager over a real window.
+class KmCursorManagerTest : public WindowTest {};
 
 namespace {
 
@@ -31,7 +37,7 @@ bool isLiveCursor(HCURSOR cursor)
 
 } // namespace
 
-TEST_F(WindowTest, EachShapeLoadsItsSystemCursor)
+TEST_F(KmCursorManagerTest, EachShapeLoadsItsSystemCursor)
 {
     const struct {
         int shape;
@@ -59,7 +65,7 @@ TEST_F(WindowTest, EachShapeLoadsItsSystemCursor)
     EXPECT_EQ(GetCursor(), sharedSystemCursor(IDC_IBEAM));
 }
 
-TEST_F(WindowTest, SettingAShapeShowsItAgainOnlyWhenSomethingElseIsShown)
+TEST_F(KmCursorManagerTest, SettingAShapeShowsItAgainOnlyWhenSomethingElseIsShown)
 {
     KmCursorManager* manager = KmCursorManager::instance();
     manager->setCursor(KmCursorManager::PointingHand);
@@ -71,7 +77,7 @@ TEST_F(WindowTest, SettingAShapeShowsItAgainOnlyWhenSomethingElseIsShown)
     EXPECT_EQ(GetCursor(), sharedSystemCursor(IDC_HAND));
 }
 
-TEST_F(WindowTest, PushSetAndPopRestoreThePreviousCursorWhateverCameBetween)
+TEST_F(KmCursorManagerTest, PushSetAndPopRestoreThePreviousCursorWhateverCameBetween)
 {
     KmCursorManager* manager = KmCursorManager::instance();
     const int depth = manager->stackDepth();
@@ -90,7 +96,7 @@ TEST_F(WindowTest, PushSetAndPopRestoreThePreviousCursorWhateverCameBetween)
     EXPECT_EQ(GetCursor(), sharedSystemCursor(IDC_IBEAM));
 }
 
-TEST_F(WindowTest, SharedSystemCursorsAreNeverDestroyed)
+TEST_F(KmCursorManagerTest, SharedSystemCursorsAreNeverDestroyed)
 {
     KmCursorManager* manager = KmCursorManager::instance();
     const HCURSOR hand = sharedSystemCursor(IDC_HAND);
@@ -111,7 +117,7 @@ TEST_F(WindowTest, SharedSystemCursorsAreNeverDestroyed)
     EXPECT_EQ(GetCursor(), hand);
 }
 
-TEST_F(WindowTest, AHoveredMovableWidgetShowsTheHandUntilTheHoverEnds)
+TEST_F(KmCursorManagerTest, AHoveredMovableWidgetShowsTheHandUntilTheHoverEnds)
 {
     TestWindow* window = new TestWindow;
     KmWidgetItem* movable = window->first;

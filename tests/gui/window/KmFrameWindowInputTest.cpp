@@ -9,8 +9,14 @@
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
 #include "gui/window/KmHostWindow.h"
 #include "gui/window/KmWindow.h"
+#include "tests/support/TestSuites.h"
 
 using namespace windowtest;
+
+QX_SUITE(KmFrameWindowInputTest, DISPLAY);
+
+// Cases of the frame window under real mouse and keyboard input.
+class KmFrameWindowInputTest : public WindowTest {};
 
 namespace {
 
@@ -49,7 +55,7 @@ double hoverOpacity(KmPushButton* button)
 
 } // namespace
 
-TEST_F(WindowTest, ClickAtTheAccessibleCentreOfAButtonClicksItOnce)
+TEST_F(KmFrameWindowInputTest, ClickAtTheAccessibleCentreOfAButtonClicksItOnce)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -81,7 +87,7 @@ struct MessageMarker : KmSlotReceiver {
 
 } // namespace
 
-TEST_F(WindowTest, AReleasePostedByAnotherProgramAfterARealClickClicksNothing)
+TEST_F(KmFrameWindowInputTest, AReleasePostedByAnotherProgramAfterARealClickClicksNothing)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -113,7 +119,7 @@ TEST_F(WindowTest, AReleasePostedByAnotherProgramAfterARealClickClicksNothing)
     delete window;
 }
 
-TEST_F(WindowTest, PressDragOffAndReleaseGivesNoClickAndTheNormalLook)
+TEST_F(KmFrameWindowInputTest, PressDragOffAndReleaseGivesNoClickAndTheNormalLook)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -139,7 +145,7 @@ TEST_F(WindowTest, PressDragOffAndReleaseGivesNoClickAndTheNormalLook)
     delete window;
 }
 
-TEST_F(WindowTest, HoverFadesTheHoverImageInAndLeavingTheWindowFadesItOut)
+TEST_F(KmFrameWindowInputTest, HoverFadesTheHoverImageInAndLeavingTheWindowFadesItOut)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -210,7 +216,7 @@ int MoveCounter::s_moves = 0;
 
 } // namespace
 
-TEST_F(WindowTest, ComingStraightBackOntoAButtonAfterLeavingFromItHoversAtOnce)
+TEST_F(KmFrameWindowInputTest, ComingStraightBackOntoAButtonAfterLeavingFromItHoversAtOnce)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -251,7 +257,7 @@ TEST_F(WindowTest, ComingStraightBackOntoAButtonAfterLeavingFromItHoversAtOnce)
     delete window;
 }
 
-TEST_F(WindowTest, DraggingTheBackgroundMovesTheWindowAndItsGeometry)
+TEST_F(KmFrameWindowInputTest, DraggingTheBackgroundMovesTheWindowAndItsGeometry)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -274,7 +280,7 @@ TEST_F(WindowTest, DraggingTheBackgroundMovesTheWindowAndItsGeometry)
     delete window;
 }
 
-TEST_F(WindowTest, HitTestGivesResizeBordersCaptionAndClientByPart)
+TEST_F(KmFrameWindowInputTest, HitTestGivesResizeBordersCaptionAndClientByPart)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -308,7 +314,7 @@ TEST_F(WindowTest, HitTestGivesResizeBordersCaptionAndClientByPart)
     delete window;
 }
 
-TEST_F(WindowTest, MinimiseAndRestoreComeBackAtThePlaceAndSizeWithoutAResizeLoop)
+TEST_F(KmFrameWindowInputTest, MinimiseAndRestoreComeBackAtThePlaceAndSizeWithoutAResizeLoop)
 {
     TestWindow* window = new TestWindow;
     window->resizeOnEveryResize = true;
@@ -351,7 +357,7 @@ TEST_F(WindowTest, MinimiseAndRestoreComeBackAtThePlaceAndSizeWithoutAResizeLoop
     delete window;
 }
 
-TEST_F(WindowTest, GeometrySetWhileMinimisedIsWhereTheWindowIsRestored)
+TEST_F(KmFrameWindowInputTest, GeometrySetWhileMinimisedIsWhereTheWindowIsRestored)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -373,7 +379,7 @@ TEST_F(WindowTest, GeometrySetWhileMinimisedIsWhereTheWindowIsRestored)
     delete window;
 }
 
-TEST_F(WindowTest, MaximisedWindowOverhangsTheWorkAreaWithoutShadowOrCorners)
+TEST_F(KmFrameWindowInputTest, MaximisedWindowOverhangsTheWorkAreaWithoutShadowOrCorners)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -404,7 +410,7 @@ TEST_F(WindowTest, MaximisedWindowOverhangsTheWorkAreaWithoutShadowOrCorners)
     delete window;
 }
 
-TEST_F(WindowTest, AMaximiseCommandFromAnotherProgramMaximisesOnlyAResizableWindow)
+TEST_F(KmFrameWindowInputTest, AMaximiseCommandFromAnotherProgramMaximisesOnlyAResizableWindow)
 {
     RECT work;
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
@@ -439,7 +445,7 @@ TEST_F(WindowTest, AMaximiseCommandFromAnotherProgramMaximisesOnlyAResizableWind
     }
 }
 
-TEST_F(WindowTest, AltF4GoesToDefaultProcessingAndClosesTheWindow)
+TEST_F(KmFrameWindowInputTest, AltF4GoesToDefaultProcessingAndClosesTheWindow)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -454,7 +460,7 @@ TEST_F(WindowTest, AltF4GoesToDefaultProcessingAndClosesTheWindow)
     delete window;
 }
 
-TEST_F(WindowTest, AWindowThatRefusesAltF4StaysOpen)
+TEST_F(KmFrameWindowInputTest, AWindowThatRefusesAltF4StaysOpen)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -474,7 +480,7 @@ TEST_F(WindowTest, AWindowThatRefusesAltF4StaysOpen)
     delete window;
 }
 
-TEST_F(WindowTest, EnterPressesTheFocusedOrDefaultButtonAndEscTheCancelButton)
+TEST_F(KmFrameWindowInputTest, EnterPressesTheFocusedOrDefaultButtonAndEscTheCancelButton)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -500,7 +506,7 @@ TEST_F(WindowTest, EnterPressesTheFocusedOrDefaultButtonAndEscTheCancelButton)
     delete window;
 }
 
-TEST_F(WindowTest, TabAndShiftTabMoveTheFocusFromButtonToButtonAndWrap)
+TEST_F(KmFrameWindowInputTest, TabAndShiftTabMoveTheFocusFromButtonToButtonAndWrap)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -529,7 +535,7 @@ TEST_F(WindowTest, TabAndShiftTabMoveTheFocusFromButtonToButtonAndWrap)
     delete window;
 }
 
-TEST_F(WindowTest, CloseFromInsideAClickKeepsTheHostUntilTheClickReturnsThenDeletesTheWindow)
+TEST_F(KmFrameWindowInputTest, CloseFromInsideAClickKeepsTheHostUntilTheClickReturnsThenDeletesTheWindow)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -558,7 +564,7 @@ TEST_F(WindowTest, CloseFromInsideAClickKeepsTheHostUntilTheClickReturnsThenDele
         delete window;
 }
 
-TEST_F(WindowTest, DeletingTheWindowInsideItsOwnClickIsSafe)
+TEST_F(KmFrameWindowInputTest, DeletingTheWindowInsideItsOwnClickIsSafe)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;

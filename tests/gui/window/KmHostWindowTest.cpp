@@ -20,10 +20,16 @@
 #include "gui/window/KmHostWindow.h"
 #include "gui/window/KmWindow.h"
 #include "gui/window/KmWindowAdapter.h"
+#include "tests/support/TestSuites.h"
 
 using namespace windowtest;
 
-TEST_F(WindowTest, NativeWindowIsABorderlessLayeredPopupOfTheHostClass)
+QX_SUITE(KmHostWindowTest, DISPLAY);
+
+// Cases of the native host window under the frame window.
+class KmHostWindowTest : public WindowTest {};
+
+TEST_F(KmHostWindowTest, NativeWindowIsABorderlessLayeredPopupOfTheHostClass)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -57,7 +63,7 @@ TEST_F(WindowTest, NativeWindowIsABorderlessLayeredPopupOfTheHostClass)
     delete window;
 }
 
-TEST_F(WindowTest, CentringKeepsTheWindowInsideTheWorkArea)
+TEST_F(KmHostWindowTest, CentringKeepsTheWindowInsideTheWorkArea)
 {
     const KmRect area = KmRect::fromEdges(0, 0, 1279, 999);
     const struct {
@@ -73,7 +79,7 @@ TEST_F(WindowTest, CentringKeepsTheWindowInsideTheWorkArea)
     EXPECT_EQ(KmWindow::centeredPosition(KmRect::fromEdges(100, 0, 1279, 999), KmSize(320, 200)), KmPoint(530, 400));
 }
 
-TEST_F(WindowTest, TheApplicationKnowsTheWindowWhileItExistsAndQuitsWhenTheLastGoes)
+TEST_F(KmHostWindowTest, TheApplicationKnowsTheWindowWhileItExistsAndQuitsWhenTheLastGoes)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -97,7 +103,7 @@ TEST_F(WindowTest, TheApplicationKnowsTheWindowWhileItExistsAndQuitsWhenTheLastG
     EXPECT_EQ(KmHostWindow::instanceCount(), 0);
 }
 
-TEST_F(WindowTest, ClosingTwiceDeletesTheWindowOnce)
+TEST_F(KmHostWindowTest, ClosingTwiceDeletesTheWindowOnce)
 {
     TestWindow* window = new TestWindow;
     window->setAttribute(KmFrameWindow::AttrDeleteOnClose, true);
@@ -111,7 +117,7 @@ TEST_F(WindowTest, ClosingTwiceDeletesTheWindowOnce)
     EXPECT_TRUE(realinput::waitFor([&] { return guard.isNull(); }));
 }
 
-TEST_F(WindowTest, ForgedMessagesFromAnotherProcessAreNeverTrusted)
+TEST_F(KmHostWindowTest, ForgedMessagesFromAnotherProcessAreNeverTrusted)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -168,7 +174,7 @@ TEST_F(WindowTest, ForgedMessagesFromAnotherProcessAreNeverTrusted)
     delete window;
 }
 
-TEST_F(WindowTest, ASizeMessageSentByAnotherProgramWithAWrongSizeChangesNothing)
+TEST_F(KmHostWindowTest, ASizeMessageSentByAnotherProgramWithAWrongSizeChangesNothing)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -232,7 +238,7 @@ struct DeleteOnMessage : KmSlotReceiver {
 
 } // namespace
 
-TEST_F(WindowTest, AWindowDeletedByItsOwnUserMessageGoesSafely)
+TEST_F(KmHostWindowTest, AWindowDeletedByItsOwnUserMessageGoesSafely)
 {
     DeleteOnMessage receiver;
     receiver.window = new TestWindow;
@@ -252,7 +258,7 @@ TEST_F(WindowTest, AWindowDeletedByItsOwnUserMessageGoesSafely)
     EXPECT_EQ(receiver.seen, 1);
 }
 
-TEST_F(WindowTest, LosingTheCaptureMidPressReleasesTheGrabAndThePressedLook)
+TEST_F(KmHostWindowTest, LosingTheCaptureMidPressReleasesTheGrabAndThePressedLook)
 {
     REQUIRE_REAL_INPUT();
     TestWindow* window = new TestWindow;
@@ -284,7 +290,7 @@ TEST_F(WindowTest, LosingTheCaptureMidPressReleasesTheGrabAndThePressedLook)
     delete window;
 }
 
-TEST_F(WindowTest, UnacceptedSystemKeysReachDefaultProcessingAndOrdinaryKeysDoNot)
+TEST_F(KmHostWindowTest, UnacceptedSystemKeysReachDefaultProcessingAndOrdinaryKeysDoNot)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -306,7 +312,7 @@ TEST_F(WindowTest, UnacceptedSystemKeysReachDefaultProcessingAndOrdinaryKeysDoNo
     delete window;
 }
 
-TEST_F(WindowTest, MaximisedSizeOverhangsTheWorkAreaByTwoPixels)
+TEST_F(KmHostWindowTest, MaximisedSizeOverhangsTheWorkAreaByTwoPixels)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -322,7 +328,7 @@ TEST_F(WindowTest, MaximisedSizeOverhangsTheWorkAreaByTwoPixels)
     delete window;
 }
 
-TEST_F(WindowTest, ComStaysInitialisedOnTheGuiThreadAfterTheWindowsAreGone)
+TEST_F(KmHostWindowTest, ComStaysInitialisedOnTheGuiThreadAfterTheWindowsAreGone)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -358,7 +364,7 @@ bool pointerAwayAndFadesOver(TestWindow* window)
 // The view repaints all it asked for even when the paint that comes covers less of it (part
 // of the window was validated in between: any program can validate any window). The extra
 // part must be cleared too, or the shadow and the corners are blended over themselves.
-TEST_F(WindowTest, APaintOfPartOfWhatTheViewAskedForClearsAllThatItRepaints)
+TEST_F(KmHostWindowTest, APaintOfPartOfWhatTheViewAskedForClearsAllThatItRepaints)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -389,7 +395,7 @@ TEST_F(WindowTest, APaintOfPartOfWhatTheViewAskedForClearsAllThatItRepaints)
     delete window;
 }
 
-TEST_F(WindowTest, ABackBufferPaintClearsOnlyWhatItRepaints)
+TEST_F(KmHostWindowTest, ABackBufferPaintClearsOnlyWhatItRepaints)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -416,7 +422,7 @@ TEST_F(WindowTest, ABackBufferPaintClearsOnlyWhatItRepaints)
 // WM_DPICHANGED is believed only for a DPI the system now gives the window: a copy claiming
 // another DPI, even sent on the window's own thread with a real rectangle, moves, resizes and
 // rescales nothing; nor does one claiming the DPI the window already has.
-TEST_F(WindowTest, DpiChangesTheSystemDidNotMakeChangeNothing)
+TEST_F(KmHostWindowTest, DpiChangesTheSystemDidNotMakeChangeNothing)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);
@@ -444,7 +450,7 @@ TEST_F(WindowTest, DpiChangesTheSystemDidNotMakeChangeNothing)
 // At a display scale of 1.5 (as after the system reported 144 DPI) the frame window's native
 // window is its logical size times the scale, its layers keep the logical size, and its
 // resize borders are 4 logical pixels wide in device pixels (6).
-TEST_F(WindowTest, FrameWindowAtAScaleIsItsLogicalSizeInDevicePixels)
+TEST_F(KmHostWindowTest, FrameWindowAtAScaleIsItsLogicalSizeInDevicePixels)
 {
     TestWindow* window = new TestWindow;
     showAndSettle(window);

@@ -72,9 +72,7 @@ void TestWindow::closeRequest()
 
 void WindowTest::SetUp()
 {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    takeQuitMessage();
     m_app.reset(new KmApplication);
     if (realinput::unavailableReason().empty())
         realinput::releaseAll();
@@ -85,9 +83,7 @@ void WindowTest::TearDown()
     if (KmDeferredDelete* deferred = KmDeferredDelete::existing())
         deferred->flush();
     m_app.reset();
-    MSG message;
-    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    takeQuitMessage();
 }
 
 void WindowTest::showAndSettle(KmFrameWindow* window)

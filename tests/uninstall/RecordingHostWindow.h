@@ -10,7 +10,7 @@ class QXUninstallUI;
 // the prompt or progress window: it records the engine's messages 1224 to 1227 and, as the
 // two windows do, hands each to the adapter (`receive`), which says whether it posted it and
 // frees the fraction that comes with WM_UNINST_PROGRESS.
-class RecordingWindow {
+class RecordingHostWindow {
 public:
     struct Message {
         UINT message;
@@ -21,12 +21,12 @@ public:
         DWORD time;      // when it was posted (GetMessageTime, the GetTickCount clock)
     };
 
-    RecordingWindow();
+    RecordingHostWindow();
     // The adapter whose messages these are; until it is set every message counts as foreign.
     void setAdapter(QXUninstallUI* ui) { m_ui = ui; }
-    ~RecordingWindow();
-    RecordingWindow(const RecordingWindow&) = delete;
-    RecordingWindow& operator=(const RecordingWindow&) = delete;
+    ~RecordingHostWindow();
+    RecordingHostWindow(const RecordingHostWindow&) = delete;
+    RecordingHostWindow& operator=(const RecordingHostWindow&) = delete;
 
     HWND handle() const { return m_window; }
     // Dispatches this thread's messages until `count` have been recorded or 5 s have passed.

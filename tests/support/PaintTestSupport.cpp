@@ -1,4 +1,4 @@
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 
 #include "gui/app/KmApplication.h"
 #include "gui/app/KmDibSurface.h"

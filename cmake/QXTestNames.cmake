@@ -1,0 +1,70 @@
+# Checks that every GoogleTest suite is named after the file it is declared in, so that
+# `ctest -R KmHostWindowTest` finds every case of tests/gui/window/KmHostWindowTest.cpp and
+# nothing else's: in <Name>Test.cpp a suite is <Name>Test itself or <Name><Aspect>Test
+# (KmFileHugeTest in KmFileTest.cpp), and a QX_SUITE declaration names a suite of its own
+# file. Runs on the host, without Wine:
+#
+#   cmake -DROOT=<source tree> -P cmake/QXTestNames.cmake
+#
+# A suite is read from the first argument of TEST, TEST_F, TEST_P, TYPED_TEST and
+# TYPED_TEST_P at the start of a line, with the suite on the same line.
+cmake_minimum_required(VERSION 3.25)
+if(NOT ROOT)
+  message(FATAL_ERROR "QXTestNames: -DROOT=<source tree> is required")
+endif()
+
+file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/tests/*.cpp")
+list(SORT sources)
+set(failures "")
+set(suites 0)
+foreach(source IN LISTS sources)
+  get_filename_component(stem "${source}" NAME_WE)
+  file(STRINGS "${ROOT}/${source}" lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P|QX_SUITE)[(]")
+  if(NOT lines)
+    continue()
+  endif()
+  if(NOT stem MATCHES "^(.+)Test$")
+    list(APPEND failures "${source}: a file of cases is named <Name>Test.cpp")
+    continue()
+  endif()
+  set(base "${CMAKE_MATCH_1}")
+  set(declared "")
+  set(declarations "")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^([A-Z_]+)[(] *([A-Za-z0-9_]+)")
+      list(APPEND failures "${source}: cannot read the suite of \"${line}\"")
+      continue()
+    endif()
+    set(macro "${CMAKE_MATCH_1}")
+    set(suite "${CMAKE_MATCH_2}")
+    if(macro STREQUAL "QX_SUITE")
+      list(APPEND declarations "${suite}")
+      continue()
+    endif()
+    list(APPEND declared "${suite}")
+    string(LENGTH "${base}" length)
+    string(SUBSTRING "${suite}" 0 ${length} start)
+    if(NOT suite STREQUAL stem AND NOT (start STREQUAL base AND suite MATCHES "Test$"))
+      list(APPEND failures "${source}: suite ${suite} is not named after its file (${stem} or ${base}...Test)")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES declared)
+  list(LENGTH declared count)
+  math(EXPR suites "${suites} + ${count}")
+  foreach(suite IN LISTS declarations)
+    if(NOT suite IN_LIST declared)
+      list(APPEND failures "${source}: QX_SUITE(${suite}) names no suite of this file")
+    endif()
+  endforeach()
+endforeach()
+
+if(failures)
+  # One unwrapped line each, so that the message can be searched for.
+  list(REMOVE_DUPLICATES failures)
+  foreach(failure IN LISTS failures)
+    message(NOTICE "${failure}")
+  endforeach()
+  list(LENGTH failures count)
+  message(FATAL_ERROR "QXTestNames: ${count} suites or declarations are misnamed")
+endif()
+message(STATUS "QXTestNames: ${suites} suites named after their files")
