@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 #include "SceneTestSupport.h"
 #include "gui/app/KmRegion.h"
 #include "gui/scene/KmGraphicsScene.h"
