@@ -74,6 +74,14 @@ protected:
         EXPECT_NE(nullptr, sure) << "the done state never came";
         if (!sure)
             return -1;
+        // A tree is read item by item, each a call the window answers between its own
+        // messages, so the reading that first met OK may have begun before the switch to the
+        // done state: the done state is judged on a reading made wholly after it.
+        items = itemsOf(copy.pid);
+        sure = accessprobe::find(items, L"sureButton");
+        EXPECT_NE(nullptr, sure) << "OK went again";
+        if (!sure)
+            return -1;
         // The done state: the farewell text, no bar, OK enabled and 128 x 41.
         EXPECT_EQ(nullptr, accessprobe::find(items, L"progressBar"));
         const bool farewell = std::any_of(items.begin(), items.end(),
