@@ -29,7 +29,13 @@
 // at its own 16 ms step (consistent timing), so that nothing changes between the frames
 // measured.
 //
-//   tools/wine-run --root build/win32/wine build/win32/bin/window_paint_bench.exe [--no-static-layer]
+// Every figure is measured twice: at 96 dpi in this process, then at 144 dpi in a second run
+// of this program, printed with "-144dpi" after its name. Wine reads the system DPI from the
+// current user's LogPixels once, when a process starts, so the bench sets that value for the
+// second run and puts it back when the run ends. That changes the prefix's registry: run the
+// bench in a Wine session of its own, never in one that tests use.
+//
+//   tools/wine-run --root build/win32/wine-paintbench build/win32/bin/window_paint_bench.exe [--no-static-layer]
 
 #include "bench/BenchTiming.h"
 #include "gui/app/KmApplication.h"
@@ -56,6 +62,7 @@
 #include <cstring>
 #include <cwchar>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -385,16 +392,173 @@ int run(bool staticLayer)
     return 0;
 }
 
+constexpr DWORD kBaseDpi = 96;
+constexpr DWORD kScaledDpi = 144;
+constexpr wchar_t kChildOption[] = L"--child-at-dpi";
+
+DWORD systemDpi()
+{
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return DWORD(dpi);
+}
+
+// Sets the current user's LogPixels for the programs started from now on, and puts back what
+// was there (or removes the value) when it goes. Wine reads the system DPI from it once, when
+// a process starts; this is why the scaled run is a second process.
+class ScopedLogPixels {
+public:
+    explicit ScopedLogPixels(DWORD dpi)
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr)
+            != ERROR_SUCCESS)
+            return;
+        m_key.reset(key);
+        DWORD type = 0;
+        DWORD size = sizeof m_old;
+        m_hadOld = RegQueryValueExW(key, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&m_old), &size)
+                == ERROR_SUCCESS
+            && type == REG_DWORD;
+        m_set = RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi)
+            == ERROR_SUCCESS;
+    }
+    ~ScopedLogPixels()
+    {
+        if (!m_key)
+            return;
+        if (m_hadOld)
+            RegSetValueExW(m_key.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_old), sizeof m_old);
+        else
+            RegDeleteValueW(m_key.get(), L"LogPixels");
+    }
+    ScopedLogPixels(const ScopedLogPixels&) = delete;
+    ScopedLogPixels& operator=(const ScopedLogPixels&) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    KmScopedRegKey m_key;
+    DWORD m_old = 0;
+    bool m_hadOld = false;
+    bool m_set = false;
+};
+
+// Prints one `<name>: <value>` line of the scaled run as `<name>-<dpi>dpi: <value>`.
+void printScaledLine(const std::string& line, DWORD dpi)
+{
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string::npos || colon == 0)
+        return;
+    std::printf("%s-%ludpi%s\n", line.substr(0, colon).c_str(), static_cast<unsigned long>(dpi),
+                line.substr(colon).c_str());
+}
+
+// Runs this program again at `dpi` and prints its figures with the DPI in their names.
+int runScaled(DWORD dpi, bool staticLayer)
+{
+    const ScopedLogPixels logPixels(dpi);
+    if (!logPixels.isSet()) {
+        std::fwprintf(stderr, L"window_paint_bench: could not set LogPixels to %lu\n", static_cast<unsigned long>(dpi));
+        return 1;
+    }
+    wchar_t self[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        std::fwprintf(stderr, L"window_paint_bench: could not name its own program\n");
+        return 1;
+    }
+    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" " + kChildOption + L" " + std::to_wstring(dpi);
+    if (!staticLayer)
+        commandLine += L" --no-static-layer";
+
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    KmScopedKernelHandle readEnd;
+    KmScopedKernelHandle writeEnd;
+    {
+        HANDLE reading = nullptr;
+        HANDLE writing = nullptr;
+        if (!CreatePipe(&reading, &writing, &inherit, 0)) {
+            std::fwprintf(stderr, L"window_paint_bench: CreatePipe failed (%lu)\n", GetLastError());
+            return 1;
+        }
+        readEnd.reset(reading);
+        writeEnd.reset(writing);
+    }
+    // Only the writing end goes to the child; our reading end must not, or the pipe never
+    // reports its end.
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd.get();
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(self, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+        std::fwprintf(stderr, L"window_paint_bench: could not start its run at %lu dpi (%lu)\n",
+                      static_cast<unsigned long>(dpi), GetLastError());
+        return 1;
+    }
+    const KmScopedKernelHandle process(started.hProcess);
+    const KmScopedKernelHandle thread(started.hThread);
+    writeEnd.reset();
+
+    std::string output;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+        output.append(buffer, got);
+    WaitForSingleObject(process.get(), INFINITE);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.get(), &exitCode);
+
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        printScaledLine(line, dpi);
+        start = end + 1;
+    }
+    std::fflush(stdout);
+    if (exitCode != 0)
+        std::fwprintf(stderr, L"window_paint_bench: the run at %lu dpi failed (%lu)\n", static_cast<unsigned long>(dpi),
+                      exitCode);
+    return exitCode == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     // --no-static-layer: every frame paints everything, as without the windows' cached layer.
     bool staticLayer = true;
+    DWORD childDpi = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::wcscmp(argv[i], L"--no-static-layer") == 0)
             staticLayer = false;
+        else if (std::wcscmp(argv[i], kChildOption) == 0 && i + 1 < argc)
+            childDpi = DWORD(std::wcstoul(argv[++i], nullptr, 10));
     }
+    // Each run checks that it got the DPI it is named after: a LogPixels left behind in the
+    // prefix would otherwise give wrong figures under the right names.
+    const DWORD expected = childDpi ? childDpi : kBaseDpi;
+    if (systemDpi() != expected) {
+        std::fwprintf(stderr, L"window_paint_bench: the system DPI is %lu, not %lu\n",
+                      static_cast<unsigned long>(systemDpi()), static_cast<unsigned long>(expected));
+        return 1;
+    }
+    if (childDpi)
+        return run(staticLayer);
     const int result = run(staticLayer);
-    return result;
+    if (result != 0)
+        return result;
+    return runScaled(kScaledDpi, staticLayer);
 }

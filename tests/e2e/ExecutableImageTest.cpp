@@ -198,6 +198,86 @@ TEST_F(ExecutableImageTest, CarriesManifestAndIconGroup)
     FreeLibrary(module);
 }
 
+// Counts the pixels of `icon` that come out opaque when drawn at `size` x `size` into a clear
+// 32-bit bitmap, or -1 when it cannot be drawn.
+int opaquePixels(HICON icon, int size)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    int count = -1;
+    if (dc && bitmap) {
+        std::memset(bits, 0, size_t(size) * size_t(size) * 4);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        if (DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL)) {
+            count = 0;
+            const auto* pixels = static_cast<const std::uint8_t*>(bits);
+            for (int i = 0; i < size * size; ++i)
+                count += pixels[i * 4 + 3] == 255;
+        }
+        SelectObject(dc, old);
+    }
+    if (bitmap)
+        DeleteObject(bitmap);
+    if (dc)
+        DeleteDC(dc);
+    return count;
+}
+
+// Every size of the application icon is its own image in the file, and each one loads and
+// draws: the small ones stored as bitmaps, the larger ones as PNG, which the system decodes.
+TEST_F(ExecutableImageTest, EveryIconSizeLoadsAndDraws)
+{
+    HMODULE module = LoadLibraryExW(m_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(nullptr, module);
+    HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(14)); // RT_GROUP_ICON
+    ASSERT_NE(nullptr, group);
+    auto* directory = static_cast<BYTE*>(LockResource(LoadResource(module, group)));
+    ASSERT_NE(nullptr, directory);
+
+    for (const int size : {16, 24, 32, 48, 64, 256}) {
+        SCOPED_TRACE(size);
+        // The image the system picks for this size must be stored at exactly this size.
+        const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+        ASSERT_NE(0, id);
+        HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3)); // RT_ICON
+        ASSERT_NE(nullptr, image);
+        auto* bytes = static_cast<BYTE*>(LockResource(LoadResource(module, image)));
+        const DWORD length = SizeofResource(module, image);
+        ASSERT_NE(nullptr, bytes);
+        ASSERT_GT(length, 24u);
+        const bool png = std::memcmp(bytes, "\x89PNG", 4) == 0;
+        EXPECT_EQ(size >= 32, png) << "the 16 and 24 px images are bitmaps, the larger ones PNG";
+        std::uint32_t storedWidth = 0;
+        if (png) {
+            storedWidth = (std::uint32_t(bytes[16]) << 24) | (std::uint32_t(bytes[17]) << 16)
+                | (std::uint32_t(bytes[18]) << 8) | bytes[19];
+            EXPECT_EQ(6, bytes[25]) << "the PNG images are 8-bit RGBA";
+        } else {
+            std::memcpy(&storedWidth, bytes + 4, sizeof storedWidth);
+        }
+        EXPECT_EQ(std::uint32_t(size), storedWidth);
+
+        HICON fromResource = CreateIconFromResourceEx(bytes, length, TRUE, 0x00030000, size, size, LR_DEFAULTCOLOR);
+        ASSERT_NE(nullptr, fromResource);
+        EXPECT_GT(opaquePixels(fromResource, size), size * size / 8) << "the image draws as an empty square";
+        DestroyIcon(fromResource);
+
+        HICON loaded = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_ICON, size, size, 0));
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_GT(opaquePixels(loaded, size), size * size / 8);
+        DestroyIcon(loaded);
+    }
+    FreeLibrary(module);
+}
+
 // The skin ships inside the executable, at both sizes: each table's whole data area (every PNG back to back in
 // table order) and every entry name are in the image, as the tests' own copy of the tables has
 // them.
