@@ -34,6 +34,10 @@ protected:
         SetEnvironmentVariableW(L"QX_STANDIN_HANG_MS", nullptr);
         if (m_race)
             WaitForSingleObject(m_race.get(), 60000);
+        // A case that stopped half way may have left the links it or the race planted; later
+        // cases in this prefix would meet them in their product folder.
+        EXPECT_TRUE(testlinks::removeLinksBelow(withoutTrailingBackslash(m_root)));
+        EXPECT_TRUE(testlinks::removeLinksBelow(withoutTrailingBackslash(QXUninstallCore::relocationFolder())));
         StandinFixture::TearDown();
     }
 

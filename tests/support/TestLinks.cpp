@@ -94,4 +94,25 @@ bool removeLink(const std::wstring& link)
     }, 10000);
 }
 
+bool removeLinksBelow(const std::wstring& folder)
+{
+    if (!isWine() || GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return true;
+    const std::wstring path = unixPath(folder);
+    if (path.empty())
+        return false;
+    // A Linux process started from Wine has no handle to wait on: it leaves a mark when done.
+    const std::wstring mark = folder + L".links-removed";
+    DeleteFileW(mark.c_str());
+    const std::wstring markPath = unixPath(mark);
+    if (markPath.empty())
+        return false;
+    testprocs::start(L"Z:\\bin\\sh",
+                     L"-c \"find '" + path + L"' -type l -delete 2>/dev/null; : > '" + markPath + L"'\"");
+    const bool done = testprocs::waitUntil([&] { return GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                                           20000);
+    DeleteFileW(mark.c_str());
+    return done;
+}
+
 } // namespace testlinks

@@ -15,5 +15,10 @@ bool makeDirectoryLink(const std::wstring& target, const std::wstring& link);
 bool makeFileLink(const std::wstring& target, const std::wstring& link);
 // Removes a directory link itself, never what it points to.
 bool removeLink(const std::wstring& link);
+// Removes every link below `folder` (the links themselves, never their targets), so that a
+// case that stopped half way leaves none behind in a prefix that later cases share. Under
+// Wine it runs the Linux `find -type l -delete`; on Windows a tree's removal already removes
+// links as themselves, so there is nothing to do. Returns false when the links may remain.
+bool removeLinksBelow(const std::wstring& folder);
 
 } // namespace testlinks
