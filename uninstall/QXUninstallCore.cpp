@@ -3,6 +3,7 @@
 #include "gui/core/KmScopedHandle.h"
 #include "uninstall/QXFolderChain.h"
 #include "uninstall/QXFolderGuard.h"
+#include "uninstall/QXNtFile.h"
 #include "uninstall/QXPaths.h"
 #include "uninstall/QXProductConfig.h"
 #include "uninstall/QXTreeRemover.h"
@@ -39,24 +40,6 @@ bool sameText(const std::wstring& a, const std::wstring& b)
            CSTR_EQUAL;
 }
 
-// The final path of an open file or folder in extended form ("\\?\C:\..."); empty when it
-// cannot be read.
-std::wstring finalPathOf(HANDLE handle)
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
-            return std::wstring();
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(length + 1);
-    }
-}
-
 QXFileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information)
 {
     QXFileIdentity identity;
@@ -80,7 +63,7 @@ KmScopedKernelHandle holdOwnEntry(const std::wstring& path, DWORD access, DWORD 
     }
     if (!GetFileInformationByHandle(entry.get(), information) ||
         ((information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != isFolder ||
-        (information->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !sameText(finalPathOf(entry.get()), path)) {
+        (information->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !sameText(QXNtFile::finalPath(entry.get()), path)) {
         logPrint(L"QXUninstallCore::prepareUninstall, %s is not what was made there; nothing is started.",
                  withoutExtendedPrefix(path).c_str());
         return KmScopedKernelHandle();
@@ -186,7 +169,7 @@ EntryRemoval removeEntryAsItself(const std::wstring& folder, const std::wstring&
         return EntryRemoval::Kept;
     if (!(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         if (((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != isFolder ||
-            !sameText(finalPathOf(entry.get()), path)) {
+            !sameText(QXNtFile::finalPath(entry.get()), path)) {
             logPrint(L"QXUninstallCore::removeShortcuts, %s is a link or not a %s; it is left alone.",
                      withoutExtendedPrefix(path).c_str(), isFolder ? L"folder" : L"file");
             return EntryRemoval::LeftAlone;
@@ -340,7 +323,7 @@ bool QXUninstallCore::prepareUninstall()
     const KmScopedKernelHandle heldFolder = createHeldFolder(withoutTrailingBackslash(guidFolder));
     if (!heldFolder)
         return false;
-    if (!sameText(finalPathOf(heldFolder.get()), withoutTrailingBackslash(guidFolder))) {
+    if (!sameText(QXNtFile::finalPath(heldFolder.get()), withoutTrailingBackslash(guidFolder))) {
         logPrint(L"QXUninstallCore::prepareUninstall, %s is not where it was made; nothing is started.",
                  withoutExtendedPrefix(guidFolder).c_str());
         return false;
@@ -371,7 +354,7 @@ bool QXUninstallCore::prepareUninstall()
     }
 
     // The copy is started from the held file's own path, as its handle reports it.
-    const std::wstring started = withoutExtendedPrefix(finalPathOf(heldCopy.get()));
+    const std::wstring started = withoutExtendedPrefix(QXNtFile::finalPath(heldCopy.get()));
     logPrint(L"para is %s", parameters.c_str());
 
     // The uninstall lock goes over to the copy: it inherits the lock's handle (a duplicate
