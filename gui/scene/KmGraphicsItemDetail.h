@@ -1,6 +1,7 @@
 #pragma once
 
-// What the files that define KmGraphicsItem share; nothing else includes this.
+// What the files that define KmGraphicsItem and KmGraphicsScene share; nothing outside this
+// folder includes it.
 namespace KmGraphicsItemDetail {
 
 // Erases the last element equal to `value`; false when there is none.

@@ -17,6 +17,7 @@
 #include "gui/core/KmWeakPtr.h"
 #include "gui/scene/KmEventRouter.h"
 #include "gui/scene/KmFocusEvent.h"
+#include "gui/scene/KmGraphicsItemDetail.h"
 #include "gui/scene/KmGraphicsSceneLinearIndex.h"
 #include "gui/scene/KmGraphicsView.h"
 #include "gui/scene/KmPaintWalk.h"
@@ -25,23 +26,7 @@
 
 KM_DEFINE_CLASS(KmGraphicsScene, KmRttiObject, kmTag("KGSE"))
 
-namespace {
-
-template <class List, class T>
-bool eraseOne(List& list, const T& value)
-{
-    for (auto it = list.end(); it != list.begin();) {
-        --it;
-        if (*it == value) {
-            list.erase(it);
-            return true;
-        }
-    }
-    return false;
-}
-
-
-} // namespace
+using KmGraphicsItemDetail::eraseOne;
 
 // ---- [life] ----------------------------------------------------------------------------
 

@@ -38,18 +38,10 @@ TEST_F(EngineMessageAbuseTest, PromptIgnoresForgedRetryAndClose)
 
 TEST_F(EngineMessageAbuseTest, ProgressWindowIgnoresForgedMessagesDuringTheRemoval)
 {
-    // The statistics and registration programs hang for the 10 s the cleaner waits for each:
-    // time to forge, even on a loaded machine.
-    SetEnvironmentVariableW(L"QX_STANDIN_HANG", L"installstat,qxrun");
-    Launched prompt = launchPrompt();
-    SetEnvironmentVariableW(L"QX_STANDIN_HANG", nullptr);
-    ASSERT_NE(nullptr, uninstallerwindows::waitVisible(prompt.pid, 297, 187).hwnd);
-    ASSERT_TRUE(clickItem(prompt.pid, L"okButton"));
-    EXPECT_EQ(0, exitCodeOf(prompt));
-    Launched copy = waitForCopy();
-    ASSERT_TRUE(copy.isValid());
-    const uninstallerwindows::Window window = uninstallerwindows::waitVisible(copy.pid, 716, 427);
-    ASSERT_NE(nullptr, window.hwnd);
+    // The removing state lasts about 20 s: time to forge, even on a loaded machine.
+    Launched copy;
+    uninstallerwindows::Window window;
+    ASSERT_TRUE(startHangingRemoval(&copy, &window));
 
     // Pointers into nowhere, into the copy's own image, the null pointer, and the messages
     // that would end or close the removal early.

@@ -86,6 +86,27 @@ InteractiveFixture::Launched InteractiveFixture::launchProduct()
     return launched;
 }
 
+bool InteractiveFixture::startHangingRemoval(Launched* copy, uninstallerwindows::Window* progress)
+{
+    // Only the prompt is started with the hang: its copy and the copy's helpers inherit it.
+    SetEnvironmentVariableW(L"QX_STANDIN_HANG", L"installstat,qxrun");
+    Launched prompt = launchPrompt();
+    SetEnvironmentVariableW(L"QX_STANDIN_HANG", nullptr);
+    const bool confirmed = prompt.isValid() && uninstallerwindows::waitVisible(prompt.pid, 297, 187).hwnd &&
+                           clickItem(prompt.pid, L"okButton");
+    EXPECT_TRUE(confirmed) << "the prompt did not come up or could not be confirmed";
+    if (!confirmed)
+        return false;
+    EXPECT_EQ(0, exitCodeOf(prompt));
+    *copy = waitForCopy();
+    EXPECT_TRUE(copy->isValid()) << "no relocated copy runs";
+    if (!copy->isValid())
+        return false;
+    *progress = uninstallerwindows::waitVisible(copy->pid, 716, 427);
+    EXPECT_NE(nullptr, progress->hwnd) << "no progress window 716 x 427";
+    return progress->hwnd != nullptr;
+}
+
 InteractiveFixture::Launched InteractiveFixture::waitForCopy(unsigned timeoutMs)
 {
     Launched launched;

@@ -42,6 +42,11 @@ protected:
     Launched launchProduct();
     // The relocated copy made during this test, once it runs (empty after `timeoutMs`).
     Launched waitForCopy(unsigned timeoutMs = 30000);
+    // A removal that stays in its removing state for about 20 s: the product's statistics and
+    // registration programs hang for the 10 s the cleaner waits for each. Starts the prompt,
+    // confirms it with the real mouse (the prompt must end with 0) and waits for the relocated
+    // copy's progress window. False, with the failure recorded, when a step does not come.
+    bool startHangingRemoval(Launched* copy, uninstallerwindows::Window* progress);
     // The exit code of `launched` once it has ended, -1 when it did not end in time.
     static int exitCodeOf(const Launched& launched, unsigned timeoutMs = 30000);
 

@@ -29,18 +29,6 @@ int valueOf(const accessprobe::Item& item)
     return item.value.empty() ? -1 : std::stoi(item.value);
 }
 
-// Sets an environment variable for the programs this test starts, until it goes.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const wchar_t* name, const wchar_t* value) : m_name(name) { SetEnvironmentVariableW(name, value); }
-    ~ScopedEnvironment() { SetEnvironmentVariableW(m_name, nullptr); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const wchar_t* m_name;
-};
-
 QX_SUITE(InteractiveUninstallTest, DISPLAY);
 
 class InteractiveUninstallTest : public InteractiveFixture {
@@ -321,15 +309,9 @@ TEST_F(InteractiveUninstallTest, ProgressWindowWhileTheRemovalRuns)
     // The statistics and registration programs hang, so the removal takes the 10 s the
     // cleaner waits for each: 20 s in the removing state, room enough for the checks below
     // on a loaded machine.
-    ScopedEnvironment hang(L"QX_STANDIN_HANG", L"installstat,qxrun");
-    Launched prompt = launchPrompt();
-    ASSERT_NE(nullptr, uninstallerwindows::waitVisible(prompt.pid, 297, 187).hwnd);
-    ASSERT_TRUE(clickItem(prompt.pid, L"okButton"));
-    EXPECT_EQ(0, exitCodeOf(prompt));
-    Launched copy = waitForCopy();
-    ASSERT_TRUE(copy.isValid());
-    const uninstallerwindows::Window window = uninstallerwindows::waitVisible(copy.pid, 716, 427);
-    ASSERT_NE(nullptr, window.hwnd);
+    Launched copy;
+    uninstallerwindows::Window window;
+    ASSERT_TRUE(startHangingRemoval(&copy, &window));
 
     // The disabled close button and Alt+F4 do nothing while the removal runs. One reading of
     // the tree gives both items, while the window is surely still removing.

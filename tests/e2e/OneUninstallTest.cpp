@@ -66,17 +66,10 @@ TEST_F(OneUninstallTest, TwoUninstallersStartedTogetherRemoveOnce)
 
 TEST_F(OneUninstallTest, UninstallersStartedDuringTheRemovalEndWith1618)
 {
-    // The helpers hang for the 10 s the cleaner waits for each: the removal is under way.
-    SetEnvironmentVariableW(L"QX_STANDIN_HANG", L"installstat,qxrun");
-    Launched prompt = launchPrompt();
-    SetEnvironmentVariableW(L"QX_STANDIN_HANG", nullptr);
-    ASSERT_NE(nullptr, uninstallerwindows::waitVisible(prompt.pid, 297, 187).hwnd);
-    ASSERT_TRUE(clickItem(prompt.pid, L"okButton"));
-    EXPECT_EQ(0, exitCodeOf(prompt));
-    Launched copy = waitForCopy();
-    ASSERT_TRUE(copy.isValid());
-    const uninstallerwindows::Window progress = uninstallerwindows::waitVisible(copy.pid, 716, 427);
-    ASSERT_NE(nullptr, progress.hwnd);
+    // The removal is under way while the helpers hang.
+    Launched copy;
+    uninstallerwindows::Window progress;
+    ASSERT_TRUE(startHangingRemoval(&copy, &progress));
 
     const std::wstring folder = withoutTrailingBackslash(m_product);
     struct Late {
