@@ -141,12 +141,12 @@ int KmTextDocument::insertString(const KmString& text, int position)
         const bool pair = isHighSurrogate(unit) && i + 1 < text.length() && isLowSurrogate(text.at(i + 1));
         if (!pair) {
             const int before = length();
-            insert(unit, at);
+            const bool inserted = insert(unit, at);
             if (!self)
                 return count;
-            // A unit counts, and the position moves past it, when it is in the text, even if a
+            // A unit counts, and the position moves past it, once it went in, even if a
             // listener told afterwards objected: otherwise the next unit would go in before it.
-            if (length() > before && charAt(at) == unit) {
+            if (inserted || length() > before) {
                 ++count;
                 position = at + 1;
             }
