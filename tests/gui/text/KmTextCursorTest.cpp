@@ -206,3 +206,35 @@ TEST_F(KmTextCursorTest, EveryMoveOverEveryPositionOfAMixedTextStaysOnACharacter
         }
     }
 }
+
+TEST_F(KmTextCursorTest, ACursorOfItsOwnReadsTheEndAfterTheTextShrankAndMovesFromThere)
+{
+    KmTextDocument document;
+    document.appendString(KmString(L"ab cd ef"));
+    KmTextCursor cursor(&document);
+    cursor.moveToEnd();
+    for (int i = 0; i < 3; ++i)
+        document.remove(document.length() - 1);
+    EXPECT_EQ(cursor.position(), 5);
+    cursor.wordLeft(1);
+    EXPECT_EQ(cursor.position(), 3);
+    cursor.moveToEnd();
+    document.remove(4);
+    cursor.moveLeft(1);
+    EXPECT_EQ(cursor.position(), 3);
+}
+
+TEST_F(KmTextCursorTest, ACursorThatOutlivesItsDocumentHasNoneAndStaysAtZero)
+{
+    auto* document = new KmTextDocument();
+    document->appendString(KmString(L"abc def"));
+    KmTextCursor cursor(document);
+    cursor.moveToEnd();
+    delete document;
+    EXPECT_EQ(cursor.document(), nullptr);
+    EXPECT_EQ(cursor.position(), 0);
+    cursor.wordLeft(1);
+    cursor.lineUp(1);
+    cursor.moveRight(2);
+    EXPECT_EQ(cursor.position(), 0);
+}
