@@ -115,7 +115,8 @@ TEST_F(KmCharFormatTest, DrawCharsPutsTheUnitsAtThePositionInTheirMeasuredSize)
     EXPECT_GE(ink.left, 50);
     EXPECT_LE(ink.left, 50 + width / 3);
     EXPECT_GE(ink.right, 150);
-    // Nothing of the three units lies past their measured width.
+    // The three units stand on one line within their measured width: a smaller rectangle
+    // would wrap or cut them.
     const Ink middle = [&] {
         KmImageSurface only(200, 40);
         KmPainter p(&only);
@@ -124,4 +125,5 @@ TEST_F(KmCharFormatTest, DrawCharsPutsTheUnitsAtThePositionInTheirMeasuredSize)
         return inkOf(only, 200, 40);
     }();
     EXPECT_LE(middle.right, 50 + width);
+    EXPECT_GE(middle.right, 50 + width * 0.6);
 }
