@@ -558,3 +558,49 @@ TEST_P(KmTextDocumentBadRangeTest, SetCharFormatRefusesItAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Rows, KmTextDocumentBadRangeTest,
                          ::testing::Values(BadRangeRow{-1, 2, 1}, BadRangeRow{0, 4, 1}, BadRangeRow{2, 2, 1},
                                            BadRangeRow{2, 1, 1}, BadRangeRow{0, 3, 2}, BadRangeRow{0, 3, -1}));
+
+TEST_F(KmTextDocumentTest, InsertingTheDocumentsOwnTextReadsTheTextAsItWasBefore)
+{
+    auto document = documentWith(L"abc");
+    EXPECT_EQ(document->insertString(document->toString(), 1), 3);
+    EXPECT_EQ(document->toString(), KmString(L"aabcbc"));
+    EXPECT_EQ(document->appendString(document->toString()), 6);
+    EXPECT_EQ(document->toString(), KmString(L"aabcbcaabcbc"));
+}
+
+TEST_F(KmTextDocumentTest, AListenerAddedWhileListenersAreCalledHearsOfLaterChanges)
+{
+    KmTextDocument document;
+    bool added = false;
+    document.addListener(new RecordingListener(&m_calls, "adder", Kind::KindInsert, Phase::PhaseAfter,
+                                               [&](wchar_t, int) {
+                                                   if (!added) {
+                                                       added = true;
+                                                       for (int i = 0; i < 64; ++i)
+                                                           document.addListener(new RecordingListener(
+                                                               &m_calls, "late", Kind::KindRemove, Phase::PhaseAfter));
+                                                   }
+                                                   return true;
+                                               }));
+    EXPECT_TRUE(document.insert(L'a', 0));
+    EXPECT_EQ(document.listenerCount(), 65);
+    m_calls.clear();
+    EXPECT_TRUE(document.remove(0));
+    EXPECT_EQ(m_calls.size(), 64u);
+}
+
+TEST_F(KmTextDocumentTest, AListenerToldOfAnInsertionMayClearTheDocument)
+{
+    KmTextDocument document;
+    document.appendString(KmString(L"abc"));
+    document.addListener(new RecordingListener(&m_calls, "clearer", Kind::KindInsert, Phase::PhaseAfter,
+                                               [&](wchar_t unit, int) {
+                                                   if (unit == L'!')
+                                                       document.clear();
+                                                   return true;
+                                               }));
+    EXPECT_EQ(document.insertString(KmString(L"x!yz"), 1), 4);
+    // x and ! went in, the clear took everything, then y and z went into the emptied text.
+    EXPECT_EQ(document.toString(), KmString(L"yz"));
+    EXPECT_EQ(runs(document), "0:0");
+}
