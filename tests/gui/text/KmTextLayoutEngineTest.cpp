@@ -307,3 +307,37 @@ TEST_F(KmTextLayoutEngineTest, DirtyBitsAreClearedByMask)
     EXPECT_TRUE(m_engine.clearDirty(KmTextLayoutEngine::DirtyAll));
     EXPECT_EQ(m_engine.flags(), 0u);
 }
+
+TEST_F(KmTextLayoutEngineTest, PaintingAnUnchangedTextAgainMeasuresNothing)
+{
+    // What one repaint of an edit asks: the runs, the caret line and the selection.
+    m_document.appendString(KmString(L"some text to paint"));
+    m_document.setCharFormat(5, 9, addLargeFormat());
+    m_document.cursor().setPosition(7);
+    m_document.anchor().setPosition(2);
+    const auto paint = [&] {
+        KmTextLayoutEngine::List<KmString> texts;
+        KmTextLayoutEngine::List<KmRectF> rects;
+        KmTextLayoutEngine::List<KmCharFormat*> formats;
+        KmTextLayoutEngine::List<KmRectF> selection;
+        KmPointF top;
+        KmPointF bottom;
+        m_engine.layoutRuns(m_document, KmPointF(m_rect.x(), m_rect.y()), m_rect.width(), texts, rects, formats);
+        m_engine.caretLine(m_document, m_rect, top, bottom);
+        m_engine.selectionRect(m_document, m_rect, selection);
+        return top.x();
+    };
+    const double first = paint();
+    const long long counted = m_engine.measureCount();
+    EXPECT_GT(counted, 0);
+    EXPECT_EQ(paint(), first);
+    EXPECT_EQ(m_engine.measureCount(), counted);
+    // Another document at the same engine is measured for itself.
+    KmTextDocument other;
+    other.appendString(KmString(L"WWWWWWWWWWWW"));
+    other.cursor().moveToEnd();
+    KmPointF top;
+    KmPointF bottom;
+    m_engine.caretLine(other, m_rect, top, bottom);
+    EXPECT_DOUBLE_EQ(top.x(), m_rect.x() + other.charFormat(0)->measure(other.toString()).width() - 3);
+}
