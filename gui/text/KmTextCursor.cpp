@@ -16,7 +16,10 @@ bool isWhitespace(wchar_t unit)
 
 } // namespace
 
-KmTextCursor::KmTextCursor(KmTextDocument* document) : m_document(document) {}
+KmTextCursor::KmTextCursor(KmTextDocument* document)
+    : m_document(document)
+{
+}
 
 KmTextDocument* KmTextCursor::document() const
 {

@@ -166,7 +166,8 @@ void KmTextLayoutEngine::caretLine(const KmTextDocument& document, const KmRectF
     cursorLine(document, rect, document.cursor(), top, bottom);
 }
 
-void KmTextLayoutEngine::selectionRect(const KmTextDocument& document, const KmRectF& rect, List<KmRectF>& out)
+void KmTextLayoutEngine::selectionRect(const KmTextDocument& document, const KmRectF& rect,
+                                       List<KmRectF>& out)
 {
     if (!document.hasSelection())
         return;

@@ -60,8 +60,8 @@ struct MoveRow {
 
 void PrintTo(const MoveRow& row, std::ostream* os)
 {
-    *os << row.name << ": \"" << visible(row.text) << "\" from " << row.from << ' ' << moveName(row.move) << '('
-        << row.count << ") -> " << row.expected;
+    *os << row.name << ": \"" << visible(row.text) << "\" from " << row.from << ' ' << moveName(row.move)
+        << '(' << row.count << ") -> " << row.expected;
 }
 
 class KmTextCursorMoveTest : public ::testing::TestWithParam<MoveRow> {
@@ -96,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveRow{"LeftAtZero", L"abcd", 0, Move::Left, 1, 0},
         MoveRow{"SetBelowZero", L"abcd", 2, Move::Set, -5, 0},
         MoveRow{"SetPastTheEnd", L"abcd", 2, Move::Set, 99, 4},
-        MoveRow{"ToStart", L"abcd", 3, Move::Start, 0, 0},
-        MoveRow{"ToEnd", L"abcd", 1, Move::End, 0, 4},
+        MoveRow{"ToStart", L"abcd", 3, Move::Start, 0, 0}, MoveRow{"ToEnd", L"abcd", 1, Move::End, 0, 4},
         // Surrogate pairs are one step; combining marks are steps of their own.
         MoveRow{"RightOverPair", L"a" PAIR L"b", 1, Move::Right, 1, 3},
         MoveRow{"LeftOverPair", L"a" PAIR L"b", 3, Move::Left, 1, 1},
@@ -191,8 +190,8 @@ TEST_F(KmTextCursorTest, EveryMoveOverEveryPositionOfAMixedTextStaysOnACharacter
 {
     KmTextDocument document;
     document.appendString(KmString(L"a " PAIR L"\r\n\xD83C\xDF89 e\x0301\tz\n" PAIR));
-    const Move moves[] = {Move::Left, Move::Right, Move::WordLeft, Move::WordRight, Move::LineStart,
-                          Move::LineEnd, Move::LineUp, Move::LineDown};
+    const Move moves[] = {Move::Left,      Move::Right,   Move::WordLeft, Move::WordRight,
+                          Move::LineStart, Move::LineEnd, Move::LineUp,   Move::LineDown};
     for (int from = 0; from <= document.length(); ++from) {
         if (document.isInsidePair(from))
             continue;

@@ -151,7 +151,9 @@ TEST_F(KmTextLayoutEngineTest, TheCaretFollowsTheTextWhenItChanges)
 
 TEST_F(KmTextLayoutEngineTest, HitTestingGivesTheRuleAnswerEverywhereAlongAMixedLine)
 {
-    m_document.appendString(KmString(L"Hi, wide WWW iii " L"\x5378\x8F7D" L" \xD83D\xDE00\xD83D\xDE00 e\x0301nd"));
+    m_document.appendString(KmString(L"Hi, wide WWW iii "
+                                     L"\x5378\x8F7D"
+                                     L" \xD83D\xDE00\xD83D\xDE00 e\x0301nd"));
     const int large = addLargeFormat();
     ASSERT_TRUE(m_document.setCharFormat(9, 13, large));
     const double end = m_rect.x() + width(0, L"Hi, wide ") + width(large, L"WWW ")
@@ -181,7 +183,9 @@ TEST_F(KmTextLayoutEngineTest, HitTestingGivesTheRuleAnswerAlongPairsMixedWithOt
 {
     // Pairs at every offset a binary search can meet them: after one, two and three other
     // characters, and in runs of one, two and three.
-    m_document.appendString(KmString(L"a\xD83D\xDE00" L"bc\xD83D\xDE00\xD83D\xDE00" L"def\xD83D\xDE00\xD83D\xDE00"
+    m_document.appendString(KmString(L"a\xD83D\xDE00"
+                                     L"bc\xD83D\xDE00\xD83D\xDE00"
+                                     L"def\xD83D\xDE00\xD83D\xDE00"
                                      L"\xD83D\xDE00g\xD83D\xDE00hi\xD83D\xDE00\xD83D\xDE00jkl"));
     const double end = m_rect.x() + width(0, m_document.toString().constData());
     for (double x = m_rect.x() - 2; x <= end + 2; x += 0.5) {
@@ -322,7 +326,8 @@ TEST_F(KmTextLayoutEngineTest, PaintingAnUnchangedTextAgainMeasuresNothing)
         KmTextLayoutEngine::List<KmRectF> selection;
         KmPointF top;
         KmPointF bottom;
-        m_engine.layoutRuns(m_document, KmPointF(m_rect.x(), m_rect.y()), m_rect.width(), texts, rects, formats);
+        m_engine.layoutRuns(m_document, KmPointF(m_rect.x(), m_rect.y()), m_rect.width(), texts, rects,
+                            formats);
         m_engine.caretLine(m_document, m_rect, top, bottom);
         m_engine.selectionRect(m_document, m_rect, selection);
         return top.x();
