@@ -1,5 +1,7 @@
 #include "uninstall/QXProgressPacer.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -102,6 +104,37 @@ TEST(QXProgressPacerTest, ASingleStepBeyondTheTotalIsPostedOnce)
     EXPECT_TRUE(over.post);
     EXPECT_EQ(0u, over.waitMs);
     EXPECT_FALSE(pacer.step(401, 200, 100000).post);
+}
+
+} // namespace
+
+namespace {
+
+QX_SUITE(QXProgressPacerClockTest, PREFIX_FREE);
+
+TEST(QXProgressPacerClockTest, NeverGoesBack)
+{
+    std::int64_t last = QXProgressPacer::steadyNowUs();
+    for (int i = 0; i < 10000; ++i) {
+        const std::int64_t now = QXProgressPacer::steadyNowUs();
+        ASSERT_GE(now, last) << "call " << i;
+        last = now;
+    }
+}
+
+TEST(QXProgressPacerClockTest, CountsMicrosecondsAsTheSystemTickCountsMilliseconds)
+{
+    // The same pause measured by both clocks; the tick count moves in steps of up to 16 ms,
+    // and a loaded machine may stretch the pause, but not one clock against the other.
+    const ULONGLONG tickBefore = GetTickCount64();
+    const std::int64_t before = QXProgressPacer::steadyNowUs();
+    Sleep(300);
+    const std::int64_t after = QXProgressPacer::steadyNowUs();
+    const ULONGLONG tickAfter = GetTickCount64();
+    const double clockMs = double(after - before) / 1000.0;
+    const double tickMs = double(tickAfter - tickBefore);
+    EXPECT_GE(clockMs, 250.0);
+    EXPECT_NEAR(tickMs, clockMs, 40.0);
 }
 
 } // namespace
