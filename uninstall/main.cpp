@@ -26,9 +26,9 @@ void __verbose_terminate_handler()
 // size beyond max_size, an index out of range, a call through an empty std::function) by
 // calling out-of-line helpers that throw. Nothing here catches, so each throw ends in
 // std::terminate and the abort above; but linking the library's helpers brings the exception
-// classes, their copy-on-write message strings, a formatter and the unwinder with them (about
-// 50 KB). The executable brings its own helpers, which end the process at once as the throw
-// would have. The tests link the library's own.
+// classes, their copy-on-write message strings and a formatter with them (about 50 KB). The
+// executable brings its own helpers, which end the process at once as the throw would have.
+// The tests link the library's own.
 namespace std {
 void __throw_bad_exception() { std::abort(); }
 void __throw_bad_alloc() { std::abort(); }
