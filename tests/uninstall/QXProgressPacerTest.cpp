@@ -112,14 +112,22 @@ namespace {
 
 QX_SUITE(QXProgressPacerClockTest, PREFIX_FREE);
 
-TEST(QXProgressPacerClockTest, NeverGoesBack)
+TEST(QXProgressPacerClockTest, NeverGoesBackAcrossWholeSeconds)
 {
-    std::int64_t last = QXProgressPacer::steadyNowUs();
-    for (int i = 0; i < 10000; ++i) {
+    // Read for longer than a second, so that the whole seconds and the rest of the counter
+    // are both carried over at least once.
+    const std::int64_t first = QXProgressPacer::steadyNowUs();
+    std::int64_t last = first;
+    const ULONGLONG giveUp = GetTickCount64() + 10000;
+    int reads = 0;
+    while (last - first < 1200000 && GetTickCount64() < giveUp) {
+        Sleep(1);
         const std::int64_t now = QXProgressPacer::steadyNowUs();
-        ASSERT_GE(now, last) << "call " << i;
+        ASSERT_GE(now, last) << "read " << reads;
         last = now;
+        ++reads;
     }
+    EXPECT_GE(last - first, 1200000);
 }
 
 TEST(QXProgressPacerClockTest, CountsMicrosecondsAsTheSystemTickCountsMilliseconds)
