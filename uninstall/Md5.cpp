@@ -99,7 +99,7 @@ void Md5::_transform(const uint8_t block[64])
     m_state[3] += d;
 }
 
-std::wstring Md5::hexDigest(const std::string& bytes)
+std::wstring Md5::hexDigest(std::string_view bytes)
 {
     Md5 md5;
     md5.update(bytes.data(), bytes.size());

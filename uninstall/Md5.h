@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The MD5 message digest (RFC 1321). Used only to name a per-installation folder, never for
 // security.
@@ -15,7 +16,7 @@ public:
     void finish(uint8_t digest[16]);
 
     // The digest of `bytes` as 32 lower-case hexadecimal digits.
-    static std::wstring hexDigest(const std::string& bytes);
+    static std::wstring hexDigest(std::string_view bytes);
 
 private:
     void _transform(const uint8_t block[64]);

@@ -3,6 +3,7 @@
 #include "gui/core/KmScopedHandle.h"
 #include "uninstall/QXFolderChain.h"
 #include "uninstall/QXPaths.h"
+#include "uninstall/ThreadLock.h"
 
 #include <windows.h>
 #include <knownfolders.h>
@@ -15,7 +16,6 @@
 
 #include <cwctype>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -253,7 +253,7 @@ public:
 
     void start()
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        ThreadLock::Guard guard(m_lock);
         if (m_thread || m_taken)
             return;
         m_started = GetTickCount64();
@@ -264,7 +264,7 @@ public:
     // The prepared set, or null when there is none or it has grown stale.
     std::unique_ptr<const ProtectedSet> take()
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        ThreadLock::Guard guard(m_lock);
         if (!m_thread || m_taken)
             return nullptr;
         m_taken = true;
@@ -283,7 +283,7 @@ private:
         return 0;
     }
 
-    std::mutex m_lock;
+    ThreadLock m_lock;
     KmScopedKernelHandle m_thread;
     ULONGLONG m_started = 0;
     bool m_taken = false;

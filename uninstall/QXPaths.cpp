@@ -72,11 +72,11 @@ std::wstring installationDigest(const std::wstring& installDir)
         return std::wstring();
     const int size = WideCharToMultiByte(CP_ACP, 0, normal.data(), static_cast<int>(normal.size()),
                                          nullptr, 0, nullptr, nullptr);
-    std::string ansi(size > 0 ? size : 0, '\0');
+    std::vector<char> ansi(size > 0 ? size : 0);
     if (size > 0)
-        WideCharToMultiByte(CP_ACP, 0, normal.data(), static_cast<int>(normal.size()), &ansi[0],
+        WideCharToMultiByte(CP_ACP, 0, normal.data(), static_cast<int>(normal.size()), ansi.data(),
                             size, nullptr, nullptr);
-    return Md5::hexDigest(ansi);
+    return Md5::hexDigest(std::string_view(ansi.data(), ansi.size()));
 }
 
 bool asciiEqualNoCase(const std::wstring& a, const std::wstring& b)

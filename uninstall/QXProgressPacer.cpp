@@ -1,5 +1,7 @@
 #include "uninstall/QXProgressPacer.h"
 
+#include <windows.h>
+
 #include <algorithm>
 
 QXProgressPacer::Step QXProgressPacer::step(int done, int total, std::int64_t nowUs)
@@ -27,4 +29,18 @@ QXProgressPacer::Step QXProgressPacer::step(int done, int total, std::int64_t no
         m_fullPosted = fills;
     }
     return result;
+}
+
+std::int64_t QXProgressPacer::steadyNowUs()
+{
+    // The performance counter never goes back and, from Windows XP on, its frequency call
+    // never fails. The whole seconds and the rest are scaled apart so that the product
+    // cannot overflow however long the machine has run.
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    const std::int64_t seconds = counter.QuadPart / frequency.QuadPart;
+    const std::int64_t rest = counter.QuadPart % frequency.QuadPart;
+    return seconds * 1000000 + rest * 1000000 / frequency.QuadPart;
 }

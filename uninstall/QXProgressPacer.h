@@ -34,6 +34,10 @@ public:
     // The decision for step `done` of `total`, reported at time `nowUs`.
     Step step(int done, int total, std::int64_t nowUs);
 
+    // Microseconds of the system's monotonic performance counter, the clock the removal
+    // reports its steps by.
+    static std::int64_t steadyNowUs();
+
 private:
     bool m_started = false;
     // When the steps so far may have been made at the earliest, at one per kStepUs.

@@ -9,8 +9,6 @@
 
 #include <shlwapi.h>
 
-#include <chrono>
-
 QXUninstallControl::QXUninstallControl()
     : m_core(std::make_unique<QXUninstallCore>(this)), m_ui(std::make_unique<QXUninstallUI>())
 {
@@ -196,9 +194,7 @@ void QXUninstallControl::onProgress(const std::wstring& file, int done, int tota
 {
     // Paced by time, not per file (see QXProgressPacer): the bar still fills visibly and the
     // window's queue is never flooded, while a large product costs no pause per file.
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    const QXProgressPacer::Step step =
-        m_pacer.step(done, total, std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    const QXProgressPacer::Step step = m_pacer.step(done, total, QXProgressPacer::steadyNowUs());
     if (step.waitMs > 0)
         Sleep(step.waitMs);
     if (step.post)

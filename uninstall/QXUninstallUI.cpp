@@ -43,7 +43,7 @@ QXUninstallUI::~QXUninstallUI()
     m_prompt.reset();
     // The workers are joined by now (the control destroys the core first), so nobody adds
     // to the set any more.
-    std::lock_guard<std::mutex> lock(m_fractionsLock);
+    ThreadLock::Guard lock(m_fractionsLock);
     for (const double* fraction : m_fractions)
         delete fraction;
     m_fractions.clear();
@@ -118,7 +118,7 @@ void QXUninstallUI::postProgress(const std::wstring&, int done, int total)
     if (!fraction)
         return;
     {
-        std::lock_guard<std::mutex> lock(m_fractionsLock);
+        ThreadLock::Guard lock(m_fractionsLock);
         if (!m_fractions.insert(fraction).second) {
             delete fraction;
             return;
@@ -129,7 +129,7 @@ void QXUninstallUI::postProgress(const std::wstring&, int done, int total)
     // No receiver will ever hand it back. It is freed only if it is still in the set: a
     // forged message carrying the same address may have been received meanwhile, and that
     // receipt freed it.
-    std::lock_guard<std::mutex> lock(m_fractionsLock);
+    ThreadLock::Guard lock(m_fractionsLock);
     if (m_fractions.erase(fraction) != 0)
         delete fraction;
 }
@@ -152,7 +152,7 @@ bool QXUninstallUI::receive(UINT message, LPARAM lParam, double* fraction)
         // The value is looked up as a number, never read through: only a pointer found in
         // the set is one of ours.
         const double* posted = reinterpret_cast<const double*>(lParam);
-        std::lock_guard<std::mutex> lock(m_fractionsLock);
+        ThreadLock::Guard lock(m_fractionsLock);
         const auto found = m_fractions.find(posted);
         if (found == m_fractions.end())
             return false;
@@ -183,7 +183,7 @@ bool QXUninstallUI::admit(QXWindowRole role, UINT message, LPARAM lParam, double
 
 size_t QXUninstallUI::pendingFractionCount() const
 {
-    std::lock_guard<std::mutex> lock(m_fractionsLock);
+    ThreadLock::Guard lock(m_fractionsLock);
     return m_fractions.size();
 }
 

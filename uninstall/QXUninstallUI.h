@@ -4,11 +4,11 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_set>
 
 #include "gui/core/KmSlotReceiver.h"
+#include "uninstall/ThreadLock.h"
 
 class KmWindow;
 class QXMainWindow;
@@ -114,7 +114,7 @@ private:
     std::atomic<HWND> m_progressWindow{nullptr};
     QXUninstallControl* m_control = nullptr;
 
-    mutable std::mutex m_fractionsLock;
+    mutable ThreadLock m_fractionsLock;
     std::unordered_set<const double*> m_fractions;
     std::atomic<int> m_pendingRetries{0};
     std::atomic<int> m_pendingCloses{0};

@@ -59,7 +59,7 @@ std::wstring SetupLog::lockNameFor(const std::wstring& path)
 
 void SetupLog::setFileName(const std::wstring& name)
 {
-    std::lock_guard<std::mutex> guard(m_openLock);
+    ThreadLock::Guard guard(m_openLock);
     if (m_opened)
         return;
     m_name = name;
@@ -111,7 +111,7 @@ void SetupLog::_noteLockResult(bool locked, DWORD waited)
 
 void SetupLog::_open()
 {
-    std::lock_guard<std::mutex> guard(m_openLock);
+    ThreadLock::Guard guard(m_openLock);
     if (m_opened || m_refused)
         return;
 

@@ -2,9 +2,9 @@
 
 #include "uninstall/PlainFile.h"
 #include "uninstall/SharedSpinLock.h"
+#include "uninstall/ThreadLock.h"
 
 #include <atomic>
-#include <mutex>
 #include <string>
 
 // The per-user log of the installer family: "<roaming AppData>\kelmora\qx\setup\<name>",
@@ -73,7 +73,7 @@ private:
     std::wstring m_base;
     std::wstring m_ownFolders;
     std::wstring m_name;
-    std::mutex m_openLock;
+    ThreadLock m_openLock;
     SharedSpinLock m_writeLock; // shared by every writer of m_path
 };
 

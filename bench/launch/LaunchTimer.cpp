@@ -34,7 +34,8 @@
 // visible, so only the program's own windows count.)
 //
 // The exit code is 0 when the point was reached and the program then ended with exit code
-// 0; 1 for bad arguments, 2 when the program could not be started, 3 when the point was not
+// 0, or with N after a leading `--exit-code=N` (uninstall.exe whose prompt is closed says it
+// was cancelled, 1602); 1 for bad arguments, 2 when the program could not be started, 3 when the point was not
 // reached in time (or the program ended before it), 4 when the program did not end or ended
 // with another exit code.
 #include "bench/BenchTiming.h"
@@ -46,6 +47,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -248,7 +250,7 @@ bool exited(HANDLE process)
 
 // Closes the window, lets the program end and says whether it ended well. The memory peak is
 // sampled once more and printed first.
-int closeAndWait(HANDLE process, HWND window, MemoryPeak* memory)
+int closeAndWait(HANDLE process, HWND window, MemoryPeak* memory, DWORD expectedCode)
 {
     memory->sample();
     std::wprintf(L"peak-private-bytes: %lu\n", static_cast<unsigned long>(memory->peak()));
@@ -262,7 +264,7 @@ int closeAndWait(HANDLE process, HWND window, MemoryPeak* memory)
     }
     DWORD code = 1;
     GetExitCodeProcess(process, &code);
-    if (code != 0) {
+    if (code != expectedCode) {
         std::fwprintf(stderr, L"launch_timer: the program ended with exit code %lu\n", code);
         return 4;
     }
@@ -272,7 +274,7 @@ int closeAndWait(HANDLE process, HWND window, MemoryPeak* memory)
 int usage()
 {
     std::fwprintf(stderr, L"usage: launch_timer exit EXE [ARGS...]\n"
-                          L"       launch_timer window WIDTH HEIGHT EXE [ARGS...]\n"
+                          L"       launch_timer [--exit-code=N] window WIDTH HEIGHT EXE [ARGS...]\n"
                           L"       launch_timer spawn EXE [ARGS...]\n"
                           L"       launch_timer log LOG TEXT WIDTH HEIGHT EXE [ARGS...]\n");
     return 1;
@@ -282,6 +284,12 @@ int usage()
 
 int wmain(int argc, wchar_t** argv)
 {
+    DWORD expectedCode = 0;
+    if (argc > 1 && std::wcsncmp(argv[1], L"--exit-code=", 12) == 0) {
+        expectedCode = static_cast<DWORD>(std::wcstoul(argv[1] + 12, nullptr, 10));
+        --argc;
+        ++argv;
+    }
     if (argc < 3)
         return usage();
     const std::wstring mode = argv[1];
@@ -334,7 +342,7 @@ int wmain(int argc, wchar_t** argv)
         WaitForSingleObject(process.get(), INFINITE);
         const double end = now();
         std::wprintf(L"exit: %.4f\n", end - start);
-        return closeAndWait(process.get(), nullptr, &memory);
+        return closeAndWait(process.get(), nullptr, &memory, expectedCode);
     }
 
     const ULONGLONG deadline = GetTickCount64() + kTimeoutMs;
@@ -403,5 +411,5 @@ int wmain(int argc, wchar_t** argv)
         }
         return 0;
     }
-    return closeAndWait(process.get(), window, &memory);
+    return closeAndWait(process.get(), window, &memory, expectedCode);
 }

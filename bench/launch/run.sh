@@ -17,7 +17,7 @@
 #            page; timed until that page is visible, then closed (its Cancel). Its memory is
 #            the copy's, the window process's
 #   progress the product's uninstall.exe started as its relocated copy is (-delete -path) on a
-#            small folder of 20 files, timed until its 716 x 427 progress window is visible;
+#            small folder of 20 files and a QX.exe, timed until its 716 x 427 progress window is visible;
 #            the removal then runs to its done state and the window is closed, untimed
 # launch_timer also samples each program's private memory from outside (its peak up to the
 # close; under Wine PagefileUsage is what moves) and prints it; the script prints the medians
@@ -74,7 +74,7 @@ progress_dir="$WINEPREFIX/drive_c/qxprogress"
 names=("prompt" "trivial" "bare" "nsis" "progress")
 method() {
   case "$1" in
-    0) wine "$timer" window 297 187 "$product\\uninstall.exe" ;;
+    0) wine "$timer" --exit-code=1602 window 297 187 "$product\\uninstall.exe" ;;
     1) wine "$timer" exit "$product\\trivial_exe.exe" ;;
     2) wine "$timer" window 297 187 "$product\\bare_window.exe" ;;
     3) wine "$timer" spawn "$nsis_dir\\uninst.exe" ;;
@@ -86,6 +86,8 @@ time_one() {
   if [ "$1" = 4 ]; then
     rm -rf "$progress_dir"; mkdir -p "$progress_dir/data"
     for i in $(seq 20); do head -c $((i * 97)) /dev/zero >"$progress_dir/data/file$i.bin"; done
+    # The removal refuses a folder that does not look like a QX installation.
+    head -c 4096 /dev/zero >"$progress_dir/QX.exe"
     rm -f "$log_unix"
   fi
   if ! out=$(method "$1" 2>&1 | tr -d '\r'); then

@@ -22,6 +22,12 @@
 //                           else (no scene, no GDI+, no WM_PAINT)
 //   bar-step-vs-full, hover-frame-vs-full  the two goals' names for progress-step-vs-full and
 //                           the done state's hover-frame-vs-full
+//   bar-step-vs-full-without-push, hover-frame-vs-full-without-push, prompt-hover-frame-vs-
+//                           full-without-push  the same ratios with the time each frame spent
+//                           inside the push (UpdateLayeredWindowIndirect and UpdateLayeredWindow,
+//                           timed around the calls the host window makes) taken off both sides:
+//                           what the product's own painting costs, apart from what the
+//                           system's push costs; the push times per frame are printed too
 //
 // The two sides of each ratio alternate run after run; the ratio is the median of the
 // per-run ratios, the times the medians per frame. The invalidated areas are printed too.
@@ -75,6 +81,77 @@ constexpr int kFullFrames = 10;
 constexpr int kSteps = 25;
 constexpr DWORD kFrameGapMs = 16;
 
+// Times the pushes the host windows make. The library reaches user32's two push calls through
+// this program's import table; the bench points those two entries at wrappers that time the
+// real calls, so that a frame's push can be told from the rest of the frame. Nothing else
+// changes: the wrappers pass every argument and the result through.
+namespace pushclock {
+
+using IndirectPush = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
+using WholePush = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
+
+IndirectPush g_indirect = nullptr;
+WholePush g_whole = nullptr;
+double g_seconds = 0;
+
+BOOL WINAPI timedIndirect(HWND window, const UPDATELAYEREDWINDOWINFO* info)
+{
+    const double start = now();
+    const BOOL result = g_indirect(window, info);
+    g_seconds += now() - start;
+    return result;
+}
+
+BOOL WINAPI timedWhole(HWND window, HDC target, POINT* topLeft, SIZE* size, HDC source, POINT* origin, COLORREF key,
+                       BLENDFUNCTION* blend, DWORD flags)
+{
+    const double start = now();
+    const BOOL result = g_whole(window, target, topLeft, size, source, origin, key, blend, flags);
+    g_seconds += now() - start;
+    return result;
+}
+
+// Points the import-table entry that holds `original` at `replacement`; false when this
+// program imports no such entry.
+bool redirect(void* original, void* replacement)
+{
+    auto* base = reinterpret_cast<std::uint8_t*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return false;
+    bool found = false;
+    for (auto* library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         library->Name != 0; ++library) {
+        for (auto* entry = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk); entry->u1.Function != 0;
+             ++entry) {
+            if (reinterpret_cast<void*>(entry->u1.Function) != original)
+                continue;
+            DWORD oldProtection = 0;
+            if (!VirtualProtect(&entry->u1.Function, sizeof entry->u1.Function, PAGE_READWRITE, &oldProtection))
+                return false;
+            entry->u1.Function = reinterpret_cast<decltype(entry->u1.Function)>(replacement);
+            VirtualProtect(&entry->u1.Function, sizeof entry->u1.Function, oldProtection, &oldProtection);
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool install()
+{
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (!user32)
+        return false;
+    g_indirect = reinterpret_cast<IndirectPush>(GetProcAddress(user32, "UpdateLayeredWindowIndirect"));
+    g_whole = reinterpret_cast<WholePush>(GetProcAddress(user32, "UpdateLayeredWindow"));
+    return g_indirect && g_whole && redirect(reinterpret_cast<void*>(g_indirect), reinterpret_cast<void*>(&timedIndirect))
+        && redirect(reinterpret_cast<void*>(g_whole), reinterpret_cast<void*>(&timedWhole));
+}
+
+} // namespace pushclock
+
 
 
 void pump(unsigned ms)
@@ -101,12 +178,16 @@ struct Target {
 
 // Runs the product's frame after `change`: the update pass, then the paint it asked for.
 // Returns the seconds taken and adds the invalidated area to `*area`.
+// The seconds the frames so far spent pushing (see pushclock).
+double g_framePushSeconds = 0;
+
 double frame(const Target& target, const std::function<void()>& change, double* area)
 {
     // The product paints at most once per 16 ms (the scene gathers changes that long, and the
     // animation clock ticks at that rate); back to back, each push would also wait for the
     // display to take the one before.
     Sleep(kFrameGapMs);
+    const double pushedBefore = pushclock::g_seconds;
     const double start = now();
     change();
     target.scene->runUpdatePass();
@@ -116,7 +197,9 @@ double frame(const Target& target, const std::function<void()>& change, double* 
     if (GetUpdateRect(target.hwnd, &update, FALSE))
         *area += double(update.right - update.left) * double(update.bottom - update.top);
     UpdateWindow(target.hwnd);
-    return now() - start;
+    const double taken = now() - start;
+    g_framePushSeconds += pushclock::g_seconds - pushedBefore;
+    return taken;
 }
 
 // The whole window invalidated and repainted, as after a resize or a state change that
@@ -250,13 +333,34 @@ struct Figures {
     std::vector<double> a;
     std::vector<double> b;
     std::vector<double> ratios;
+    // The push's share of each side (seconds per frame), and the ratio without it.
+    std::vector<double> pushA;
+    std::vector<double> pushB;
+    std::vector<double> ratiosWithoutPush;
     void add(double first, double second)
     {
         a.push_back(first);
         b.push_back(second);
         ratios.push_back(second > 0 ? first / second : 0);
     }
+    void addPushes(double firstPush, double secondPush)
+    {
+        const double first = a.back() - firstPush;
+        const double second = b.back() - secondPush;
+        pushA.push_back(firstPush);
+        pushB.push_back(secondPush);
+        ratiosWithoutPush.push_back(second > 0 ? first / second : 0);
+    }
 };
+
+// Runs `measure` and returns the push seconds per frame it spent over `frames` frames.
+template <typename Measure>
+double pushPerFrame(int frames, Measure measure)
+{
+    const double before = g_framePushSeconds;
+    measure();
+    return frames > 0 ? (g_framePushSeconds - before) / frames : 0;
+}
 
 Target targetOf(KmFrameWindow* window)
 {
@@ -269,6 +373,10 @@ Target targetOf(KmFrameWindow* window)
 
 int run(bool staticLayer)
 {
+    if (!pushclock::install()) {
+        std::fwprintf(stderr, L"window_paint_bench: could not time the pushes (no import of the two push calls)\n");
+        return 1;
+    }
     KmApplication application;
     // As the entry sets it up: the windows are designed for this family.
     const KmFont font(KmString("Microsoft YaHei"));
@@ -311,6 +419,7 @@ int run(bool staticLayer)
     KmProgressBar* bar = progress->progressBar();
     for (int run = 0; run < kRuns; ++run) {
         double total = 0;
+        double stepPushes = 0;
         for (int i = 0; i < kSteps; ++i) {
             if (bar->value() + 0.01 > bar->maximum()) {
                 // Back to empty, untimed: the next steps fill the bar again.
@@ -318,12 +427,16 @@ int run(bool staticLayer)
                 removing.scene->runUpdatePass();
                 UpdateWindow(removing.hwnd);
             }
-            total += frame(removing, [&] { progress->setProgressValue(bar->value() + 0.01); }, &stepArea);
+            stepPushes += pushPerFrame(1, [&] {
+                total += frame(removing, [&] { progress->setProgressValue(bar->value() + 0.01); }, &stepArea);
+            });
             ++stepCount;
         }
-        const double full = fullRepaints(removing, &stepFullArea);
+        double full = 0;
+        const double fullPush = pushPerFrame(kFullFrames, [&] { full = fullRepaints(removing, &stepFullArea); });
         stepFullCount += kFullFrames;
         steps.add(total / kSteps, full);
+        steps.addPushes(stepPushes / kSteps, fullPush);
         floors.add(floorFrames(removing, &floorArea), full);
         pushFloor.add(full, floorPushes(floorWindow));
     }
@@ -343,9 +456,15 @@ int run(bool staticLayer)
     double hoverFullArea = 0;
     int hoverFrames = 0;
     for (int run = 0; run < kRuns; ++run) {
+        const int framesBefore = hoverFrames;
+        const double pushedBefore = g_framePushSeconds;
         const double fade = hoverFade(removing, progress->sureButton(), &hoverArea, &hoverFrames);
+        const double fadePush = (g_framePushSeconds - pushedBefore) / std::max(1, hoverFrames - framesBefore);
         pump(20);
-        hover.add(fade, fullRepaints(removing, &hoverFullArea));
+        double full = 0;
+        const double fullPush = pushPerFrame(kFullFrames, [&] { full = fullRepaints(removing, &hoverFullArea); });
+        hover.add(fade, full);
+        hover.addPushes(fadePush, fullPush);
     }
 
     // The prompt window's OK button.
@@ -363,9 +482,15 @@ int run(bool staticLayer)
     double promptFullArea = 0;
     int promptFrames = 0;
     for (int run = 0; run < kRuns; ++run) {
+        const int framesBefore = promptFrames;
+        const double pushedBefore = g_framePushSeconds;
         const double fade = hoverFade(asking, prompt->okButton(), &promptArea, &promptFrames);
+        const double fadePush = (g_framePushSeconds - pushedBefore) / std::max(1, promptFrames - framesBefore);
         pump(20);
-        promptHover.add(fade, fullRepaints(asking, &promptFullArea));
+        double full = 0;
+        const double fullPush = pushPerFrame(kFullFrames, [&] { full = fullRepaints(asking, &promptFullArea); });
+        promptHover.add(fade, full);
+        promptHover.addPushes(fadePush, fullPush);
     }
 
     std::wprintf(L"progress-step-ms: %.3f\n", median(steps.a) * 1e3);
@@ -388,6 +513,15 @@ int run(bool staticLayer)
     std::wprintf(L"progress-step-vs-full: %.3f\n", median(steps.ratios));
     std::wprintf(L"hover-frame-vs-full: %.3f\n", median(hover.ratios));
     std::wprintf(L"prompt-hover-frame-vs-full: %.3f\n", median(promptHover.ratios));
+    std::wprintf(L"progress-step-push-ms: %.3f\n", median(steps.pushA) * 1e3);
+    std::wprintf(L"progress-full-repaint-push-ms: %.3f\n", median(steps.pushB) * 1e3);
+    std::wprintf(L"hover-frame-push-ms: %.3f\n", median(hover.pushA) * 1e3);
+    std::wprintf(L"done-full-repaint-push-ms: %.3f\n", median(hover.pushB) * 1e3);
+    std::wprintf(L"prompt-hover-frame-push-ms: %.3f\n", median(promptHover.pushA) * 1e3);
+    std::wprintf(L"prompt-full-repaint-push-ms: %.3f\n", median(promptHover.pushB) * 1e3);
+    std::wprintf(L"bar-step-vs-full-without-push: %.3f\n", median(steps.ratiosWithoutPush));
+    std::wprintf(L"hover-frame-vs-full-without-push: %.3f\n", median(hover.ratiosWithoutPush));
+    std::wprintf(L"prompt-hover-frame-vs-full-without-push: %.3f\n", median(promptHover.ratiosWithoutPush));
     std::fflush(stdout);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "uninstall/QXProgressPacer.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -102,6 +104,45 @@ TEST(QXProgressPacerTest, ASingleStepBeyondTheTotalIsPostedOnce)
     EXPECT_TRUE(over.post);
     EXPECT_EQ(0u, over.waitMs);
     EXPECT_FALSE(pacer.step(401, 200, 100000).post);
+}
+
+} // namespace
+
+namespace {
+
+QX_SUITE(QXProgressPacerClockTest, PREFIX_FREE);
+
+TEST(QXProgressPacerClockTest, NeverGoesBackAcrossWholeSeconds)
+{
+    // Read for longer than a second, so that the whole seconds and the rest of the counter
+    // are both carried over at least once.
+    const std::int64_t first = QXProgressPacer::steadyNowUs();
+    std::int64_t last = first;
+    const ULONGLONG giveUp = GetTickCount64() + 10000;
+    int reads = 0;
+    while (last - first < 1200000 && GetTickCount64() < giveUp) {
+        Sleep(1);
+        const std::int64_t now = QXProgressPacer::steadyNowUs();
+        ASSERT_GE(now, last) << "read " << reads;
+        last = now;
+        ++reads;
+    }
+    EXPECT_GE(last - first, 1200000);
+}
+
+TEST(QXProgressPacerClockTest, CountsMicrosecondsAsTheSystemTickCountsMilliseconds)
+{
+    // The same pause measured by both clocks; the tick count moves in steps of up to 16 ms,
+    // and a loaded machine may stretch the pause, but not one clock against the other.
+    const ULONGLONG tickBefore = GetTickCount64();
+    const std::int64_t before = QXProgressPacer::steadyNowUs();
+    Sleep(300);
+    const std::int64_t after = QXProgressPacer::steadyNowUs();
+    const ULONGLONG tickAfter = GetTickCount64();
+    const double clockMs = double(after - before) / 1000.0;
+    const double tickMs = double(tickAfter - tickBefore);
+    EXPECT_GE(clockMs, 250.0);
+    EXPECT_NEAR(tickMs, clockMs, 40.0);
 }
 
 } // namespace
