@@ -128,21 +128,29 @@ void KmMessageBox::build()
             anchors->setFill(panel);
     }
 
-    // Under the panel, reaching kShadowReach outside it; its centre would lie under the
-    // panel and show through wherever the panel is not opaque, so it is not drawn.
-    if (KmGraphicsMarginsPixmapItem* shadow = new KmGraphicsMarginsPixmapItem(this)) {
-        m_shadow = shadow;
-        shadow->setName(KmString("border"));
-        shadow->setZValue(0);
-        shadow->setMargins(kShadowMargins, kShadowMargins, kShadowMargins, kShadowMargins);
-        shadow->setDrawCenter(false);
-        shadow->setPixmap(KmString("kmgui:shadow.png"));
-        if (KmAnchors* anchors = shadow->anchors()) {
+    // Under the panel, reaching kShadowReach outside it. It is clipped to the outside of the
+    // panel's rounded shape: the panel may be translucent (or have no image at all), and no
+    // part of the shadow may show through it.
+    if (KmGraphicsItem* layer = new KmGraphicsItem(this)) {
+        m_shadowLayer = layer;
+        layer->setName(KmString("shadowLayer"));
+        layer->setZValue(0);
+        layer->setFlag(ClipsChildren, true);
+        if (KmAnchors* anchors = layer->anchors()) {
             anchors->setFill(panel);
             anchors->setLeftMargin(-kShadowReach);
             anchors->setTopMargin(-kShadowReach);
             anchors->setRightMargin(-kShadowReach);
             anchors->setBottomMargin(-kShadowReach);
+        }
+        if (KmGraphicsMarginsPixmapItem* shadow = new KmGraphicsMarginsPixmapItem(layer)) {
+            m_shadow = shadow;
+            shadow->setName(KmString("border"));
+            shadow->setMargins(kShadowMargins, kShadowMargins, kShadowMargins, kShadowMargins);
+            shadow->setDrawCenter(false);
+            shadow->setPixmap(KmString("kmgui:shadow.png"));
+            if (KmAnchors* anchors = shadow->anchors())
+                anchors->setFill(layer);
         }
     }
 
@@ -312,6 +320,11 @@ void KmMessageBox::fitPanel()
         corners = corners.scaled(1.0 / factor);
     panel->setFlag(ClipsChildren, true);
     panel->setShape(&corners);
+    if (KmGraphicsItem* layer = m_shadowLayer.data()) {
+        const KmRegion outside = KmRegion::fromRect(KmRectF(0, 0, area.width() + 2 * kShadowReach, area.height() + 2 * kShadowReach))
+                                     .excluded(corners.translated(kShadowReach, kShadowReach));
+        layer->setShape(&outside);
+    }
 }
 
 void KmMessageBox::updateModality()
@@ -334,7 +347,8 @@ void KmMessageBox::updateModality()
     own->setRole(KmGraphicsScene::KeyGrabberRole, nullptr);
     KmWeakPtr<KmGraphicsItem> before = m_focusBefore;
     m_focusBefore.reset();
-    if (own->focusItem() == this) {
+    KmGraphicsItem* focus = own->focusItem();
+    if (focus && (focus == this || isAncestorOf(focus))) {
         // Focus handlers may delete anything.
         if (KmGraphicsItem* previous = before.data())
             own->setFocusItem(previous, KmFocusEvent::OtherFocusReason);

@@ -39,8 +39,8 @@ class KmEvent;
 //
 // Size: the panel is 340 x 200, shrunk to fit inside the box with kPanelMargin on every side,
 // so that its buttons always lie inside a small window; the message row is clipped to the
-// space between the title row and the buttons. The shadow lies under the panel and draws no
-// centre, so the panel's pixels are the same with and without it.
+// space between the title row and the buttons. The shadow lies under the panel, clipped to the
+// outside of the panel's rounded shape, so the panel's pixels are the same with and without it.
 //
 // Ownership: every part is a child item (held weakly, since code outside may delete them).
 class KmMessageBox : public KmWidgetItem, public KmSlotReceiver {
@@ -112,6 +112,8 @@ private:
     KmWeakPtr<KmGraphicsMarginsPixmapItem> m_frame;
     KmWeakPtr<KmWidgetItem> m_panel;
     KmWeakPtr<KmGraphicsMarginsPixmapItem> m_shadow;
+    // The shadow's parent, clipped to the outside of the panel.
+    KmWeakPtr<KmGraphicsItem> m_shadowLayer;
     KmWeakPtr<KmGraphicsPixmapItem> m_titleIcon;
     KmWeakPtr<KmGraphicsSimpleTextItem> m_titleText;
     KmWeakPtr<KmRowPositioner> m_contentRow;
