@@ -39,8 +39,6 @@ constexpr double kContentSpacing = 10;
 constexpr int kShadowReach = 8;
 constexpr int kShadowMargins = 12;
 constexpr double kBoxZ = 10;
-// Any value but 0 and 1: the box leaves the window drag to its parent.
-constexpr int kBoxWindowDrag = 2;
 
 // A right, left, top or bottom line of `item`.
 KmAnchorLine line(KmGraphicsItem* item, KmAnchorLine::Line which)
@@ -85,7 +83,10 @@ KmMessageBox::KmMessageBox(KmGraphicsItem* parent)
     setObjectName(KmString("msgBox"));
     setVisible(false);
     setZValue(kBoxZ);
-    setWindowDrag(kBoxWindowDrag);
+    // A press outside the panel is the box's own (it flashes): left to a parent that drags
+    // the window, it would start the system's move loop and never arrive as a click. The
+    // window is dragged by the panel instead.
+    setWindowDrag(NoWindowDrag);
     if (parent) {
         if (KmAnchors* anchors = this->anchors())
             anchors->setFill(parent);
@@ -117,8 +118,7 @@ void KmMessageBox::build()
     panel->setObjectName(KmString("msgBoxPanel"));
     panel->setZValue(1);
     panel->resize(kPanelWidth, kPanelHeight);
-    // Clicks on the panel are the box's own business, not the window's drag.
-    panel->setWindowDrag(NoWindowDrag);
+    panel->setWindowDrag(DragsWindow);
     if (KmAnchors* anchors = panel->anchors())
         anchors->setCenterIn(this);
 

@@ -30,6 +30,9 @@ class KmEvent;
 // deletes the box after the current event (unless a handler of the event deleted it first):
 // hold it weakly.
 //
+// A press on the panel (not on its buttons) drags the window; a press outside the panel does
+// not, so that it arrives as a click.
+//
 // While the box is shown it is modal: the mouse reaches only the box (it covers its parent
 // and stops the target search); it is the scene's key grabber, so keys, characters, Tab and
 // the wheel go to it and the frame window leaves Enter and Esc to it; accessible actions on
