@@ -281,7 +281,7 @@ void KmMessageBox::build()
     if (KmEventSignalDispatch* signals = eventSignals()) {
         signals->connect(KmMouseClickedEvent::staticMetaObject(), this, &KmMessageBox::onBoxClicked);
         signals->connect(KmKeyDownEvent::staticMetaObject(), this, &KmMessageBox::onKeyDown);
-        signals->connect(KmKeyUpEvent::staticMetaObject(), this, &KmMessageBox::onSwallowed);
+        signals->connect(KmKeyUpEvent::staticMetaObject(), this, &KmMessageBox::onKeyUp);
         signals->connect(KmCharEvent::staticMetaObject(), this, &KmMessageBox::onSwallowed);
         signals->connect(KmMouseWheelEvent::staticMetaObject(), this, &KmMessageBox::onSwallowed);
     }
@@ -342,7 +342,8 @@ void KmMessageBox::updateModality()
         fitPanel();
         return;
     }
-    if (own->role(KmGraphicsScene::KeyGrabberRole) != this)
+    // Answered by a key: its character and its release still come, and are the box's.
+    if (m_heldKey != 0 || own->role(KmGraphicsScene::KeyGrabberRole) != this)
         return;
     own->setRole(KmGraphicsScene::KeyGrabberRole, nullptr);
     KmWeakPtr<KmGraphicsItem> before = m_focusBefore;
@@ -418,9 +419,24 @@ void KmMessageBox::onKeyDown(KmGraphicsItem*, KmEvent* event)
         button = m_okButton.data();
     else if (key->virtualKey() == VK_ESCAPE)
         button = m_cancelButton.data();
+    if (!button)
+        return;
+    m_heldKey = key->virtualKey();
     // As a click on the button: its handlers may delete the box.
-    if (button)
-        KmItemClick::send(button);
+    KmItemClick::send(button);
+}
+
+void KmMessageBox::onKeyUp(KmGraphicsItem*, KmEvent* event)
+{
+    KmKeyUpEvent* key = kmCast<KmKeyUpEvent>(event);
+    if (!key)
+        return;
+    event->accept();
+    if (m_heldKey == 0 || key->virtualKey() != m_heldKey)
+        return;
+    m_heldKey = 0;
+    // Focus handlers may delete the box.
+    updateModality();
 }
 
 void KmMessageBox::onSwallowed(KmGraphicsItem*, KmEvent* event)

@@ -110,6 +110,7 @@ private:
     void onButtonClicked(KmGraphicsItem* sender, KmEvent* event);
     void onBoxClicked(KmGraphicsItem* sender, KmEvent* event);
     void onKeyDown(KmGraphicsItem* sender, KmEvent* event);
+    void onKeyUp(KmGraphicsItem* sender, KmEvent* event);
     void onSwallowed(KmGraphicsItem* sender, KmEvent* event);
 
     KmWeakPtr<KmGraphicsMarginsPixmapItem> m_frame;
@@ -128,6 +129,9 @@ private:
     KmWeakPtr<KmGraphicsItem> m_contentArea;
     int m_flash = 0;
     bool m_finished = false;
+    // The key (Enter or Esc) that answered the box until it is released: the box keeps the
+    // keys until then, so that the key's character and release reach nothing under it.
+    unsigned m_heldKey = 0;
     // The focus item when the box was shown, given the focus back when it hides.
     KmWeakPtr<KmGraphicsItem> m_focusBefore;
     std::unique_ptr<Watcher> m_watcher;

@@ -324,8 +324,22 @@ TEST_F(KmMessageBoxTest, KeysWheelAndTabGoToTheShownBoxOnly)
     // A click on the panel moves the focus inside the box; the keys stay the box's.
     const KmPoint onPanel = centreOf(box->panel());
     events.click(onPanel.x(), onPanel.y() - 40);
+    // Even with the focus put back under the box by code, keys and the wheel stay the box's.
+    events.scene()->setFocusItem(under, KmFocusEvent::OtherFocusReason);
+    ASSERT_EQ(events.scene()->focusItem(), under);
+    KmMouseWheelEvent wheelAgain;
+    wheelAgain.setDelta(-120);
+    events.view()->sendEvent(&wheelAgain);
+    KmKeyDownEvent keyAgain('C', 0x002E0001);
+    events.view()->sendEvent(&keyAgain);
     KmKeyDownEvent enter(VK_RETURN, 0x001C0001);
     events.view()->sendEvent(&enter);
+    // The answering key's character and release still belong to the box.
+    KmCharEvent enterChar('\r', 0x001C0001);
+    events.view()->sendEvent(&enterChar);
+    EXPECT_EQ(events.scene()->role(KmGraphicsScene::KeyGrabberRole), box);
+    KmKeyUpEvent enterUp(VK_RETURN, 0xC01C0001);
+    events.view()->sendEvent(&enterUp);
 
     EXPECT_EQ(keys.count, 1);
     EXPECT_EQ(chars.count, 0);
