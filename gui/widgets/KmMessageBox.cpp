@@ -296,10 +296,19 @@ void KmMessageBox::fitPanel()
     const double width = std::max(0.0, std::min<double>(kPanelWidth, own.width() - 2 * kPanelMargin));
     const double height = std::max(0.0, std::min<double>(kPanelHeight, own.height() - 2 * kPanelMargin));
     // A box that has not been laid out yet (no size) keeps the full panel.
-    if (own.width() <= 0 || own.height() <= 0)
+    if (own.width() <= 0 || own.height() <= 0) {
         panel->resize(kPanelWidth, kPanelHeight);
-    else
-        panel->resize(std::floor(width), std::floor(height));
+    } else {
+        // Centred, the panel starts on a whole pixel only when it leaves an even number of
+        // pixels free on each axis; a half pixel would blur every edge of it.
+        double fitWidth = std::floor(width);
+        double fitHeight = std::floor(height);
+        if (std::fmod(std::floor(own.width()) - fitWidth, 2.0) != 0 && fitWidth >= 1)
+            fitWidth -= 1;
+        if (std::fmod(std::floor(own.height()) - fitHeight, 2.0) != 0 && fitHeight >= 1)
+            fitHeight -= 1;
+        panel->resize(fitWidth, fitHeight);
+    }
 
     // Rounded in device pixels, as the frame window rounds its own corners.
     double factor = 1.0;

@@ -1,5 +1,6 @@
 #include "gui/widgets/KmMessageBox.h"
 
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -389,4 +390,19 @@ TEST_F(KmMessageBoxTest, ClickOutsideThePanelFlashesOnceAndEndsShown)
     EXPECT_TRUE(box->shadow()->isVisible());
     EXPECT_EQ(box->flash(), KmMessageBox::kFlashTo);
     EXPECT_TRUE(m_answers.buttons.empty());
+}
+
+TEST_F(KmMessageBoxTest, CentredPanelStartsOnAWholePixel)
+{
+    EventScene events(700, 500);
+    for (int width : {281, 282, 640, 641}) {
+        for (int height : {171, 172, 480, 481}) {
+            KmMessageBox* box = makeBox(events, width, height);
+            const KmRectF panel = sceneRectOf(box->panel());
+            EXPECT_EQ(panel.x(), std::floor(panel.x())) << width << " x " << height;
+            EXPECT_EQ(panel.y(), std::floor(panel.y())) << width << " x " << height;
+            delete m_parent;
+            m_parent = nullptr;
+        }
+    }
 }
