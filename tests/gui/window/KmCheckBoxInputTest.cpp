@@ -3,13 +3,22 @@
 
 #include "WindowTestSupport.h"
 
+#include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "gui/core/KmEventSignalDispatch.h"
 #include "gui/core/KmSlotReceiver.h"
 #include "gui/event/KmWidgetEvent.h"
 #include "gui/scene/KmGraphicsScene.h"
+#include "PaintTestSupport.h"
+#include "gui/app/KmDibSurface.h"
+#include "gui/app/KmImage.h"
+#include "gui/scene/KmGraphicsView.h"
 #include "gui/widgets/KmCheckBox.h"
+#include "gui/window/KmHostWindow.h"
+#include "gui/window/KmWindow.h"
+#include "gui/window/KmWindowAdapter.h"
 #include "tests/support/TestSuites.h"
 
 using namespace windowtest;
@@ -119,3 +128,62 @@ TEST_F(KmCheckBoxInputTest, AccessibleDefaultActionTogglesTheBox)
     EXPECT_EQ(m_toggles.states, std::vector<int>{1});
     EXPECT_EQ(item(L"rememberBox").value, L"$CheckedRemember");
 }
+
+QX_SUITE(KmCheckBoxInputScaleTest, DISPLAY);
+
+namespace {
+
+struct ScaleCase {
+    int percent;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os)
+{
+    *os << c.percent << " %";
+}
+
+class KmCheckBoxInputScaleTest : public KmCheckBoxInputTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+} // namespace
+
+// At 96 DPI the mark is its art pixel for pixel, at 192 DPI the double-size art pixel for
+// pixel: nothing is stretched or lands between pixels.
+TEST_P(KmCheckBoxInputScaleTest, MarkIsItsArtPixelForPixel)
+{
+    showAndSettle(m_window);
+    KmWindow* host = m_window->window();
+    ASSERT_NE(host, nullptr);
+    const int base = host->dpi();
+    host->setDpi(base * GetParam().percent / 100);
+    m_window->setGeometry(m_window->geometry());
+    m_box->setChecked(true);
+    realinput::settle(150);
+    const double scale = m_window->view()->scale();
+    ASSERT_DOUBLE_EQ(scale, base * GetParam().percent / 100 / 96.0);
+
+    KmGraphicsPixmapItem* mark = m_box->icon();
+    ASSERT_NE(mark, nullptr);
+    const KmImage art = KmImage(KmString(KmCheckBox::markKey(true, KmWidgetStates::NormalState))).forScale(scale);
+    ASSERT_FALSE(art.isNull());
+    const KmPointF topLeft = mark->mapToScene(KmPointF(0, 0));
+    const KmPointF device = m_window->view()->mapSceneToViewport(topLeft);
+    ASSERT_EQ(device.x(), std::floor(device.x()));
+    ASSERT_EQ(device.y(), std::floor(device.y()));
+    ASSERT_EQ(art.width(), int(mark->width() * scale + 0.5));
+    const KmDibSurface& buffer = m_window->window()->host()->adapter().backBuffer();
+    int opaque = 0;
+    for (int y = 0; y < art.height(); ++y) {
+        for (int x = 0; x < art.width(); ++x) {
+            const KmColor want = pixelAt(art.bitmap(), x, y);
+            if (want.alpha() != 255)
+                continue;
+            ++opaque;
+            ASSERT_TRUE(isNear(pixelAt(buffer, int(device.x()) + x, int(device.y()) + y), want, 2))
+                << "at " << x << ", " << y;
+        }
+    }
+    EXPECT_GT(opaque, 0);
+    host->setDpi(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, KmCheckBoxInputScaleTest, ::testing::Values(ScaleCase{100}, ScaleCase{200}));
