@@ -406,3 +406,95 @@ TEST_F(KmMessageBoxTest, CentredPanelStartsOnAWholePixel)
         }
     }
 }
+
+TEST_F(KmMessageBoxTest, HiddenWithoutAnAnswerGivesTheKeysAndTheFocusBack)
+{
+    EventScene events(400, 300);
+    m_parent = new KmGraphicsItem;
+    events.scene()->addItem(m_parent);
+    m_parent->resize(400, 300);
+    KmPushButton* under = new KmPushButton(m_parent);
+    EventCounter keys;
+    under->eventSignals()->connect(KmKeyDownEvent::staticMetaObject(), &keys, &EventCounter::onEvent);
+    events.scene()->setFocusItem(under, KmFocusEvent::OtherFocusReason);
+    KmMessageBox* box = new PoisonedBox(m_parent);
+    box->setVisible(true);
+    ASSERT_EQ(events.scene()->role(KmGraphicsScene::KeyGrabberRole), box);
+    box->setVisible(false);
+    EXPECT_EQ(events.scene()->role(KmGraphicsScene::KeyGrabberRole), nullptr);
+    EXPECT_EQ(events.scene()->focusItem(), under);
+    KmKeyDownEvent key('A', 0x001E0001);
+    events.view()->sendEvent(&key);
+    EXPECT_EQ(keys.count, 1);
+    // Shown again, it is modal again; deleted while shown, it lets go.
+    box->setVisible(true);
+    EXPECT_EQ(events.scene()->role(KmGraphicsScene::KeyGrabberRole), box);
+    delete box;
+    EXPECT_EQ(events.scene()->role(KmGraphicsScene::KeyGrabberRole), nullptr);
+    events.scene()->setFocusItem(under, KmFocusEvent::OtherFocusReason);
+    KmKeyDownEvent again('B', 0x00300001);
+    events.view()->sendEvent(&again);
+    EXPECT_EQ(keys.count, 2);
+    EXPECT_TRUE(m_answers.buttons.empty());
+}
+
+namespace {
+
+struct ContentCase {
+    const char* label;
+    int repeats;
+    bool tallIcon;
+};
+
+void PrintTo(const ContentCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+// A message far wider than any window, and an icon taller than the window.
+const ContentCase kContents[] = {{"huge text", 2000, false}, {"tall icon", 1, true}};
+
+class KmMessageBoxContentTest : public KmMessageBoxTest, public ::testing::WithParamInterface<ContentCase> {};
+
+} // namespace
+
+TEST_P(KmMessageBoxContentTest, OversizedContentIsCutInsideThePanelAndLeavesTheButtonsAlone)
+{
+    const ContentCase& c = GetParam();
+    EventScene events(400, 300);
+    KmMessageBox* box = makeBox(events, 400, 300);
+    KmImageSurface before(400, 300);
+    paintScene(events.scene(), &before);
+    KmString message;
+    for (int i = 0; i < c.repeats; ++i)
+        message += KmString(L"Remove everything? ");
+    box->setMessage(message);
+    if (c.tallIcon) {
+        storeResource("dll:///test/tall_icon.png", solidPng(20, 600, KmColor(200, 30, 30, 255)));
+        box->setMessageIcon(KmString("dll:///test/tall_icon.png"));
+        ASSERT_GT(box->messageIcon()->height(), 300);
+    }
+    KmImageSurface after(400, 300);
+    paintScene(events.scene(), &after);
+
+    // The rows above and below the content area, the buttons among them, are unchanged, and
+    // so is everything outside the panel.
+    const KmRectF panel = sceneRectOf(box->panel());
+    const KmRectF ok = sceneRectOf(box->okButton());
+    const int contentTop = int(panel.y()) + 38;
+    const int contentBottom = int(ok.y() + ok.height()) - 40;
+    const int panelLeft = int(panel.x()), panelRight = int(panel.x() + panel.width());
+    int compared = 0;
+    for (int y = 0; y < 300; ++y) {
+        const bool contentRows = y >= contentTop && y < contentBottom;
+        for (int x = 0; x < 400; ++x) {
+            if (contentRows && x >= panelLeft && x < panelRight)
+                continue;
+            ++compared;
+            ASSERT_TRUE(isNear(pixelAt(before, x, y), pixelAt(after, x, y), 0)) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(compared, 60000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, KmMessageBoxContentTest, ::testing::ValuesIn(kContents));
