@@ -423,9 +423,21 @@ void KmMessageBox::onKeyDown(KmGraphicsItem*, KmEvent* event)
     event->accept();
     if (key->hasModifier(KmKeyEvent::ControlModifier) || key->hasModifier(KmKeyEvent::AltModifier))
         return;
+    KmGraphicsScene* own = scene();
+    KmGraphicsItem* focus = own ? own->focusItem() : nullptr;
+    KmPushButton* focusedButton = nullptr;
+    for (KmPushButton* candidate : buttons()) {
+        if (candidate == focus)
+            focusedButton = candidate;
+    }
+    if (key->virtualKey() == VK_TAB) {
+        // Tab goes round the box's own buttons only.
+        focusNextButton(!key->hasModifier(KmKeyEvent::ShiftModifier), focusedButton);
+        return;
+    }
     KmPushButton* button = nullptr;
     if (key->virtualKey() == VK_RETURN)
-        button = m_okButton.data();
+        button = focusedButton ? focusedButton : m_okButton.data();
     else if (key->virtualKey() == VK_ESCAPE)
         button = m_cancelButton.data();
     if (!button)
@@ -433,6 +445,32 @@ void KmMessageBox::onKeyDown(KmGraphicsItem*, KmEvent* event)
     m_heldKey = key->virtualKey();
     // As a click on the button: its handlers may delete the box.
     KmItemClick::send(button);
+}
+
+std::vector<KmPushButton*> KmMessageBox::buttons() const
+{
+    std::vector<KmPushButton*> result;
+    for (KmPushButton* button : {m_okButton.data(), m_cancelButton.data(), m_closeButton.data()}) {
+        if (button && button->isVisibleTo(this) && button->isEnabled())
+            result.push_back(button);
+    }
+    return result;
+}
+
+void KmMessageBox::focusNextButton(bool forward, KmPushButton* current)
+{
+    const std::vector<KmPushButton*> list = buttons();
+    KmGraphicsScene* own = scene();
+    if (list.empty() || !own)
+        return;
+    const int count = int(list.size());
+    int index = forward ? 0 : count - 1;
+    for (int i = 0; i < count; ++i) {
+        if (list[std::size_t(i)] == current)
+            index = (i + (forward ? 1 : count - 1)) % count;
+    }
+    // Focus handlers may delete the box.
+    own->setFocusItem(list[std::size_t(index)], KmFocusEvent::TabFocusReason);
 }
 
 void KmMessageBox::onKeyUp(KmGraphicsItem*, KmEvent* event)

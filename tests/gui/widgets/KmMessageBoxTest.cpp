@@ -498,3 +498,27 @@ TEST_P(KmMessageBoxContentTest, OversizedContentIsCutInsideThePanelAndLeavesTheB
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, KmMessageBoxContentTest, ::testing::ValuesIn(kContents));
+
+TEST_F(KmMessageBoxTest, TabGoesRoundTheBoxsButtonsAndEnterPressesTheFocusedOne)
+{
+    EventScene events(400, 300);
+    KmMessageBox* box = makeBox(events, 400, 300);
+    KmGraphicsScene* scene = events.scene();
+    const auto tab = [&](bool back) {
+        KmKeyDownEvent key(VK_TAB, 0x000F0001);
+        key.setModifierFlags(back ? KmKeyEvent::ShiftModifier : 0);
+        events.view()->sendEvent(&key);
+        return scene->focusItem();
+    };
+    EXPECT_EQ(tab(false), box->okButton());
+    EXPECT_EQ(tab(false), box->cancelButton());
+    EXPECT_EQ(tab(false), box->closeButton());
+    EXPECT_EQ(tab(false), box->okButton());
+    EXPECT_EQ(tab(true), box->closeButton());
+    EXPECT_EQ(tab(true), box->cancelButton());
+    KmKeyDownEvent enter(VK_RETURN, 0x001C0001);
+    events.view()->sendEvent(&enter);
+    ASSERT_EQ(m_answers.buttons.size(), 1u);
+    EXPECT_EQ(m_answers.buttons[0], box->cancelButton());
+    flushDeletions();
+}
