@@ -322,15 +322,16 @@ void KmMessageBox::fitPanel()
         return;
     }
     const int radius = std::max(1, KmDisplayScale::toDevice(kCornerRadius, factor));
-    KmRegion corners = KmRegion::fromRoundedRect(
-        KmRect(0, 0, static_cast<int>(area.width() * factor + 0.5), static_cast<int>(area.height() * factor + 0.5)),
-        radius, radius);
+    KmRegion corners = KmRegion::fromRoundedRect(KmRect(0, 0, static_cast<int>(area.width() * factor + 0.5),
+                                                        static_cast<int>(area.height() * factor + 0.5)),
+                                                 radius, radius);
     if (std::fabs(factor - 1.0) > 1e-9)
         corners = corners.scaled(1.0 / factor);
     panel->setFlag(ClipsChildren, true);
     panel->setShape(&corners);
     if (KmGraphicsItem* layer = m_shadowLayer.data()) {
-        const KmRegion outside = KmRegion::fromRect(KmRectF(0, 0, area.width() + 2 * kShadowReach, area.height() + 2 * kShadowReach))
+        const KmRegion outside = KmRegion::fromRect(KmRectF(0, 0, area.width() + 2 * kShadowReach,
+                                                            area.height() + 2 * kShadowReach))
                                      .excluded(corners.translated(kShadowReach, kShadowReach));
         layer->setShape(&outside);
     }

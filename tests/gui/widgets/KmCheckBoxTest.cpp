@@ -55,7 +55,8 @@ protected:
 KmPointF onMark(KmCheckBox* box)
 {
     const KmRectF mark = box->icon()->geometry();
-    return box->mapToScene(box->content()->mapToParent(KmPointF(mark.x() + mark.width() / 2, mark.y() + mark.height() / 2)));
+    return box->mapToScene(
+        box->content()->mapToParent(KmPointF(mark.x() + mark.width() / 2, mark.y() + mark.height() / 2)));
 }
 
 } // namespace
@@ -212,9 +213,9 @@ INSTANTIATE_TEST_SUITE_P(States, KmCheckBoxMarkTest, ::testing::ValuesIn(kMarks)
 TEST_F(KmCheckBoxTest, MarksOfDifferentStatesLookDifferent)
 {
     // The table above tells states apart only if their images differ.
-    const char* keys[] = {"kmgui:checkbox_default_normal.png", "kmgui:checkbox_default_hover.png",
+    const char* keys[] = {"kmgui:checkbox_default_normal.png",    "kmgui:checkbox_default_hover.png",
                           "kmgui:checkbox_default_pressdown.png", "kmgui:checkbox_selected_normal.png",
-                          "kmgui:checkbox_selected_hover.png", "kmgui:checkbox_selected_pressdown.png"};
+                          "kmgui:checkbox_selected_hover.png",    "kmgui:checkbox_selected_pressdown.png"};
     for (const char* a : keys) {
         for (const char* b : keys) {
             if (a == b)

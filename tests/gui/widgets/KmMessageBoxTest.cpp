@@ -94,7 +94,8 @@ protected:
     }
     static bool inside(const KmRectF& inner, const KmRectF& outer)
     {
-        return inner.x() >= outer.x() && inner.y() >= outer.y() && inner.x() + inner.width() <= outer.x() + outer.width()
+        return inner.x() >= outer.x() && inner.y() >= outer.y()
+            && inner.x() + inner.width() <= outer.x() + outer.width()
             && inner.y() + inner.height() <= outer.y() + outer.height();
     }
     static void flushDeletions()
@@ -142,7 +143,9 @@ TEST_P(KmMessageBoxFitTest, PanelAndButtonsLieInsideTheParent)
                                    (KmGraphicsItem*)box->closeButton()}) {
         const KmRectF r = sceneRectOf(button);
         EXPECT_GT(r.width(), 0);
-        EXPECT_TRUE(inside(r, panel)) << button->objectName().toUtf8().constData() << " " << ::testing::PrintToString(r) << " in " << ::testing::PrintToString(panel);
+        EXPECT_TRUE(inside(r, panel))
+            << button->objectName().toUtf8().constData() << " " << ::testing::PrintToString(r) << " in "
+            << ::testing::PrintToString(panel);
     }
     // The content lies between the title row and the buttons.
     const KmRectF text = sceneRectOf(box->messageText());
