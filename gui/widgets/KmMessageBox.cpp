@@ -105,8 +105,10 @@ KmMessageBox::~KmMessageBox()
     markDying();
     m_watcher.reset();
     KmGraphicsScene* own = scene();
-    if (own && own->role(KmGraphicsScene::KeyGrabberRole) == this)
-        own->setRole(KmGraphicsScene::KeyGrabberRole, nullptr);
+    if (own && own->role(KmGraphicsScene::KeyGrabberRole) == this) {
+        KmGraphicsItem* below = m_grabberBefore.data();
+        own->setRole(KmGraphicsScene::KeyGrabberRole, below && below->isVisibleTo(nullptr) ? below : nullptr);
+    }
 }
 
 void KmMessageBox::build()
@@ -345,6 +347,7 @@ void KmMessageBox::updateModality()
     if (isVisible() && !m_finished) {
         if (own->role(KmGraphicsScene::KeyGrabberRole) != this) {
             m_focusBefore = own->focusItem();
+            m_grabberBefore = own->role(KmGraphicsScene::KeyGrabberRole);
             own->setRole(KmGraphicsScene::KeyGrabberRole, this);
             // The focus look of a widget under the box would say keys go there.
             own->setFocusItem(this, KmFocusEvent::OtherFocusReason);
@@ -355,7 +358,10 @@ void KmMessageBox::updateModality()
     // Answered by a key: its character and its release still come, and are the box's.
     if (m_heldKey != 0 || own->role(KmGraphicsScene::KeyGrabberRole) != this)
         return;
-    own->setRole(KmGraphicsScene::KeyGrabberRole, nullptr);
+    // A box shown over another box gives the keys back to the one below while it shows.
+    KmGraphicsItem* below = m_grabberBefore.data();
+    m_grabberBefore.reset();
+    own->setRole(KmGraphicsScene::KeyGrabberRole, below && below->isVisibleTo(nullptr) ? below : nullptr);
     KmWeakPtr<KmGraphicsItem> before = m_focusBefore;
     m_focusBefore.reset();
     KmGraphicsItem* focus = own->focusItem();

@@ -142,5 +142,8 @@ private:
     unsigned m_heldKey = 0;
     // The focus item when the box was shown, given the focus back when it hides.
     KmWeakPtr<KmGraphicsItem> m_focusBefore;
+    // The key grabber when the box was shown (another box under this one), given the keys
+    // back when this one hides while it still shows.
+    KmWeakPtr<KmGraphicsItem> m_grabberBefore;
     std::unique_ptr<Watcher> m_watcher;
 };

@@ -525,3 +525,28 @@ TEST_F(KmMessageBoxTest, TabGoesRoundTheBoxsButtonsAndEnterPressesTheFocusedOne)
     EXPECT_EQ(m_answers.buttons[0], box->cancelButton());
     flushDeletions();
 }
+
+TEST_F(KmMessageBoxTest, BoxOverABoxGivesTheKeysBackToTheOneBelow)
+{
+    EventScene events(400, 300);
+    KmMessageBox* below = makeBox(events, 400, 300);
+    KmMessageBox* above = new PoisonedBox(m_parent);
+    AnswerRecorder aboveAnswers;
+    above->eventSignals()->connect(&aboveAnswers, &AnswerRecorder::onAnswer);
+    above->setVisible(true);
+    ASSERT_EQ(events.scene()->role(KmGraphicsScene::KeyGrabberRole), above);
+
+    KmKeyDownEvent escape(VK_ESCAPE, 0x00010001);
+    events.view()->sendEvent(&escape);
+    KmKeyUpEvent escapeUp(VK_ESCAPE, 0xC0010001);
+    events.view()->sendEvent(&escapeUp);
+    ASSERT_EQ(aboveAnswers.buttons.size(), 1u);
+    EXPECT_TRUE(m_answers.buttons.empty());
+    // The box below is modal again: keys are its own.
+    EXPECT_EQ(events.scene()->role(KmGraphicsScene::KeyGrabberRole), below);
+    KmKeyDownEvent enter(VK_RETURN, 0x001C0001);
+    events.view()->sendEvent(&enter);
+    ASSERT_EQ(m_answers.buttons.size(), 1u);
+    EXPECT_EQ(m_answers.buttons[0], below->okButton());
+    flushDeletions();
+}
