@@ -9,7 +9,6 @@
 #include "gui/app/KmDisplayScale.h"
 #include "gui/app/KmRegion.h"
 #include "gui/core/KmEventSignalDispatch.h"
-#include "gui/core/KmLifeGuard.h"
 #include "gui/event/KmEventDispatcher.h"
 #include "gui/event/KmKeyEvent.h"
 #include "gui/event/KmMouseEvent.h"
@@ -60,9 +59,10 @@ public:
 
     void itemChanged(std::uint32_t mask, KmGraphicsItem*, const KmVariant&, const KmVariant&) override
     {
+        // One change per call; updateModality may end with the box deleted.
         if (mask & Geometry)
             m_box->fitPanel();
-        if (mask & Visibility)
+        else if (mask & Visibility)
             m_box->updateModality();
     }
     void attached(KmGraphicsItem*) override {}
@@ -349,8 +349,12 @@ void KmMessageBox::updateModality()
             m_focusBefore = own->focusItem();
             m_grabberBefore = own->role(KmGraphicsScene::KeyGrabberRole);
             own->setRole(KmGraphicsScene::KeyGrabberRole, this);
-            // The focus look of a widget under the box would say keys go there.
+            // The focus look of a widget under the box would say keys go there. Focus
+            // handlers may delete the box.
+            KmWeakPtr<KmMessageBox> self(this);
             own->setFocusItem(this, KmFocusEvent::OtherFocusReason);
+            if (!self)
+                return;
         }
         fitPanel();
         return;
