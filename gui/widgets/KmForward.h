@@ -11,4 +11,8 @@ class KmGraphicsSimpleTextItem;
 class KmMargins;
 class KmProgressBar;
 class KmPushButton;
+class KmPushButtonEventHandler;
+class KmCheckBox;
+class KmCheckBoxEventHandler;
+class KmMessageBox;
 class KmWidgetItem;
