@@ -97,6 +97,7 @@ public:
     // "w" followed by the frame window's address in lower-case hex, so that the paths of the
     // items inside begin with a token unique to the window.
     KmString itemPath() const override;
+    bool isWindowRoot() const override { return true; }
 
     // ---- Window settings --------------------------------------------------------------------
     const KmString& caption() const { return m_caption; }
