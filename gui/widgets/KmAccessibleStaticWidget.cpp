@@ -69,3 +69,8 @@ bool KmAccessibleStaticWidget::canPerform(int) const
 {
     return false;
 }
+
+KmString KmAccessibleStaticWidget::actionText(int, int, int) const
+{
+    return KmString();
+}

@@ -19,4 +19,8 @@ protected:
     // None of these widgets has an action: a press on a label goes to what lies below it,
     // and a title bar's commands are its buttons.
     bool canPerform(int action) const override;
+
+public:
+    // No action, so no action text either.
+    KmString actionText(int action, int kind, int child) const override;
 };
