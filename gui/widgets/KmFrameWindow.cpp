@@ -158,6 +158,10 @@ KmFrameWindow::KmFrameWindow(KmObject* parent, bool shadowEnabled)
 
 KmFrameWindow::~KmFrameWindow()
 {
+    // Leaving the scene calls out (its observers), and so does the rest of the destruction:
+    // weak pointers to the window read null, and no signal reaches it, from the start.
+    markDying();
+    markReceiverDying();
     // The item leaves its own scene (and the content container) before the scene deletes the
     // layer tree; its children stay with it and go with the widget part, last.
     if (m_scene && KmGraphicsItem::scene() == m_scene)
