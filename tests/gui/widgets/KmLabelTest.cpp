@@ -3,8 +3,13 @@
 
 #include "gui/widgets/KmLabel.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "WidgetTestSupport.h"
 #include "gui/app/KmPainter.h"
+#include "gui/app/KmTransform.h"
 #include "gui/event/KmMouseEvent.h"
 #include "gui/scene/KmGraphicsScene.h"
 #include "gui/widgets/KmGraphicsRectItem.h"
@@ -145,3 +150,75 @@ TEST_F(KmLabelTest, DrawsItsTextInsideItselfAndNothingOutside)
         delete label;
     }
 }
+
+namespace {
+
+struct LabelScaleCase {
+    const char* name;
+    double scale;
+};
+
+void PrintTo(const LabelScaleCase& c, std::ostream* os)
+{
+    *os << c.name << " (scale " << c.scale << ")";
+}
+
+class KmLabelScaleTest : public WidgetTest, public ::testing::WithParamInterface<LabelScaleCase> {};
+
+} // namespace
+
+// At a display scale the label is laid out in logical pixels and its text drawn at its size
+// times the scale: the ink grows with the scale and stays inside the label's device pixels.
+TEST_P(KmLabelScaleTest, TextScalesWithTheDisplayAndStaysInsideTheLabel)
+{
+    const double s = GetParam().scale;
+    KmGraphicsScene scene;
+    KmLabel* label = new KmLabel;
+    scene.addItem(label);
+    label->textItem()->setPixelSize(18);
+    label->textItem()->setColor(KmColor(10, 20, 200, 255));
+    label->setText(KmString(kShortcutName));
+    label->setPos(4, 4);
+    const KmRectF r = label->geometry();
+    auto inkAt = [&](double scale, KmRect* bounds) {
+        KmImageSurface surface(int((r.x() + r.width() + 4) * scale), int((r.y() + r.height() + 4) * scale));
+        surface.begin();
+        KmPainter painter(&surface);
+        KmTransform transform;
+        transform.scale(scale, scale);
+        scene.drawItems(&painter, transform, KmRectF(0, 0, r.x() + r.width() + 4, r.y() + r.height() + 4));
+        int count = 0;
+        int left = surface.width(), top = surface.height(), right = -1, bottom = -1;
+        for (int y = 0; y < surface.height(); ++y)
+            for (int x = 0; x < surface.width(); ++x)
+                if (pixelAt(surface, x, y).alpha() != 0) {
+                    ++count;
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        *bounds = KmRect::fromEdges(left, top, right, bottom);
+        return count;
+    };
+    KmRect atOne;
+    KmRect atScale;
+    const int inkOne = inkAt(1.0, &atOne);
+    const int inkScaled = inkAt(s, &atScale);
+    ASSERT_GT(inkOne, 20);
+    // Ink area grows with the square of the scale (within what hinting moves).
+    EXPECT_GT(inkScaled, inkOne * s * s * 0.6);
+    EXPECT_LT(inkScaled, inkOne * s * s * 1.6 + 10);
+    const KmRect device = KmRect::fromEdges(int(std::floor(r.x() * s)), int(std::floor(r.y() * s)),
+                                            int(std::ceil((r.x() + r.width()) * s)) - 1,
+                                            int(std::ceil((r.y() + r.height()) * s)) - 1);
+    EXPECT_TRUE(device.contains(atScale)) << "the text stays inside the label";
+    delete label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, KmLabelScaleTest,
+                         ::testing::Values(LabelScaleCase{"dpi96", 1.0}, LabelScaleCase{"dpi144", 1.5},
+                                           LabelScaleCase{"dpi192", 2.0}),
+                         [](const ::testing::TestParamInfo<LabelScaleCase>& info) {
+                             return std::string(info.param.name);
+                         });
