@@ -185,3 +185,32 @@ TEST_F(KmTitleBarTest, ABarOutlivedByItsWindowOrOutlivingItIsSafe)
     other.setCaption(KmString("after the bar went"));
     EXPECT_EQ(other.caption(), KmString("after the bar went"));
 }
+
+namespace {
+
+// A window that deletes itself when asked to close: its title bar goes with it, from inside
+// the bar's own click.
+class SelfDeletingWindow : public KmFrameWindow {
+public:
+    bool* deleted = nullptr;
+    ~SelfDeletingWindow() override
+    {
+        if (deleted)
+            *deleted = true;
+    }
+    void closeRequest() override { delete this; }
+};
+
+} // namespace
+
+TEST_F(KmTitleBarTest, AWindowDeletedByItsOwnCloseButtonTakesTheBarSafely)
+{
+    bool deleted = false;
+    SelfDeletingWindow* window = new SelfDeletingWindow;
+    window->deleted = &deleted;
+    KmTitleBar* bar = new KmTitleBar(window, window);
+    KmWeakPtr<KmTitleBar> barAlive(bar);
+    window->click(bar->closeButton());
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(barAlive.isNull());
+}
