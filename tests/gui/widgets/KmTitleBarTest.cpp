@@ -256,13 +256,15 @@ TEST_P(KmTitleBarScaleTest, CloseButtonIsItsImageAtTheScale)
     }
     auto device = [s](double logical) { return int(std::floor(logical * s + 0.5)); };
     const int left = device(close.x()), top = device(close.y());
-    const int width = device(close.x() + close.width()) - left, height = device(close.y() + close.height()) - top;
+    const int width = device(close.x() + close.width()) - left,
+              height = device(close.y() + close.height()) - top;
     ASSERT_EQ(width, device(close.width()));
     KmImage one{KmUrl("kmgui:close_normal.png")};
     ASSERT_FALSE(one.isNull());
     // The reference: the image at the scale as the painter's own filtered copy would be made,
     // drawn alone into a surface of the button's device size.
-    KmImage reference = s == 1.0 ? one : KmImage(KmUrl(KmImage::doubleSizeKey(KmString("kmgui:close_normal.png"))));
+    KmImage reference = s == 1.0 ? one
+                                 : KmImage(KmUrl(KmImage::doubleSizeKey(KmString("kmgui:close_normal.png"))));
     ASSERT_FALSE(reference.isNull()) << "a 2x render of the close image";
     KmImageSurface expected(width, height);
     expected.begin();
@@ -298,4 +300,6 @@ TEST_P(KmTitleBarScaleTest, CloseButtonIsItsImageAtTheScale)
 INSTANTIATE_TEST_SUITE_P(Scales, KmTitleBarScaleTest,
                          ::testing::Values(BarScaleCase{"dpi96", 1.0}, BarScaleCase{"dpi144", 1.5},
                                            BarScaleCase{"dpi192", 2.0}),
-                         [](const ::testing::TestParamInfo<BarScaleCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BarScaleCase>& info) {
+                             return std::string(info.param.name);
+                         });
