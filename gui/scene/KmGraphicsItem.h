@@ -68,8 +68,9 @@ public:
         // The item's own picture changes only through its own updates (its image, size,
         // place, visibility): a view may paint it once per size and scale into a cached
         // layer and copy that in every frame. Only flagged items below every unflagged item
-        // that paints are cached; the rest are painted as usual.
-        CacheAsBitmap = 0x400000,
+        // that paints are cached; the rest are painted as usual. (0x400000 is the widgets'
+        // own marker, so this takes a bit of its own.)
+        CacheAsBitmap = 0x40000000,
     };
 
     enum StateBit : std::uint32_t {
@@ -269,6 +270,16 @@ public:
     // The per-event-class signals application code connects to; null for plain items
     // (widgets return their handler's dispatcher).
     virtual KmEventSignalDispatch* eventSignals() { return nullptr; }
+
+    // ---- Type facts --------------------------------------------------------------------
+    // What the event and window layers need to know of the classes above them, asked of
+    // the item instead of by class name, so the layer check sees every dependency and a
+    // hit test costs no registry lookup. A widget (KmWidgetItem and everything derived
+    // from it) decides about window drags and is what a hit test lands on; a window root
+    // (the frame window item) is the item a window's events are addressed to, and never a
+    // child in its own accessible tree.
+    virtual bool isWidget() const { return false; }
+    virtual bool isWindowRoot() const { return false; }
     // Created on first use; null only when memory ran out.
     KmAnchors* anchors();
     KmAnchors* anchorsIfAny() const { return m_anchors; }

@@ -9,6 +9,7 @@
 #include "gui/app/KmImage.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmUrl.h"
+#include "gui/core/KmSlotReceiver.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/event/KmWinEventBase.h"
 #include "gui/scene/KmGraphicsScene.h"
@@ -17,6 +18,7 @@
 #include "gui/widgets/KmFrameWindow.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
 #include "gui/widgets/KmGraphicsRectItem.h"
+#include "gui/widgets/KmPushButton.h"
 #include "gui/window/KmAccessible.h"
 
 using namespace widgettest;
@@ -378,4 +380,59 @@ TEST_F(KmFrameWindowTest, OpaqueContentLeavesTheShadowCentreOutWithoutChangingAP
     EXPECT_TRUE(left.window->border()->drawCenter());
     left.paint();
     EXPECT_EQ(left.at(60, 45), drawn.at(60, 45));
+}
+
+TEST_F(KmFrameWindowTest, StatesItsTypeFactsForTheLayersBelow)
+{
+    KmFrameWindow window;
+    KmPushButton* button = new KmPushButton(&window);
+    KmGraphicsRectItem* plain = new KmGraphicsRectItem(&window);
+    EXPECT_TRUE(window.isWindowRoot());
+    EXPECT_TRUE(window.isWidget());
+    EXPECT_TRUE(button->isWidget());
+    EXPECT_FALSE(button->isWindowRoot());
+    EXPECT_FALSE(plain->isWidget());
+    EXPECT_FALSE(plain->isWindowRoot());
+
+    // The rules that used to look the classes up by name ask the items now.
+    KmNcHitTestEvent hit;
+    EXPECT_TRUE(hit.acceptsItem(button));
+    EXPECT_FALSE(hit.acceptsItem(plain));
+    KmWindowEvent event;
+    EXPECT_EQ(event.resolveTarget(window.KmGraphicsItem::scene()), &window);
+}
+
+namespace {
+
+// Counts captionChanged and, when told, deletes the window from inside the signal.
+struct CaptionWatcher : public KmSlotReceiver {
+    int changes = 0;
+    KmString seen;
+    bool deleteWindow = false;
+    void changed(KmFrameWindow* window)
+    {
+        ++changes;
+        seen = window->caption();
+        if (deleteWindow)
+            delete window;
+    }
+};
+
+} // namespace
+
+TEST_F(KmFrameWindowTest, TellsCaptionChangedOncePerChangeAndSurvivesASlotThatDeletesIt)
+{
+    KmFrameWindow* window = new KmFrameWindow;
+    CaptionWatcher watcher;
+    window->captionChanged().connect(&watcher, &CaptionWatcher::changed);
+    window->setCaption(KmString("one"));
+    EXPECT_EQ(watcher.changes, 1);
+    EXPECT_EQ(watcher.seen, KmString("one"));
+    window->setCaption(KmString("one"));
+    EXPECT_EQ(watcher.changes, 1) << "the same caption is no change";
+    KmWeakPtr<KmRttiObject> alive(static_cast<KmWidgetItem*>(window));
+    watcher.deleteWindow = true;
+    window->setCaption(KmString("two"));
+    EXPECT_EQ(watcher.changes, 2);
+    EXPECT_TRUE(alive.isNull());
 }
