@@ -69,6 +69,8 @@ TEST_F(KmWidgetItemTest, NewWidgetIsAFocusableHoverableSkinnedItem)
         | KmGraphicsItem::StopsFocusSearch | KmGraphicsItem::StopsMouseSearch | KmGraphicsItem::ChildrenInsideBounds
         | KmGraphicsItem::HasNoContents | KmWidgetItem::WidgetMarker;
     EXPECT_EQ(widget.flags(), expected);
+    // The widgets' marker is a bit of its own: no widget asks the view to cache its picture.
+    EXPECT_FALSE(widget.flags() & KmGraphicsItem::CacheAsBitmap);
     EXPECT_EQ(widget.focusPolicy(), std::uint32_t(KmGraphicsItem::ClickFocus));
     EXPECT_EQ(widget.acceptedMouseButtons(), 1u);
     EXPECT_EQ(widget.windowDrag(), 0);
