@@ -1,6 +1,7 @@
 #include "gui/widgets/KmScrollArea.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "gui/app/KmTransform.h"
 #include "gui/scene/KmAnchors.h"
@@ -303,9 +304,11 @@ void KmScrollArea::setFraction(int orientation, double fraction)
     const double full = extent(orientation);
     double position = leading;
     if (page < full) {
-        if (!((vertical ? height() : width()) > kTiny))
+        if (!((vertical ? height() : width()) > kTiny) || !std::isfinite(fraction))
             return;
-        position = leading + (page - full) * fraction;
+        // Whole pixels, so that rows and their edges stay crisp at every offset; both ends
+        // are exact (0 and the whole overflow).
+        position = leading + std::round((page - full) * fraction);
     }
     const KmWeakPtr<KmScrollArea> self(this);
     {

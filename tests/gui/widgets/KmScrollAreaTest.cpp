@@ -192,6 +192,22 @@ TEST_F(KmScrollAreaTest, AtTheEndTheLastRowAndColumnAreFullyVisibleBesideTheBars
     EXPECT_DOUBLE_EQ(a.content->x(), 0);
 }
 
+// Crisp at any offset: the content and the thumbs move by whole pixels, whatever fraction
+// the value is.
+TEST_F(KmScrollAreaTest, ContentAndThumbsLandOnWholePixels)
+{
+    Area a(200, 150, 531, 777);
+    for (double value : {0.0, 0.1234, 1.0 / 3, 0.5, 0.987, 1.0}) {
+        a.vertical()->setValue(value);
+        a.horizontal()->setValue(value);
+        EXPECT_EQ(a.content->y(), std::round(a.content->y())) << value;
+        EXPECT_EQ(a.content->x(), std::round(a.content->x())) << value;
+        EXPECT_EQ(a.vertical()->thumb()->y(), std::round(a.vertical()->thumb()->y())) << value;
+        EXPECT_EQ(a.horizontal()->thumb()->x(), std::round(a.horizontal()->thumb()->x())) << value;
+        EXPECT_NEAR(-a.content->y(), value * a.area->overflow(KmScrollBar::Vertical), 0.5) << value;
+    }
+}
+
 TEST_F(KmScrollAreaTest, ContentMarginsStayAroundTheContentAtBothEnds)
 {
     Area a(200, 150, 100, 700);
