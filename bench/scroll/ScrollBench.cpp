@@ -159,11 +159,14 @@ double wheelSteps(const Target& target, int* direction, double* area)
             *direction = 1;
         else if (bar->value() <= 0)
             *direction = -1;
-        total += frame(target, [&] {
-            KmMouseWheelEvent wheel;
-            wheel.setDelta(120 * *direction);
-            target.window->view()->sendEvent(&wheel);
-        }, area);
+        total += frame(
+            target,
+            [&] {
+                KmMouseWheelEvent wheel;
+                wheel.setDelta(120 * *direction);
+                target.window->view()->sendEvent(&wheel);
+            },
+            area);
     }
     return total / kFrames;
 }
@@ -172,7 +175,8 @@ double fullRepaints(const Target& target, double* area)
 {
     double total = 0;
     for (int i = 0; i < kFrames; ++i)
-        total += frame(target, [&] { target.window->window()->invalidate(KmRect()); }, area);
+        total += frame(
+            target, [&] { target.window->window()->invalidate(KmRect()); }, area);
     return total / kFrames;
 }
 
@@ -188,10 +192,13 @@ double dragFrames(const Target& target, KmPointF* pointer, int* direction, doubl
             *direction = -1;
         else if (bar->value() <= 0)
             *direction = 1;
-        total += frame(target, [&] {
-            *pointer = KmPointF(pointer->x(), pointer->y() + *direction);
-            sendMouse<KmMouseMoveEvent>(view, *pointer, KmPoint(0, *direction));
-        }, area);
+        total += frame(
+            target,
+            [&] {
+                *pointer = KmPointF(pointer->x(), pointer->y() + *direction);
+                sendMouse<KmMouseMoveEvent>(view, *pointer, KmPoint(0, *direction));
+            },
+            area);
     }
     return total / kFrames;
 }
@@ -210,7 +217,7 @@ bool showWindow(ListWindow* window)
     window->show(SW_SHOWNOACTIVATE);
     pump(300);
     return window->nativeHandle() && IsWindowVisible(window->nativeHandle()) && window->area->verticalBar()
-           && window->area->verticalBar()->isVisible();
+        && window->area->verticalBar()->isVisible();
 }
 
 // Presses the thumb of `window` at its centre; returns where the pointer is (scene).

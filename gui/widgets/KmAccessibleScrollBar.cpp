@@ -13,8 +13,9 @@ KmAccessiblePtr makeScrollBarInterface(KmRttiObject* object)
     return KmAccessiblePtr(bar ? new KmAccessibleScrollBar(bar) : nullptr);
 }
 
-[[maybe_unused]] const bool g_installed =
-    (KmAccessible::installAccessibleFactory(KmScrollBar::staticMetaObject(), &makeScrollBarInterface), true);
+[[maybe_unused]] const bool g_installed = (KmAccessible::installAccessibleFactory(
+                                               KmScrollBar::staticMetaObject(), &makeScrollBarInterface),
+                                           true);
 
 } // namespace
 

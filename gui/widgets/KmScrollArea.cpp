@@ -220,8 +220,9 @@ void KmScrollArea::manageBars()
     bool needVertical = extentHeight > height();
     bool needHorizontal = extentWidth > width();
     auto stripOf = [](KmScrollBar* bar) {
-        return bar ? (bar->orientation() == KmScrollBar::Vertical ? bar->width() : bar->height()) + kBarEdgeMargin
-                   : 0.0;
+        return bar
+            ? (bar->orientation() == KmScrollBar::Vertical ? bar->width() : bar->height()) + kBarEdgeMargin
+            : 0.0;
     };
     for (int round = 0; round < 2; ++round) {
         if (needVertical && !needHorizontal)

@@ -98,8 +98,9 @@ void KmScrollBar::setOrientation(int orientation)
             else
                 frame->setMargins(6, 0, 6, 0);
         }
-        const KmImage image = thumb->background() ? thumb->background()->stateImage(KmGraphicsFrameItem::NormalState)
-                                                  : KmImage();
+        const KmImage image = thumb->background()
+            ? thumb->background()->stateImage(KmGraphicsFrameItem::NormalState)
+            : KmImage();
         KmAnchors* anchors = thumb->anchors();
         if (anchors)
             anchors->clear();

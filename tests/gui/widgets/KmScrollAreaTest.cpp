@@ -117,16 +117,17 @@ TEST_P(KmScrollAreaBarsTest, BarsShowExactlyWhereTheContentDoesNotFit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, KmScrollAreaBarsTest,
-    ::testing::Values(BarsCase{"fitsExactly", 200, 150, false, false},
-                      BarsCase{"onePixelTaller", 200, 151, true, true},
-                      BarsCase{"tallAndNarrow", 100, 400, true, false},
-                      BarsCase{"wideAndShort", 400, 100, false, true},
-                      BarsCase{"tallAndJustTooWideBesideTheBar", 195, 400, true, true},
-                      BarsCase{"wideAndJustTooTallAboveTheBar", 400, 145, true, true},
-                      BarsCase{"both", 400, 400, true, true}),
-    [](const ::testing::TestParamInfo<BarsCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, KmScrollAreaBarsTest,
+                         ::testing::Values(BarsCase{"fitsExactly", 200, 150, false, false},
+                                           BarsCase{"onePixelTaller", 200, 151, true, true},
+                                           BarsCase{"tallAndNarrow", 100, 400, true, false},
+                                           BarsCase{"wideAndShort", 400, 100, false, true},
+                                           BarsCase{"tallAndJustTooWideBesideTheBar", 195, 400, true, true},
+                                           BarsCase{"wideAndJustTooTallAboveTheBar", 400, 145, true, true},
+                                           BarsCase{"both", 400, 400, true, true}),
+                         [](const ::testing::TestParamInfo<BarsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // How the bars are brought in: all at once, or one direction after the other, by the content
 // or by the area.
@@ -163,11 +164,12 @@ TEST_P(KmScrollAreaMeetTest, BothBarsMeetWithoutOverlapWhateverOrderTheyCameIn)
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, KmScrollAreaMeetTest,
-    ::testing::Values(MeetCase{"bothAtOnce", {{200, 150, 100, 100}, {200, 150, 100, 100}, {200, 150, 400, 400}}},
-                      MeetCase{"tallFirst", {{200, 150, 100, 400}, {200, 150, 100, 400}, {200, 150, 400, 400}}},
-                      MeetCase{"wideFirst", {{200, 150, 400, 100}, {200, 150, 400, 100}, {200, 150, 400, 400}}},
-                      MeetCase{"tallWideTallAgain", {{200, 150, 100, 400}, {200, 150, 400, 100}, {200, 150, 400, 400}}},
-                      MeetCase{"areaShrinks", {{500, 500, 300, 300}, {250, 500, 300, 300}, {250, 250, 300, 300}}}),
+    ::testing::Values(
+        MeetCase{"bothAtOnce", {{200, 150, 100, 100}, {200, 150, 100, 100}, {200, 150, 400, 400}}},
+        MeetCase{"tallFirst", {{200, 150, 100, 400}, {200, 150, 100, 400}, {200, 150, 400, 400}}},
+        MeetCase{"wideFirst", {{200, 150, 400, 100}, {200, 150, 400, 100}, {200, 150, 400, 400}}},
+        MeetCase{"tallWideTallAgain", {{200, 150, 100, 400}, {200, 150, 400, 100}, {200, 150, 400, 400}}},
+        MeetCase{"areaShrinks", {{500, 500, 300, 300}, {250, 500, 300, 300}, {250, 250, 300, 300}}}),
     [](const ::testing::TestParamInfo<MeetCase>& info) { return std::string(info.param.name); });
 
 TEST_F(KmScrollAreaTest, AtTheEndTheLastRowAndColumnAreFullyVisibleBesideTheBars)
@@ -309,7 +311,8 @@ TEST_F(KmScrollAreaTest, EveryRowOfAHundredThousandPixelContentCanBeWheeledIntoV
                 firstMissing = row;
             ++missing;
         }
-    EXPECT_EQ(missing, 0) << "first row never wholly shown: " << firstMissing << " after " << notches << " notches";
+    EXPECT_EQ(missing, 0) << "first row never wholly shown: " << firstMissing << " after " << notches
+                          << " notches";
 }
 
 TEST_F(KmScrollAreaTest, ATrackPressMovesTheContentByAPageAtMost)
@@ -359,7 +362,9 @@ TEST_P(KmScrollAreaTinyTest, TinyAreasScrollWithoutBreaking)
 INSTANTIATE_TEST_SUITE_P(Sizes, KmScrollAreaTinyTest,
                          ::testing::Values(TinyCase{"zero", 0, 0}, TinyCase{"thirty", 30, 30},
                                            TinyCase{"thinnerThanABar", 5, 300}),
-                         [](const ::testing::TestParamInfo<TinyCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TinyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(KmScrollAreaTest, DeletingTheContentLeavesAnAreaWithoutContent)
 {
@@ -415,7 +420,8 @@ void PrintTo(const DeletionCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class KmScrollAreaDeletionTest : public KmScrollAreaTest, public ::testing::WithParamInterface<DeletionCase> {};
+class KmScrollAreaDeletionTest : public KmScrollAreaTest,
+                                 public ::testing::WithParamInterface<DeletionCase> {};
 
 TEST_P(KmScrollAreaDeletionTest, AnAreaDeletedByWhatWatchesItsContentIsNeverTouchedAgain)
 {
@@ -434,18 +440,10 @@ TEST_P(KmScrollAreaDeletionTest, AnAreaDeletedByWhatWatchesItsContentIsNeverTouc
     DeleteOnMove listener(&area);
     listener.watch(content);
     switch (GetParam().how) {
-    case 0:
-        bar->wheel(-120);
-        break;
-    case 1:
-        bar->setValue(1);
-        break;
-    case 2:
-        doomed->resize(150, 100);
-        break;
-    case 3:
-        events.click(int(bar->x() + bar->width() / 2), int(bar->y() + bar->height() - 3));
-        break;
+    case 0: bar->wheel(-120); break;
+    case 1: bar->setValue(1); break;
+    case 2: doomed->resize(150, 100); break;
+    case 3: events.click(int(bar->x() + bar->width() / 2), int(bar->y() + bar->height() - 3)); break;
     }
     EXPECT_TRUE(area.isNull());
     EXPECT_FALSE(guardedheap::isLive(doomed));
@@ -456,4 +454,6 @@ TEST_P(KmScrollAreaDeletionTest, AnAreaDeletedByWhatWatchesItsContentIsNeverTouc
 INSTANTIATE_TEST_SUITE_P(Ways, KmScrollAreaDeletionTest,
                          ::testing::Values(DeletionCase{"wheel", 0}, DeletionCase{"setValue", 1},
                                            DeletionCase{"areaResized", 2}, DeletionCase{"trackPress", 3}),
-                         [](const ::testing::TestParamInfo<DeletionCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DeletionCase>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -177,15 +177,18 @@ TEST_P(KmScrollBarWheelTest, WheelMovesInProportionToItsDelta)
     EXPECT_NEAR(tall.bar->value(), c.expected, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Deltas, KmScrollBarWheelTest,
-    ::testing::Values(WheelCase{"oneNotchDown", {-120, 0, 0, 0}, 0.6},
-                      WheelCase{"fourQuarterNotchesDown", {-30, -30, -30, -30}, 0.6},
-                      WheelCase{"oneQuarterNotchUp", {30, 0, 0, 0}, 0.475},
-                      WheelCase{"twoNotchesInOneMessage", {-240, 0, 0, 0}, 0.7},
-                      WheelCase{"zeroDeltasDoNothing", {0, 0, 0, 0}, 0.5},
-                      WheelCase{"notANumberDoesNothing", {std::numeric_limits<double>::quiet_NaN(), 0, 0, 0}, 0.5}),
-    [](const ::testing::TestParamInfo<WheelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Deltas, KmScrollBarWheelTest,
+                         ::testing::Values(WheelCase{"oneNotchDown", {-120, 0, 0, 0}, 0.6},
+                                           WheelCase{"fourQuarterNotchesDown", {-30, -30, -30, -30}, 0.6},
+                                           WheelCase{"oneQuarterNotchUp", {30, 0, 0, 0}, 0.475},
+                                           WheelCase{"twoNotchesInOneMessage", {-240, 0, 0, 0}, 0.7},
+                                           WheelCase{"zeroDeltasDoNothing", {0, 0, 0, 0}, 0.5},
+                                           WheelCase{"notANumberDoesNothing",
+                                                     {std::numeric_limits<double>::quiet_NaN(), 0, 0, 0},
+                                                     0.5}),
+                         [](const ::testing::TestParamInfo<WheelCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(KmScrollBarTest, PressesOnTheTrackStepTowardsThemAndPressesOnTheThumbDoNot)
 {

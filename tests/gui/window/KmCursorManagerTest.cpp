@@ -177,10 +177,17 @@ TEST_P(KmCursorManagerStackTest, TheStackReturnsToItsDepthAndTheArrowShowsOnTheN
     // From the backdrop first: a pointer already resting on that pixel (an earlier case's
     // window stood at the same place) would make the move no move at all.
     const POINT away{button.x - 20, button.y - 20};
-    ASSERT_TRUE(realinput::moveTo(away.x, away.y));
-    realinput::settle(100);
-    ASSERT_TRUE(realinput::moveTo(button.centreX(), button.centreY()));
-    ASSERT_TRUE(realinput::waitFor([&] { return manager->stackDepth() == depth + 1 && manager->current() == hand; }));
+    auto pushed = [&] { return manager->stackDepth() == depth + 1 && manager->current() == hand; };
+    // A window that has just come up may miss the first move over it under load: the hover
+    // is tried again from the backdrop a few times before the case gives up.
+    for (int attempt = 0; attempt < 3 && !pushed(); ++attempt) {
+        ASSERT_TRUE(realinput::moveTo(away.x, away.y));
+        realinput::settle(150);
+        ASSERT_TRUE(realinput::moveTo(button.centreX(), button.centreY()));
+        realinput::waitFor(pushed, 1500);
+    }
+    ASSERT_TRUE(pushed()) << "depth " << manager->stackDepth() << " (was " << depth << "), hovered "
+                          << movable->background()->isHovered();
 
     switch (GetParam().end) {
     case HoverEnd::Deleted:

@@ -142,7 +142,8 @@ TEST_F(KmScrollAreaInputTest, DraggingTheThumbMovesTheContentByTheSameFraction)
     ASSERT_TRUE(bar && bar->isVisible());
     const POINT from = window->thumbCentre(bar);
     ASSERT_TRUE(realinput::drag(from.x, from.y, from.x, from.y + 40, 8));
-    ASSERT_TRUE(realinput::waitFor([&] { return bar->value() > 0 && !bar->thumb()->background()->isPressed(); }));
+    ASSERT_TRUE(
+        realinput::waitFor([&] { return bar->value() > 0 && !bar->thumb()->background()->isPressed(); }));
     realinput::settle(100);
     // Forty pixels of a track of trackLength pixels.
     EXPECT_NEAR(bar->value(), 40 / bar->trackLength(), 1e-9);
@@ -302,7 +303,8 @@ void PrintTo(const TinyAreaCase& c, std::ostream* os)
     *os << c.name << " " << c.width << " x " << c.height;
 }
 
-class KmScrollAreaInputTinyTest : public KmScrollAreaInputTest, public ::testing::WithParamInterface<TinyAreaCase> {};
+class KmScrollAreaInputTinyTest : public KmScrollAreaInputTest,
+                                  public ::testing::WithParamInterface<TinyAreaCase> {};
 
 QX_SUITE(KmScrollAreaInputTinyTest, DISPLAY);
 
@@ -324,4 +326,6 @@ TEST_P(KmScrollAreaInputTinyTest, ATinyAreaShowsPaintsAndAnswersAScreenReader)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, KmScrollAreaInputTinyTest,
                          ::testing::Values(TinyAreaCase{"zero", 0, 0}, TinyAreaCase{"thirty", 30, 30}),
-                         [](const ::testing::TestParamInfo<TinyAreaCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TinyAreaCase>& info) {
+                             return std::string(info.param.name);
+                         });
