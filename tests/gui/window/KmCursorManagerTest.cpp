@@ -166,28 +166,24 @@ TEST_P(KmCursorManagerStackTest, TheStackReturnsToItsDepthAndTheArrowShowsOnTheN
     KmPushButton* movable = window->first;
     movable->setFlag(KmGraphicsItem::Movable, true);
     showAndSettle(window);
+    const accessprobe::Item button = item(L"firstButton");
+    ASSERT_GT(button.width, 0);
+    // The pointer may rest where an earlier case left it, on the button, which then was
+    // hovered (and pushed the hand) as soon as the window showed: the case starts from the
+    // backdrop, with the hover gone, and measures the depth there.
+    const POINT away{button.x - 20, button.y - 20};
+    ASSERT_TRUE(realinput::moveTo(away.x, away.y));
+    ASSERT_TRUE(realinput::waitFor([&] { return !movable->background()->isHovered(); }));
     KmCursorManager* manager = KmCursorManager::instance();
     manager->setCursor(KmCursorManager::Arrow);
     const int depth = manager->stackDepth();
     KmCursorManager::Record* const arrow = manager->record(KmCursorManager::Arrow);
     KmCursorManager::Record* const hand = manager->record(KmCursorManager::PointingHand);
 
-    const accessprobe::Item button = item(L"firstButton");
-    ASSERT_GT(button.width, 0);
-    // From the backdrop first: a pointer already resting on that pixel (an earlier case's
-    // window stood at the same place) would make the move no move at all.
-    const POINT away{button.x - 20, button.y - 20};
-    auto pushed = [&] { return manager->stackDepth() == depth + 1 && manager->current() == hand; };
-    // A window that has just come up may miss the first move over it under load: the hover
-    // is tried again from the backdrop a few times before the case gives up.
-    for (int attempt = 0; attempt < 3 && !pushed(); ++attempt) {
-        ASSERT_TRUE(realinput::moveTo(away.x, away.y));
-        realinput::settle(150);
-        ASSERT_TRUE(realinput::moveTo(button.centreX(), button.centreY()));
-        realinput::waitFor(pushed, 1500);
-    }
-    ASSERT_TRUE(pushed()) << "depth " << manager->stackDepth() << " (was " << depth << "), hovered "
-                          << movable->background()->isHovered();
+    ASSERT_TRUE(realinput::moveTo(button.centreX(), button.centreY()));
+    ASSERT_TRUE(realinput::waitFor([&] { return manager->stackDepth() == depth + 1 && manager->current() == hand; }))
+        << "depth " << manager->stackDepth() << " (was " << depth << "), hovered "
+        << movable->background()->isHovered();
 
     switch (GetParam().end) {
     case HoverEnd::Deleted:
