@@ -4,6 +4,7 @@
 #include "gui/scene/KmItemChangeListener.h"
 // KmWidgetItem reads its background inline.
 #include "gui/widgets/KmGraphicsFrameItem.h"
+#include "gui/widgets/KmScrollBar.h"
 #include "gui/widgets/KmWidgetItem.h"
 
 class KmScrollBar;
