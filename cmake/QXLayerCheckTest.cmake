@@ -14,7 +14,7 @@ set(table "${CMAKE_CURRENT_LIST_DIR}/QXLayers.txt")
 # Files every tree has, so that includes of them resolve as they would in the project.
 set(existing
   gui/core/KmA.h gui/app/KmB.h gui/app/KmB2.h gui/scene/KmC.h gui/event/KmE.h
-  gui/window/KmW.h gui/widgets/KmX.h gui/text/KmT.h uninstall/QXY.h resources/KmTable.h
+  gui/window/KmW.h gui/widgets/KmX.h gui/text/KmT.h gui/text/edit/KmTE.h uninstall/QXY.h resources/KmTable.h
   tests/support/TestFiles.h)
 
 # file | the include line | verdict | the layer named in the refusal
@@ -38,10 +38,21 @@ set(rows
   "gui/window/KmW.h|#include \"gui/widgets/KmX.h\"|refused|gui/widgets"
   "gui/widgets/KmX.cpp|#include \"gui/window/KmW.h\"|allowed|"
   "gui/widgets/KmX.cpp|#include \"gui/text/KmT.h\"|refused|gui/text"
-  "gui/text/KmT.cpp|#include \"gui/window/KmW.h\"|allowed|"
-  "gui/text/KmT.cpp|#include \"gui/widgets/KmX.h\"|allowed|"
+  "gui/text/KmT.cpp|#include \"gui/app/KmB.h\"|allowed|"
+  "gui/text/KmT.cpp|#include \"resources/KmTable.h\"|allowed|"
+  "gui/text/KmT.cpp|#include \"gui/scene/KmC.h\"|refused|gui/scene"
+  "gui/text/KmT.cpp|#include \"gui/window/KmW.h\"|refused|gui/window"
+  "gui/text/KmT.cpp|#include \"gui/widgets/KmX.h\"|refused|gui/widgets"
+  "gui/text/KmT.h|#include \"gui/text/edit/KmTE.h\"|refused|gui/text/edit"
   "gui/text/KmT.cpp|#include \"uninstall/QXY.h\"|refused|uninstall"
+  "gui/text/edit/KmTE.cpp|#include \"gui/text/KmT.h\"|allowed|"
+  "gui/text/edit/KmTE.cpp|#include \"../KmT.h\"|allowed|"
+  "gui/text/edit/KmTE.cpp|#include \"gui/widgets/KmX.h\"|allowed|"
+  "gui/text/edit/KmTE.cpp|#include \"gui/window/KmW.h\"|allowed|"
+  "gui/text/edit/KmTE.cpp|#include \"uninstall/QXY.h\"|refused|uninstall"
+  "gui/widgets/KmX.cpp|#include \"gui/text/edit/KmTE.h\"|refused|gui/text/edit"
   "uninstall/QXY.cpp|#include \"gui/text/KmT.h\"|allowed|"
+  "uninstall/QXY.cpp|#include \"gui/text/edit/KmTE.h\"|allowed|"
   "uninstall/QXY.rc|#include \"resources/KmTable.h\"|allowed|"
   "resources/KmTable.cpp|#include \"gui/core/KmA.h\"|refused|gui/core")
 
@@ -70,10 +81,8 @@ foreach(row IN LISTS rows)
     if(named STREQUAL "outside")
       set(expected "${file}: \"")
     else()
+      # Every row's file lies directly in its layer's folder.
       get_filename_component(layer "${file}" DIRECTORY)
-      if(layer MATCHES "^gui/[a-z]+")
-        set(layer "${CMAKE_MATCH_0}")
-      endif()
       set(expected "${file}: ${layer} must not include from ${named}/")
     endif()
     string(FIND "${output}" "${expected}" at)
