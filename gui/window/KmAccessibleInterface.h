@@ -111,8 +111,10 @@ public:
     virtual KmRect rect(int child) const = 0;
     virtual int role(int child) const = 0;
     virtual std::uint32_t state(int child) const = 0;
-    // Stores `text` as the override of `kind` (the value: what put_accValue writes).
-    virtual void setText(int kind, int child, const KmString& text) = 0;
+    // Stores `text` as the override of `kind` (the value: what put_accValue writes). False
+    // when the object refuses it (an edit box that is read-only or disabled); put_accValue
+    // then answers E_ACCESSDENIED.
+    virtual bool setText(int kind, int child, const KmString& text) = 0;
     virtual int userActionCount(int child) const;
     // The name (kind 0), description (1) or keyboard shortcut (4) of `action`.
     virtual KmString actionText(int action, int kind, int child) const;

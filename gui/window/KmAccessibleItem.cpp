@@ -336,11 +336,12 @@ std::uint32_t KmAccessibleItem::state(int child) const
     return bits | extraState();
 }
 
-void KmAccessibleItem::setText(int kind, int child, const KmString& text)
+bool KmAccessibleItem::setText(int kind, int child, const KmString& text)
 {
     if (child != 0 || kind < 0 || kind >= TextKindCount)
-        return;
+        return false;
     m_overrides[kind] = text;
+    return true;
 }
 
 bool KmAccessibleItem::canPerform(int action) const

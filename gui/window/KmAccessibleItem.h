@@ -46,7 +46,7 @@ public:
     KmRect rect(int child) const override;
     int role(int child) const override;
     std::uint32_t state(int child) const override;
-    void setText(int kind, int child, const KmString& text) override;
+    bool setText(int kind, int child, const KmString& text) override;
     bool doAction(int action, int child) override;
 
     // Runs a queued action now (the window's queue calls it): the checks of doAction again,

@@ -539,6 +539,7 @@ HRESULT STDMETHODCALLTYPE KmAccessibleObject::put_accValue(VARIANT childId, BSTR
     if (!childIndex(childId, &index))
         return E_INVALIDARG;
     const int length = value ? static_cast<int>(SysStringLen(value)) : 0;
-    m_accessible->setText(KmAccessibleInterface::Value, index, KmString(value ? value : L"", length));
+    if (!m_accessible->setText(KmAccessibleInterface::Value, index, KmString(value ? value : L"", length)))
+        return E_ACCESSDENIED;
     return S_OK;
 }
