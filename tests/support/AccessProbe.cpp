@@ -226,6 +226,16 @@ bool press(unsigned long pid, const std::wstring& name)
     return result.finished && result.exitCode == 0;
 }
 
+long setValue(unsigned long pid, const std::wstring& name, const std::wstring& text)
+{
+    const Run result = run(L"setvalue " + std::to_wstring(pid) + L" \"" + name + L"\" \"" + text + L"\"");
+    for (const Record& record : result.records) {
+        if (record.kind == "valueset")
+            return static_cast<long>(std::strtoul(record.field("hr").c_str(), nullptr, 16));
+    }
+    return static_cast<long>(0x80004005L);
+}
+
 std::vector<std::wstring> hitChain(unsigned long pid, int x, int y)
 {
     std::vector<std::wstring> chain;

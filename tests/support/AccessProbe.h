@@ -72,6 +72,9 @@ std::vector<Item> tree(const std::string& target);
 const Item* find(const std::vector<Item>& items, const std::wstring& name);
 // The default action of the first item named `name`; whether the tool reported success.
 bool press(unsigned long pid, const std::wstring& name);
+// put_accValue of `text` on the first item named `name` from another process; the call's
+// HRESULT, or E_FAIL when the tool found no such item or did not run.
+long setValue(unsigned long pid, const std::wstring& name, const std::wstring& text);
 // The chain of objects accHitTest goes through at screen point (x, y), outermost first:
 // their names.
 std::vector<std::wstring> hitChain(unsigned long pid, int x, int y);
