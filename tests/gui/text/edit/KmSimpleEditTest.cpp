@@ -268,3 +268,126 @@ TEST_F(KmSimpleEditTest, AltGrTypesItsCharacterAndTriggersNoShortcut)
 }
 
 } // namespace
+
+namespace {
+
+// The system's own single-line EDIT control is the reference for the caret and selection
+// keys: the same keys, typed for real, give both the same text and the same selection.
+struct ReferenceRow {
+    const char* name;
+    const wchar_t* text;
+    const char* keys;
+    // Same: the system control is the reference. Differs: a difference our edit keeps on
+    // purpose, and `caret` and `anchor` are what it gives. Unchecked: the reference cannot be
+    // taken here (see the row), and only our prescribed `caret` and `anchor` are checked.
+    enum Kind { Same, Differs, Unchecked } kind;
+    int caret;
+    int anchor;
+};
+void PrintTo(const ReferenceRow& row, std::ostream* out)
+{
+    *out << row.name << " (keys \"" << row.keys << "\")";
+}
+
+struct Reading {
+    std::wstring text;
+    int from = -1;
+    int to = -1;
+};
+
+class KmSimpleEditReferenceTest : public edittest::EditTest, public ::testing::WithParamInterface<ReferenceRow> {
+protected:
+    // The keys typed into a system EDIT control of this process, and what it holds then.
+    Reading systemEdit(const ReferenceRow& row)
+    {
+        Reading reading;
+        const HWND edit = CreateWindowExW(WS_EX_TOPMOST, L"EDIT", row.text, WS_POPUP | WS_BORDER | ES_AUTOHSCROLL, 400, 300,
+                                          300, 28, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!edit)
+            return reading;
+        ShowWindow(edit, SW_SHOW);
+        realinput::settle(200);
+        SetForegroundWindow(edit);
+        if (realinput::click(400 + 280, 300 + 14) && realinput::waitFor([&] { return GetFocus() == edit; })) {
+            realinput::settle(600);
+            realinput::key(row.keys);
+            realinput::settle(500);
+            wchar_t buffer[256] = {};
+            GetWindowTextW(edit, buffer, 256);
+            reading.text = buffer;
+            DWORD from = 0;
+            DWORD to = 0;
+            SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+            reading.from = static_cast<int>(from);
+            reading.to = static_cast<int>(to);
+        }
+        DestroyWindow(edit);
+        realinput::settle(200);
+        return reading;
+    }
+};
+QX_SUITE(KmSimpleEditReferenceTest, DISPLAY);
+
+TEST_P(KmSimpleEditReferenceTest, SameKeysGiveTheSameTextAndSelection)
+{
+    REQUIRE_REAL_INPUT();
+    const ReferenceRow& row = GetParam();
+    const Reading reference = systemEdit(row);
+    ASSERT_GE(reference.from, 0) << "the system edit control took no input";
+
+    m_window->plain->setText(KmString(row.text));
+    showAndFocus(m_window->plain);
+    realinput::settle(600);
+    ASSERT_TRUE(realinput::key(row.keys));
+    realinput::settle(500);
+    KmSimpleEdit* edit = m_window->plain;
+    const int caret = caretOf(edit);
+    const int anchor = anchorOf(edit);
+    EXPECT_EQ(textOf(edit), reference.text);
+    if (row.kind != ReferenceRow::Same) {
+        EXPECT_EQ(caret, row.caret);
+        EXPECT_EQ(anchor, row.anchor);
+        if (row.kind == ReferenceRow::Differs) {
+            EXPECT_FALSE(reference.from == (caret < anchor ? caret : anchor) && reference.to == (caret < anchor ? anchor : caret))
+            << "the system edit control now agrees; the row is no longer a difference";
+        }
+        return;
+    }
+    EXPECT_EQ(caret < anchor ? caret : anchor, reference.from);
+    EXPECT_EQ(caret < anchor ? anchor : caret, reference.to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, KmSimpleEditReferenceTest,
+    ::testing::Values(
+        ReferenceRow{"ShiftLeftFromEnd", L"hello world", "End shift+Left shift+Left shift+Left", ReferenceRow::Same, 0, 0},
+        // Left and Right with a selection put the caret at that end of the selection; the
+        // system control moves one character on from the caret instead.
+        ReferenceRow{"RightCollapsesToTheRightEnd", L"hello world", "Home shift+Right shift+Right Right", ReferenceRow::Differs, 2, 2},
+        ReferenceRow{"LeftCollapsesToTheLeftEnd", L"hello world", "Home shift+Right shift+Right Left", ReferenceRow::Differs, 0, 0},
+        ReferenceRow{"LeftCollapsesALeftwardSelection", L"hello world", "End shift+Left shift+Left Left", ReferenceRow::Differs, 9, 9},
+        ReferenceRow{"CtrlLeftFromEnd", L"hello world", "End ctrl+Left", ReferenceRow::Same, 0, 0},
+        ReferenceRow{"CtrlRightFromStart", L"hello world", "Home ctrl+Right", ReferenceRow::Same, 0, 0},
+        ReferenceRow{"CtrlRightTwice", L"hello world", "Home ctrl+Right ctrl+Right", ReferenceRow::Same, 0, 0},
+        ReferenceRow{"CtrlRightOverSpaces", L"one   two three", "Home ctrl+Right ctrl+Right", ReferenceRow::Same, 0, 0},
+        ReferenceRow{"CtrlShiftLeftSelectsAWord", L"hello world", "End ctrl+shift+Left", ReferenceRow::Same, 0, 0},
+        ReferenceRow{"DeleteAtTheStart", L"hello world", "Home Delete Delete", ReferenceRow::Same, 0, 0},
+        ReferenceRow{"BackspaceAtTheEnd", L"hello world", "End BackSpace BackSpace", ReferenceRow::Same, 0, 0},
+        ReferenceRow{"BackspaceAtTheStartDoesNothing", L"hello", "Home BackSpace", ReferenceRow::Same, 0, 0},
+        ReferenceRow{"DeleteAtTheEndDoesNothing", L"hello", "End Delete", ReferenceRow::Same, 0, 0},
+        ReferenceRow{"ShiftEndSelectsToTheEnd", L"hello world", "Home Right shift+End", ReferenceRow::Same, 0, 0},
+        ReferenceRow{"ShiftHomeThenBackspaceEmpties", L"hello world", "End shift+Home BackSpace", ReferenceRow::Same, 0, 0},
+        // Ctrl+A selects everything, as the system control of Windows Vista and later does;
+        // Wine 8's EDIT control ignores Ctrl+A, so no reference is taken for it.
+        ReferenceRow{"CtrlASelectsAll", L"hello world", "Home ctrl+a", ReferenceRow::Unchecked, 11, 0},
+        ReferenceRow{"DeleteTheSelection", L"hello world", "Home Right Right shift+Right shift+Right Delete", ReferenceRow::Same, 0, 0},
+        ReferenceRow{"TypingReplacesTheSelection", L"hello world", "Home shift+Right shift+Right x", ReferenceRow::Same, 0, 0},
+        ReferenceRow{"TypingOverALeftwardSelection", L"hello world", "End shift+Left shift+Left y", ReferenceRow::Same, 0, 0},
+        ReferenceRow{"ArrowsAtTheEnds", L"abc", "End Right Right Home Left", ReferenceRow::Same, 0, 0},
+        // A single line has no line above or below: Up and Down keep the caret where it is
+        // (the line movements count the column from the line's start and end), where the
+        // system control moves it like Left and Right.
+        ReferenceRow{"UpKeepsTheCaret", L"hello world", "End Left Up", ReferenceRow::Differs, 10, 10},
+        ReferenceRow{"DownKeepsTheCaret", L"hello world", "Home Right Down", ReferenceRow::Differs, 1, 1}));
+
+} // namespace
