@@ -55,10 +55,17 @@ public:
 
     void paint(KmPainter* painter, const KmItemPaintOption* option) override;
 
+    // Lines of at least this many units (1024 unless changed) are drawn from the part that
+    // can be seen only; returns the previous value. For tests that compare both ways.
+    static int setSliceThreshold(int units);
+
 private:
     // The rectangle the text is laid out in: the item's, moved by the scroll offset and as
     // wide as a line needs (a single-line edit never breaks its text).
     KmRectF textRect() const;
+    // Draws only the characters of a long single-run line that can be seen, placed from the
+    // caret; false (nothing drawn) when the line is short or that is not possible.
+    bool paintVisibleSlice(KmPainter* painter, const KmRectF& text, const KmPointF& caretTop);
 
     std::unique_ptr<KmTextDocument> m_document;
     std::unique_ptr<KmTextLayoutEngine> m_layout;

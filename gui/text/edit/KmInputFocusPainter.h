@@ -52,8 +52,11 @@ public:
     // How many ticks have toggled the phase since the process began.
     int toggleCount() const { return m_toggleCount; }
 
-private:
+    // One step of the blink, as the timer takes it: the phase toggles and the attached edit
+    // repaints. Public so that benchmarks can drive the blink by hand.
     void tick();
+
+private:
     void repaintFocused();
 
     KmWeakPtr<KmSimpleEdit> m_focusedEdit;
