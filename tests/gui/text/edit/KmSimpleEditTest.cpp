@@ -1,8 +1,13 @@
 #include "gui/text/edit/KmSimpleEdit.h"
 
+#include <memory>
 #include <string>
 
 #include "ClipboardPeer.h"
+#include "gui/app/KmApplication.h"
+#include "gui/core/KmEventSignalDispatch.h"
+#include "gui/core/KmSlotReceiver.h"
+#include "gui/event/KmWidgetEvent.h"
 #include "EditTestSupport.h"
 #include "gui/text/KmTextDocument.h"
 #include "gui/text/edit/KmGraphicsEditText.h"
@@ -389,5 +394,56 @@ INSTANTIATE_TEST_SUITE_P(
         // system control moves it like Left and Right.
         ReferenceRow{"UpKeepsTheCaret", L"hello world", "End Left Up", ReferenceRow::Differs, 10, 10},
         ReferenceRow{"DownKeepsTheCaret", L"hello world", "Home Right Down", ReferenceRow::Differs, 1, 1}));
+
+} // namespace
+
+namespace {
+
+// Application code that deletes the edit from inside its own edit event.
+class Deleter : public KmSlotReceiver {
+public:
+    KmSimpleEdit* edit = nullptr;
+    int calls = 0;
+    void onEdit(KmGraphicsItem*, KmEvent*)
+    {
+        ++calls;
+        KmSimpleEdit* doomed = edit;
+        edit = nullptr;
+        delete doomed;
+    }
+};
+
+class KmSimpleEditDeletionTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_app = std::make_unique<KmApplication>(); }
+    void TearDown() override { m_app.reset(); }
+    std::unique_ptr<KmApplication> m_app;
+};
+QX_SUITE(KmSimpleEditDeletionTest, PREFIX_FREE);
+
+TEST_F(KmSimpleEditDeletionTest, AnEditDeletedByItsOwnEditEventStopsTheChangeThere)
+{
+    Deleter deleter;
+    deleter.edit = new KmSimpleEdit;
+    KmWeakPtr<KmSimpleEdit> watch(deleter.edit);
+    deleter.edit->eventSignals()->connect(KmTextEditEvent::staticMetaObject(), &deleter, &Deleter::onEdit);
+    EXPECT_FALSE(deleter.edit->insertAtCaret(KmString(L"abc")));
+    EXPECT_EQ(deleter.calls, 1);
+    EXPECT_FALSE(watch);
+}
+
+TEST_F(KmSimpleEditDeletionTest, AnEditDeletedWhileItsSelectionGoesStopsThere)
+{
+    Deleter deleter;
+    KmSimpleEdit* edit = new KmSimpleEdit;
+    edit->setText(KmString(L"hello"));
+    edit->document()->anchor().setPosition(0);
+    deleter.edit = edit;
+    KmWeakPtr<KmSimpleEdit> watch(edit);
+    edit->eventSignals()->connect(KmTextEditEvent::staticMetaObject(), &deleter, &Deleter::onEdit);
+    EXPECT_FALSE(edit->deleteSelection());
+    EXPECT_EQ(deleter.calls, 1);
+    EXPECT_FALSE(watch);
+}
 
 } // namespace
