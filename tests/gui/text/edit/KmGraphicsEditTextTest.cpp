@@ -44,6 +44,27 @@ protected:
 };
 QX_SUITE(KmGraphicsEditTextTest, PREFIX_FREE);
 
+TEST_F(KmGraphicsEditTextTest, TheScrollOffsetKeepsTheCaretInsideAndIsZeroAtTheStart)
+{
+    KmSimpleEdit edit;
+    edit.resize(120, 23);
+    KmGraphicsEditText* text = edit.editText();
+    text->setScrollX(5);
+    EXPECT_EQ(text->scrollOffset().x(), 0);
+    edit.setText(KmString(L"a line far longer than the hundred and twenty pixels of this box"));
+    text->ensureCaretVisible();
+    EXPECT_LT(text->scrollOffset().x(), 0);
+    KmPointF top;
+    KmPointF bottom;
+    text->caretLine(&top, &bottom);
+    EXPECT_GE(top.x(), 0);
+    EXPECT_LT(top.x(), text->width());
+    EXPECT_EQ(text->scrollOffset().x(), double(long(text->scrollOffset().x()))) << "not on a whole pixel";
+    edit.document()->cursor().moveToStart();
+    text->ensureCaretVisible();
+    EXPECT_EQ(text->scrollOffset().x(), 0);
+}
+
 struct SliceCase {
     int length;
     int caret;
