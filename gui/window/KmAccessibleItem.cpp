@@ -213,27 +213,6 @@ KmAccessiblePtr KmAccessibleItem::navigate(std::uint32_t relation, int entry) co
     }
 }
 
-int KmAccessibleItem::roleOfClass(const KmGraphicsItem* item, int fallback)
-{
-    static const struct {
-        const wchar_t* className;
-        int role;
-    } kRoles[] = {
-        {L"KmPushButton", RolePushButton}, // the check box derives from it
-        {L"KmLabel", RoleStaticText},
-        {L"KmSimpleEdit", RoleEditableText},
-        {L"KmProgressBar", RoleProgressBar},
-        {L"KmScrollBar", RoleScrollBar},
-        {L"KmTitleBar", RoleTitleBar},
-        {L"KmImageWidget", RoleImage},
-    };
-    for (const auto& entry : kRoles) {
-        if (kmItemIsA(item, entry.className))
-            return entry.role;
-    }
-    return fallback;
-}
-
 int KmAccessibleItem::role(int child) const
 {
     if (child > 0) {
@@ -241,8 +220,7 @@ int KmAccessibleItem::role(int child) const
         const int result = own ? own->role(0) : 0;
         return result;
     }
-    KmGraphicsItem* own = item();
-    return own ? roleOfClass(own, m_role) : 0;
+    return item() ? m_role : 0;
 }
 
 KmString KmAccessibleItem::valueText() const
