@@ -171,7 +171,10 @@ int KmAccessibleItem::childAt(int x, int y) const
     KmPoint viewport(x, y);
     if (!shownIn->mapScreenToViewport(&viewport))
         return 0;
-    const KmPointF scenePoint = shownIn->mapViewportToScene(KmPointF(viewport.x(), viewport.y()));
+    // A screen point names a whole device pixel; its centre decides which item it lies in, as
+    // the drawing does. Its corner would lie on the right or bottom edge of the neighbour
+    // before it (a bar's fill ending there), which holds none of that pixel.
+    const KmPointF scenePoint = shownIn->mapViewportToScene(KmPointF(viewport.x() + 0.5, viewport.y() + 0.5));
     KmGraphicsScene* scene = own->scene();
     const KmGraphicsItem::ItemList list = children();
     // Topmost first: the first item at the point that lies under this item decides which

@@ -279,6 +279,23 @@ std::vector<std::wstring> focusChain(unsigned long pid)
     return chain;
 }
 
+std::vector<Item> hitPath(unsigned long pid, int x, int y)
+{
+    std::vector<Item> path;
+    const Run result = run(L"hit " + std::to_wstring(pid) + L" " + std::to_wstring(x) + L" " + std::to_wstring(y));
+    for (const Record& record : result.records) {
+        if (record.kind != "hit")
+            continue;
+        Item item;
+        item.depth = std::atoi(record.field("depth").c_str());
+        item.name = fromUtf8(record.field("name"));
+        item.role = std::atoi(record.field("role").c_str());
+        parseRect(record.field("location"), &item);
+        path.push_back(item);
+    }
+    return path;
+}
+
 } // namespace accessprobe
 
 namespace accessprobe {

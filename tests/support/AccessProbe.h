@@ -75,6 +75,8 @@ bool press(unsigned long pid, const std::wstring& name);
 // The chain of objects accHitTest goes through at screen point (x, y), outermost first:
 // their names.
 std::vector<std::wstring> hitChain(unsigned long pid, int x, int y);
+// The same chain with each object's role and location (name, role, x, y, width, height).
+std::vector<Item> hitPath(unsigned long pid, int x, int y);
 
 // What accNavigate answered from the first item named `from`, as another process reads it.
 struct Navigation {
