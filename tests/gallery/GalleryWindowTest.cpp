@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,4 +229,194 @@ TEST_F(GalleryWindowKeyboardTest, TabReachesEveryEnabledButtonInOrderAndEnterCli
     EXPECT_TRUE(realinput::waitFor([&] { return focusName() == order.front(); }));
     ASSERT_TRUE(realinput::key("shift+Tab"));
     EXPECT_TRUE(realinput::waitFor([&] { return focusName() == order.back(); }));
+}
+
+namespace {
+
+std::wstring galleryExe()
+{
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    folder = folder.substr(0, folder.find_last_of(L"\\/") + 1);
+    return folder + L"gallery.exe";
+}
+
+// The current user's LogPixels for the programs started from now on (Wine reads the DPI from
+// it when a process starts); what was there comes back when it goes.
+class ScopedLogPixels {
+public:
+    explicit ScopedLogPixels(DWORD dpi)
+    {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                            nullptr, &m_key, nullptr)
+            != ERROR_SUCCESS) {
+            m_key = nullptr;
+            return;
+        }
+        DWORD type = 0;
+        DWORD size = sizeof m_old;
+        m_hadOld = RegQueryValueExW(m_key, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&m_old), &size)
+                == ERROR_SUCCESS
+            && type == REG_DWORD;
+        m_set = RegSetValueExW(m_key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi)
+            == ERROR_SUCCESS;
+    }
+    ~ScopedLogPixels()
+    {
+        if (!m_key)
+            return;
+        if (m_hadOld)
+            RegSetValueExW(m_key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_old), sizeof m_old);
+        else
+            RegDeleteValueW(m_key, L"LogPixels");
+        RegCloseKey(m_key);
+    }
+    ScopedLogPixels(const ScopedLogPixels&) = delete;
+    ScopedLogPixels& operator=(const ScopedLogPixels&) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    HKEY m_key = nullptr;
+    DWORD m_old = 0;
+    bool m_hadOld = false;
+    bool m_set = false;
+};
+
+// gallery.exe started in a state, with its window once shown; closed (WM_CLOSE, as the
+// user's close does) when it goes, and ended if it does not end by itself.
+class RunningGallery {
+public:
+    explicit RunningGallery(const std::wstring& arguments)
+        : m_process(testprocs::start(galleryExe(), arguments))
+    {
+        if (!m_process)
+            return;
+        m_pid = GetProcessId(m_process.get());
+        const std::vector<accessprobe::Window> windows = accessprobe::waitForWindow(m_pid, 20000);
+        if (!windows.empty())
+            m_window = windows.front();
+        // The first frames before anything is read.
+        Sleep(300);
+    }
+    ~RunningGallery() { close(); }
+    RunningGallery(const RunningGallery&) = delete;
+    RunningGallery& operator=(const RunningGallery&) = delete;
+
+    bool isShown() const { return m_window.visible; }
+    unsigned long pid() const { return m_pid; }
+    const accessprobe::Window& window() const { return m_window; }
+    // Closes the window and returns the exit code (-1 when it had to be ended).
+    int close()
+    {
+        if (!m_process)
+            return -1;
+        if (!m_window.hwnd.empty()) {
+            accessprobe::postFromOtherProcess(
+                reinterpret_cast<void*>(static_cast<uintptr_t>(std::strtoul(m_window.hwnd.c_str(), nullptr, 16))), WM_CLOSE,
+                0, 0);
+        }
+        DWORD code = DWORD(-1);
+        if (WaitForSingleObject(m_process.get(), 20000) != WAIT_OBJECT_0)
+            TerminateProcess(m_process.get(), 1);
+        else
+            GetExitCodeProcess(m_process.get(), &code);
+        m_process.reset();
+        return int(code);
+    }
+
+private:
+    KmScopedKernelHandle m_process;
+    unsigned long m_pid = 0;
+    accessprobe::Window m_window;
+};
+
+} // namespace
+
+class GalleryWindowStatesTest : public ::testing::Test {};
+
+TEST_F(GalleryWindowStatesTest, AnUnknownStateOrOptionIsRefused)
+{
+    EXPECT_EQ(testprocs::run(galleryExe(), L"--state nosuchstate", 30000), 2);
+    EXPECT_EQ(testprocs::run(galleryExe(), L"--nosuchoption", 30000), 2);
+    EXPECT_EQ(testprocs::run(galleryExe(), L"--list-states", 30000), 0);
+}
+
+TEST_F(GalleryWindowStatesTest, TheNormalStateIsCentredAndMaximisedFillsTheWorkArea)
+{
+    RECT work = {};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    {
+        RunningGallery normal(L"--state normal");
+        ASSERT_TRUE(normal.isShown());
+        const accessprobe::Window& w = normal.window();
+        EXPECT_LT(w.width, work.right - work.left);
+        EXPECT_LE(std::abs((w.x + w.width / 2) - (work.left + work.right) / 2), 1);
+        EXPECT_LE(std::abs((w.y + w.height / 2) - (work.top + work.bottom) / 2), 1);
+        EXPECT_EQ(normal.close(), 0);
+    }
+    RunningGallery maximised(L"--state maximised");
+    ASSERT_TRUE(maximised.isShown());
+    const HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoul(maximised.window().hwnd.c_str(), nullptr, 16)));
+    EXPECT_TRUE(IsZoomed(hwnd));
+    // A maximised window hangs over the work area by 2 pixels on every side.
+    const std::vector<accessprobe::Item> items = accessprobe::tree(maximised.pid());
+    const accessprobe::Item* root = accessprobe::find(items, L"galleryWindow");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->x, work.left - 2);
+    EXPECT_EQ(root->y, work.top - 2);
+    const bool filled = root->x + root->width == work.right + 2 && root->y + root->height == work.bottom + 2;
+    EXPECT_EQ(maximised.close(), 0);
+    if (!filled && GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        GTEST_SKIP() << "Wine without a window manager gives a layered window its old size back after "
+                        "SW_MAXIMIZE (Windows keeps the maximised size); the place and the zoomed state were checked";
+    EXPECT_TRUE(filled) << root->width << " x " << root->height;
+}
+
+TEST_F(GalleryWindowStatesTest, AtOneHundredAndFortyFourDpiEveryItemIsScaledInTheSameTree)
+{
+    std::vector<accessprobe::Item> at96;
+    std::vector<accessprobe::Item> at144;
+    {
+        ScopedLogPixels dpi(96);
+        ASSERT_TRUE(dpi.isSet());
+        RunningGallery gallery(L"");
+        ASSERT_TRUE(gallery.isShown());
+        at96 = accessprobe::tree(gallery.pid());
+        EXPECT_EQ(gallery.close(), 0);
+    }
+    {
+        ScopedLogPixels dpi(144);
+        ASSERT_TRUE(dpi.isSet());
+        RunningGallery gallery(L"");
+        ASSERT_TRUE(gallery.isShown());
+        at144 = accessprobe::tree(gallery.pid());
+        EXPECT_EQ(gallery.close(), 0);
+    }
+    ASSERT_GT(at96.size(), 20u);
+    ASSERT_EQ(at144.size(), at96.size());
+    const accessprobe::Item& root96 = at96.front();
+    const accessprobe::Item& root144 = at144.front();
+    EXPECT_LE(std::abs(root144.width - root96.width * 3 / 2), 1);
+    EXPECT_LE(std::abs(root144.height - root96.height * 3 / 2), 1);
+    for (std::size_t i = 0; i < at96.size(); ++i) {
+        const accessprobe::Item& a = at96[i];
+        const accessprobe::Item& b = at144[i];
+        SCOPED_TRACE(a.path + " " + utf8(a.name));
+        ASSERT_EQ(b.path, a.path);
+        EXPECT_EQ(b.name, a.name);
+        EXPECT_EQ(b.role, a.role);
+        EXPECT_EQ(b.value, a.value);
+        if (a.width <= 0 || a.name == L"NoNameWidget")
+            continue;
+        // Places inside the window scale by 1.5, to within the rounding of both.
+        EXPECT_LE(std::abs((b.x - root144.x) - (a.x - root96.x) * 1.5), 2.0);
+        EXPECT_LE(std::abs((b.y - root144.y) - (a.y - root96.y) * 1.5), 2.0);
+        // Widgets take 1.5 times their size; texts are laid out again at the larger size,
+        // whose glyph widths need not scale exactly.
+        if (a.role == 43 || a.role == 48) {
+            EXPECT_LE(std::abs(b.width - a.width * 1.5), 2.0);
+            EXPECT_LE(std::abs(b.height - a.height * 1.5), 2.0);
+        }
+    }
 }
