@@ -50,6 +50,9 @@ GalleryWindow::GalleryWindow()
     setObjectName(KmString(L"galleryWindow"));
     setCaption(KmString(L"Km widget gallery"));
     setBackgroundColor(kWindowColor);
+    // The fill is opaque and fills the window, so the shadow's centre under it, which could
+    // not show, is never stretched over the whole window.
+    setContentOpaque(true);
     setGeometry(0, 0, kWidth, kHeight);
     buildCaption();
     buildSections();
