@@ -2,7 +2,6 @@
 
 #include "gui/core/KmEventSignalDispatch.h"
 #include "gui/core/KmLifeGuard.h"
-#include "gui/event/KmEventTargetSearch.h"
 #include "gui/event/KmHoverEvent.h"
 #include "gui/event/KmMouseEvent.h"
 #include "gui/event/KmSceneDragEvent.h"
@@ -62,7 +61,7 @@ KmEventSignalDispatch* KmWidgetEventHandler::signalDispatch()
 bool KmWidgetEventHandler::showsMoveCursor() const
 {
     KmGraphicsItem* owner = item();
-    return owner && owner->testFlag(KmGraphicsItem::Movable) && !kmItemIsA(owner, L"KmFrameWindow");
+    return owner && owner->testFlag(KmGraphicsItem::Movable) && !owner->isWindowRoot();
 }
 
 void KmWidgetEventHandler::handleEvent(KmSceneEvent* event)

@@ -3,6 +3,8 @@
 #include "gui/core/KmPointF.h"
 #include "gui/core/KmString.h"
 #include "gui/core/KmWeakPtr.h"
+#include "gui/widgets/KmGraphicsPixmapItem.h"
+#include "gui/widgets/KmGraphicsSimpleTextItem.h"
 #include "gui/widgets/KmWidgetItem.h"
 
 class KmGraphicsPixmapItem;

@@ -4,9 +4,9 @@
 
 #include "gui/core/KmWeakPtr.h"
 #include "gui/scene/KmGraphicsItem.h"
+#include "gui/widgets/KmGraphicsFrameItem.h"
 
 class KmEventSignalDispatch;
-class KmGraphicsFrameItem;
 class KmWidgetEventHandler;
 
 // Base of every widget (push button, progress bar, frame window, labels, edits). A widget
@@ -58,6 +58,8 @@ public:
     // The handler's per-event-class signals, created on first request; null when the widget
     // has no widget handler.
     KmEventSignalDispatch* eventSignals() override;
+
+    bool isWidget() const override { return true; }
 
 private:
     int m_windowDrag = NoWindowDrag;

@@ -81,7 +81,7 @@ KmGraphicsItem::ItemList KmAccessibleItem::children() const
         return result;
     own->ensureChildrenSorted();
     for (KmGraphicsItem* child : own->childItems()) {
-        if (child->isVisible() && !kmItemIsA(child, L"KmFrameWindow"))
+        if (child->isVisible() && !child->isWindowRoot())
             result.push_back(child);
     }
     return result;
