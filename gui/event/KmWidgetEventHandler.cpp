@@ -41,6 +41,21 @@ void KmWidgetEventHandler::setFrameItem(KmGraphicsItem* frameItem, KmWidgetState
     m_frameStates = frameItem ? states : nullptr;
 }
 
+void KmWidgetEventHandler::takeOver(KmWidgetEventHandler* previous)
+{
+    if (!previous || previous == this)
+        return;
+    setFrameItem(previous->frameItem(), previous->states());
+    if (previous->m_signalDispatch) {
+        // The previous handler may be dispatching through these signals right now (a slot
+        // that replaces the handler); the dispatch object itself stays alive, only its owner
+        // changes.
+        delete m_signalDispatch;
+        m_signalDispatch = previous->m_signalDispatch;
+        previous->m_signalDispatch = nullptr;
+    }
+}
+
 KmGraphicsItem* KmWidgetEventHandler::frameItem() const
 {
     return static_cast<KmGraphicsItem*>(m_frameItem.object());

@@ -13,6 +13,11 @@ class KmWidgetStates;
 //
 // A slot may delete the widget, the handler (by replacing it) or the signals: the handler
 // then stops without touching any of them.
+//
+// Extending a widget's behaviour: derive from this handler (or from the widget's own handler)
+// and override its virtuals, calling the base for the widget states; install it with
+// KmWidgetItem::setWidgetEventHandler, which keeps what the previous handler held for the
+// widget: the background it drives and the signals application code connected to.
 class KmWidgetEventHandler : public KmDefaultItemEventHandler {
     KM_OBJECT(KmWidgetEventHandler)
 
@@ -35,6 +40,11 @@ public:
     // The widget's signals, created on first request (null on exhaustion).
     KmEventSignalDispatch* signalDispatch();
     KmEventSignalDispatch* signalDispatchIfAny() const { return m_signalDispatch; }
+
+    // Takes over what `previous` holds for its widget: the background and its states, and
+    // the signals with every connection made on them (previous keeps none). Used when one
+    // widget handler replaces another.
+    void takeOver(KmWidgetEventHandler* previous);
 
     // Installed by the window layer; without them hovering changes no cursor.
     static void setCursorHooks(PushCursor push, PopCursor pop);

@@ -436,6 +436,10 @@ bool KmFrameWindow::click(KmWidgetItem* widget)
 
 bool KmFrameWindow::onKeyDown(unsigned virtualKey)
 {
+    // A key grabber (a modal panel in the popup layer) takes every key, Enter and Esc too:
+    // the buttons under it must not act.
+    if (m_scene && m_scene->role(KmGraphicsScene::KeyGrabberRole))
+        return false;
     if (virtualKey == VK_RETURN) {
         KmGraphicsItem* focus = m_scene && m_scene->hasFocus() ? m_scene->focusItem() : nullptr;
         KmPushButton* focused = kmCast<KmPushButton>(focus);

@@ -329,6 +329,11 @@ bool KmAccessibleItem::canPerform(int action) const
     KmGraphicsItem* own = item();
     if (!own || (action != DefaultAction && action != SetFocus))
         return false;
+    // While a key grabber (a modal panel) holds the scene, only what lies inside it acts.
+    KmGraphicsScene* scene = own->scene();
+    KmGraphicsItem* grabber = scene ? scene->role(KmGraphicsScene::KeyGrabberRole) : nullptr;
+    if (grabber && grabber != own && !grabber->isAncestorOf(own))
+        return false;
     return own->isEnabled() && isShown();
 }
 

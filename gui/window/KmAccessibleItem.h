@@ -23,7 +23,7 @@ class KmWindow;
 // hides them.
 //
 // Actions: the default action (0) and SetFocus (-2) on the item itself, while it is enabled,
-// shown, and in a shown window. They run after the current message, from the window's own
+// shown, in a shown window, and not outside the scene's key grabber (a modal panel). They run after the current message, from the window's own
 // queue: doAction only queues them and returns, so a client's call never waits on, or
 // closes the window under, what the action triggers (a click handler that closes the window).
 class KmAccessibleItem : public KmAccessibleInterface {
