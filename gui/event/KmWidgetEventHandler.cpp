@@ -26,7 +26,24 @@ KmWidgetEventHandler::KmWidgetEventHandler(KmGraphicsItem* item)
 
 KmWidgetEventHandler::~KmWidgetEventHandler()
 {
+    releaseCursor();
     delete m_signalDispatch;
+}
+
+void KmWidgetEventHandler::releaseCursor()
+{
+    if (!m_cursorPushed)
+        return;
+    m_cursorPushed = false;
+    if (g_popCursor)
+        g_popCursor();
+}
+
+void KmWidgetEventHandler::setEnabled(bool enabled)
+{
+    KmDefaultItemEventHandler::setEnabled(enabled);
+    if (!enabled)
+        releaseCursor();
 }
 
 void KmWidgetEventHandler::setCursorHooks(PushCursor push, PopCursor pop)
@@ -114,8 +131,10 @@ void KmWidgetEventHandler::hoverEnter(KmHoverEnterEvent* event)
         owner->update();
     if (KmWidgetStates* frame = states())
         frame->setHovered(true);
-    if (showsMoveCursor() && g_pushCursor)
+    if (showsMoveCursor() && g_pushCursor && !m_cursorPushed) {
+        m_cursorPushed = true;
         g_pushCursor(kMoveCursor);
+    }
 }
 
 void KmWidgetEventHandler::hoverLeave(KmHoverLeaveEvent* event)
@@ -125,8 +144,19 @@ void KmWidgetEventHandler::hoverLeave(KmHoverLeaveEvent* event)
         owner->update();
     if (KmWidgetStates* frame = states())
         frame->setHovered(false);
-    if (showsMoveCursor() && g_popCursor)
-        g_popCursor();
+    // The pop belongs to the push, whatever the widget's flags are now.
+    releaseCursor();
+}
+
+void KmWidgetEventHandler::mouseMove(KmMouseMoveEvent*)
+{
+    // A widget that stopped being Movable (or was hidden) while the pointer stayed on it gets
+    // no leave; the next move over it shows what is under the pointer again.
+    if (m_cursorPushed) {
+        KmGraphicsItem* owner = item();
+        if (!showsMoveCursor() || !owner || !owner->isVisibleTo(nullptr))
+            releaseCursor();
+    }
 }
 
 void KmWidgetEventHandler::focusIn(KmFocusInEvent*)

@@ -30,7 +30,8 @@ public:
     static constexpr int kMoveCursor = 13;
 
     explicit KmWidgetEventHandler(KmGraphicsItem* item = nullptr);
-    // Deletes the signals.
+    // Deletes the signals, and gives back the cursor it pushed (the widget is going, or
+    // its handler is being replaced, while hovered).
     ~KmWidgetEventHandler() override;
 
     // The background item and its states; the item is held weakly.
@@ -50,12 +51,20 @@ public:
     static void setCursorHooks(PushCursor push, PopCursor pop);
 
     void handleEvent(KmSceneEvent* event) override;
+    // A widget disabled while hovered gets no leave: its pushed cursor goes back now.
+    void setEnabled(bool enabled) override;
+
+    // Whether this handler pushed the move cursor and has not popped it yet.
+    bool hasPushedCursor() const { return m_cursorPushed; }
+    // Pops the cursor this handler pushed, if it did; the stack is one shallower again.
+    void releaseCursor();
 
 protected:
     void mouseDown(KmMouseDownEvent* event) override;
     void mouseUp(KmMouseUpEvent* event) override;
     void hoverEnter(KmHoverEnterEvent* event) override;
     void hoverLeave(KmHoverLeaveEvent* event) override;
+    void mouseMove(KmMouseMoveEvent* event) override;
     void focusIn(KmFocusInEvent* event) override;
     void focusOut(KmFocusOutEvent* event) override;
     void dragStart(KmDragStartEvent* event) override;
@@ -71,4 +80,7 @@ private:
     KmWeakPtr<KmRttiObject> m_frameItem;
     KmWidgetStates* m_frameStates = nullptr;
     KmEventSignalDispatch* m_signalDispatch = nullptr;
+    // One push per hover at most, and one pop for it: hiding the widget, clearing Movable,
+    // disabling or deleting it while hovered must not leave the stack one deeper.
+    bool m_cursorPushed = false;
 };

@@ -27,6 +27,22 @@ KmRectF sceneRectOf(const KmGraphicsItem* item)
     return KmRectF(topLeft.x(), topLeft.y(), own.width(), own.height());
 }
 
+// The part of the item's scene rectangle that its clipping ancestors let show: an item
+// scrolled (partly) out of an area is reported, hit and clicked only where it is drawn.
+// Empty when nothing of it shows.
+KmRectF shownSceneRectOf(const KmGraphicsItem* item)
+{
+    KmRectF shown = sceneRectOf(item);
+    for (const KmGraphicsItem* above = item->parentItem(); above; above = above->parentItem()) {
+        if (!above->testFlag(KmGraphicsItem::ClipsChildren))
+            continue;
+        shown = shown.intersected(above->sceneTransform().map(above->boundingRect()));
+        if (shown.isEmpty())
+            return KmRectF();
+    }
+    return shown;
+}
+
 KmPointF centreOf(const KmRectF& rect)
 {
     return KmPointF(rect.x() + rect.width() / 2, rect.y() + rect.height() / 2);
@@ -286,7 +302,10 @@ KmRect KmAccessibleItem::rect(int child) const
         return KmRect();
     // The location is in screen pixels, so the size is mapped as the place is: at a display
     // scale above 1 the item covers more device pixels than its logical size.
-    const KmRectF inViewport = shownIn->mapSceneToViewport(sceneRectOf(own));
+    const KmRectF shown = shownSceneRectOf(own);
+    if (shown.isEmpty())
+        return KmRect();
+    const KmRectF inViewport = shownIn->mapSceneToViewport(shown);
     const int left = roundToInt(inViewport.x());
     const int top = roundToInt(inViewport.y());
     KmPoint topLeft(left, top);
