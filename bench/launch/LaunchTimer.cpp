@@ -19,6 +19,9 @@
 //       noting when the WIDTH x HEIGHT window became visible (`window:`); then the window
 //       is closed as above.
 //
+// `--expect CODE` before the mode names the exit code the program ends with when it has gone
+// well (0 without it): the uninstaller's prompt closed like its Cancel ends with 1602.
+//
 // A WIDTH and HEIGHT of 0 take the program's first visible top-level window of any size
 // (another maker's dialog, whose size depends on its fonts).
 //
@@ -33,8 +36,8 @@
 // its first frame. (The hidden windows a program makes for timers and the like are never
 // visible, so only the program's own windows count.)
 //
-// The exit code is 0 when the point was reached and the program then ended with exit code
-// 0; 1 for bad arguments, 2 when the program could not be started, 3 when the point was not
+// The exit code is 0 when the point was reached and the program then ended with the
+// expected exit code; 1 for bad arguments, 2 when the program could not be started, 3 when the point was not
 // reached in time (or the program ended before it), 4 when the program did not end or ended
 // with another exit code.
 #include "bench/BenchTiming.h"
@@ -248,7 +251,7 @@ bool exited(HANDLE process)
 
 // Closes the window, lets the program end and says whether it ended well. The memory peak is
 // sampled once more and printed first.
-int closeAndWait(HANDLE process, HWND window, MemoryPeak* memory)
+int closeAndWait(HANDLE process, HWND window, MemoryPeak* memory, DWORD expected)
 {
     memory->sample();
     std::wprintf(L"peak-private-bytes: %lu\n", static_cast<unsigned long>(memory->peak()));
@@ -262,7 +265,7 @@ int closeAndWait(HANDLE process, HWND window, MemoryPeak* memory)
     }
     DWORD code = 1;
     GetExitCodeProcess(process, &code);
-    if (code != 0) {
+    if (code != expected) {
         std::fwprintf(stderr, L"launch_timer: the program ended with exit code %lu\n", code);
         return 4;
     }
@@ -271,7 +274,7 @@ int closeAndWait(HANDLE process, HWND window, MemoryPeak* memory)
 
 int usage()
 {
-    std::fwprintf(stderr, L"usage: launch_timer exit EXE [ARGS...]\n"
+    std::fwprintf(stderr, L"usage: launch_timer [--expect CODE] exit EXE [ARGS...]\n"
                           L"       launch_timer window WIDTH HEIGHT EXE [ARGS...]\n"
                           L"       launch_timer spawn EXE [ARGS...]\n"
                           L"       launch_timer log LOG TEXT WIDTH HEIGHT EXE [ARGS...]\n");
@@ -282,6 +285,12 @@ int usage()
 
 int wmain(int argc, wchar_t** argv)
 {
+    DWORD expected = 0;
+    if (argc >= 3 && std::wstring(argv[1]) == L"--expect") {
+        expected = static_cast<DWORD>(_wtoi(argv[2]));
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3)
         return usage();
     const std::wstring mode = argv[1];
@@ -334,7 +343,7 @@ int wmain(int argc, wchar_t** argv)
         WaitForSingleObject(process.get(), INFINITE);
         const double end = now();
         std::wprintf(L"exit: %.4f\n", end - start);
-        return closeAndWait(process.get(), nullptr, &memory);
+        return closeAndWait(process.get(), nullptr, &memory, expected);
     }
 
     const ULONGLONG deadline = GetTickCount64() + kTimeoutMs;
@@ -403,5 +412,5 @@ int wmain(int argc, wchar_t** argv)
         }
         return 0;
     }
-    return closeAndWait(process.get(), window, &memory);
+    return closeAndWait(process.get(), window, &memory, expected);
 }

@@ -66,3 +66,31 @@ KmRegion KmRegion::scaled(double factor) const
         return KmRegion();
     return KmRegion(std::move(copy));
 }
+
+KmRegion KmRegion::fromRect(const KmRectF& rect)
+{
+    const Gdiplus::RectF area(Gdiplus::REAL(rect.x()), Gdiplus::REAL(rect.y()), Gdiplus::REAL(rect.width()),
+                              Gdiplus::REAL(rect.height()));
+    std::unique_ptr<Gdiplus::Region> region(new Gdiplus::Region(area));
+    if (!region || region->GetLastStatus() != Gdiplus::Ok)
+        return KmRegion();
+    return KmRegion(std::move(region));
+}
+
+KmRegion KmRegion::translated(double dx, double dy) const
+{
+    std::unique_ptr<Gdiplus::Region> copy = cloneRegion(m_region.get());
+    if (!copy || copy->Translate(Gdiplus::REAL(dx), Gdiplus::REAL(dy)) != Gdiplus::Ok)
+        return KmRegion();
+    return KmRegion(std::move(copy));
+}
+
+KmRegion KmRegion::excluded(const KmRegion& other) const
+{
+    std::unique_ptr<Gdiplus::Region> copy = cloneRegion(m_region.get());
+    if (!copy)
+        return KmRegion();
+    if (other.m_region && copy->Exclude(other.m_region.get()) != Gdiplus::Ok)
+        return KmRegion();
+    return KmRegion(std::move(copy));
+}

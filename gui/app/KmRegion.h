@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/core/KmRectF.h"
+
 #include "gui/app/KmGdiplus.h"
 #include "gui/core/KmRect.h"
 
@@ -25,6 +27,14 @@ public:
     // that is not positive). A region made in device pixels and scaled by 1 / scale clips
     // exactly those device pixels under a world transform that scales by `scale`.
     KmRegion scaled(double factor) const;
+
+    // The rectangle `rect` (fractional coordinates, as items lay out).
+    static KmRegion fromRect(const KmRectF& rect);
+    // This region moved by (dx, dy); a null region when the copy fails.
+    KmRegion translated(double dx, double dy) const;
+    // This region less `other` (this region unchanged when `other` is null); a null region
+    // when this one is null or the operation fails.
+    KmRegion excluded(const KmRegion& other) const;
 
     bool isNull() const { return !m_region; }
     KmRegion clone() const { return *this; }

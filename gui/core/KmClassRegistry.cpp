@@ -18,6 +18,15 @@ const KmMetaClass* KmClassRegistry::findClass(const KmString& name) const
     return m_byName.value(name, nullptr);
 }
 
+KmClassRegistry::ClassList KmClassRegistry::classes() const
+{
+    ClassList list;
+    list.reserve(std::size_t(m_byName.count()));
+    for (auto it = m_byName.begin(); it != m_byName.end(); ++it)
+        list.push_back(it.value());
+    return list;
+}
+
 const KmMetaClass* KmClassRegistry::findClassByTag(std::uint32_t tag) const
 {
     return m_byTag.value(tag, nullptr);

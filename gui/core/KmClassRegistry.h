@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "gui/core/KmMap.h"
 #include "gui/core/KmPoolAllocated.h"
+#include "gui/core/KmPoolAllocator.h"
 #include "gui/core/KmString.h"
 
 class KmMetaClass;
@@ -25,6 +27,10 @@ public:
     // whether it was entered (false also when memory ran out, with neither map changed).
     bool registerClass(const KmMetaClass* record, const KmString& name, std::uint32_t tag);
     int classCount() const { return m_byName.count(); }
+    using ClassList = std::vector<const KmMetaClass*, KmPoolAllocator<const KmMetaClass*>>;
+    // Every registered class, in name order (a copy: registering a class while walking it is
+    // safe).
+    ClassList classes() const;
 
     // The start-up registration step of a class (KM_REGISTER_CLASS): when the name is not
     // yet known, builds the record through the class's accessor (which enters it with its

@@ -34,6 +34,8 @@ KmGraphicsItem* keyTarget(KmGraphicsScene* scene, KmGraphicsItem* explicitTarget
     return scene->focusItem();
 }
 
+// The key grabber takes keys whether or not it has the focus: a modal panel keeps every key
+// even after a click inside it moved the focus.
 bool keyAccepts(KmGraphicsItem* item)
 {
     if (!item)
@@ -41,7 +43,7 @@ bool keyAccepts(KmGraphicsItem* item)
     if (item->hasFocus())
         return true;
     KmGraphicsScene* scene = item->scene();
-    return scene && scene->mouseGrabberItem() == item;
+    return scene && (scene->mouseGrabberItem() == item || scene->role(KmGraphicsScene::KeyGrabberRole) == item);
 }
 
 } // namespace

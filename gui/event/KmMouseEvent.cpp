@@ -95,6 +95,8 @@ KmGraphicsItem* KmMouseWheelEvent::resolveTarget(KmGraphicsScene* scene)
         return target();
     if (KmGraphicsItem* grabber = scene->mouseGrabberItem())
         return grabber;
+    if (KmGraphicsItem* keyGrabber = scene->role(KmGraphicsScene::KeyGrabberRole))
+        return keyGrabber;
     if (KmGraphicsItem* explicitTarget = target())
         return explicitTarget;
     KmGraphicsItem* focus = scene->focusItem();

@@ -141,7 +141,9 @@ public:
     double delta() const { return m_delta; }
     void setDelta(double delta) { m_delta = delta; }
 
-    // The grabber; else the target set; else the focus item (no search at the point).
+    // The grabber; else the scene's key grabber (the wheel goes where the keys go, so a
+    // modal panel takes it too); else the target set; else the focus item (no search at the
+    // point).
     KmGraphicsItem* resolveTarget(KmGraphicsScene* scene) override;
     // Focusable items only.
     bool acceptsItem(KmGraphicsItem* item) override;

@@ -2,7 +2,6 @@
 
 #include "gui/core/KmEventSignalDispatch.h"
 #include "gui/core/KmLifeGuard.h"
-#include "gui/event/KmEventTargetSearch.h"
 #include "gui/event/KmHoverEvent.h"
 #include "gui/event/KmMouseEvent.h"
 #include "gui/event/KmSceneDragEvent.h"
@@ -27,7 +26,24 @@ KmWidgetEventHandler::KmWidgetEventHandler(KmGraphicsItem* item)
 
 KmWidgetEventHandler::~KmWidgetEventHandler()
 {
+    releaseCursor();
     delete m_signalDispatch;
+}
+
+void KmWidgetEventHandler::releaseCursor()
+{
+    if (!m_cursorPushed)
+        return;
+    m_cursorPushed = false;
+    if (g_popCursor)
+        g_popCursor();
+}
+
+void KmWidgetEventHandler::setEnabled(bool enabled)
+{
+    KmDefaultItemEventHandler::setEnabled(enabled);
+    if (!enabled)
+        releaseCursor();
 }
 
 void KmWidgetEventHandler::setCursorHooks(PushCursor push, PopCursor pop)
@@ -40,6 +56,21 @@ void KmWidgetEventHandler::setFrameItem(KmGraphicsItem* frameItem, KmWidgetState
 {
     m_frameItem.reset(frameItem);
     m_frameStates = frameItem ? states : nullptr;
+}
+
+void KmWidgetEventHandler::takeOver(KmWidgetEventHandler* previous)
+{
+    if (!previous || previous == this)
+        return;
+    setFrameItem(previous->frameItem(), previous->states());
+    if (previous->m_signalDispatch) {
+        // The previous handler may be dispatching through these signals right now (a slot
+        // that replaces the handler); the dispatch object itself stays alive, only its owner
+        // changes.
+        delete m_signalDispatch;
+        m_signalDispatch = previous->m_signalDispatch;
+        previous->m_signalDispatch = nullptr;
+    }
 }
 
 KmGraphicsItem* KmWidgetEventHandler::frameItem() const
@@ -62,7 +93,7 @@ KmEventSignalDispatch* KmWidgetEventHandler::signalDispatch()
 bool KmWidgetEventHandler::showsMoveCursor() const
 {
     KmGraphicsItem* owner = item();
-    return owner && owner->testFlag(KmGraphicsItem::Movable) && !kmItemIsA(owner, L"KmFrameWindow");
+    return owner && owner->testFlag(KmGraphicsItem::Movable) && !owner->isWindowRoot();
 }
 
 void KmWidgetEventHandler::handleEvent(KmSceneEvent* event)
@@ -100,8 +131,10 @@ void KmWidgetEventHandler::hoverEnter(KmHoverEnterEvent* event)
         owner->update();
     if (KmWidgetStates* frame = states())
         frame->setHovered(true);
-    if (showsMoveCursor() && g_pushCursor)
+    if (showsMoveCursor() && g_pushCursor && !m_cursorPushed) {
+        m_cursorPushed = true;
         g_pushCursor(kMoveCursor);
+    }
 }
 
 void KmWidgetEventHandler::hoverLeave(KmHoverLeaveEvent* event)
@@ -111,8 +144,19 @@ void KmWidgetEventHandler::hoverLeave(KmHoverLeaveEvent* event)
         owner->update();
     if (KmWidgetStates* frame = states())
         frame->setHovered(false);
-    if (showsMoveCursor() && g_popCursor)
-        g_popCursor();
+    // The pop belongs to the push, whatever the widget's flags are now.
+    releaseCursor();
+}
+
+void KmWidgetEventHandler::mouseMove(KmMouseMoveEvent*)
+{
+    // A widget that stopped being Movable (or was hidden) while the pointer stayed on it gets
+    // no leave; the next move over it shows what is under the pointer again.
+    if (m_cursorPushed) {
+        KmGraphicsItem* owner = item();
+        if (!showsMoveCursor() || !owner || !owner->isVisibleTo(nullptr))
+            releaseCursor();
+    }
 }
 
 void KmWidgetEventHandler::focusIn(KmFocusInEvent*)

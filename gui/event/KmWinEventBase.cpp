@@ -45,7 +45,7 @@ KmGraphicsItem* KmWinEventBase::resolveTarget(KmGraphicsScene* scene)
     if (!scene)
         return nullptr;
     KmGraphicsItem* root = scene->role(KmGraphicsScene::RootWindowRole);
-    return kmItemIsA(root, L"KmFrameWindow") ? root : nullptr;
+    return root && root->isWindowRoot() ? root : nullptr;
 }
 
 KmResizeEvent::KmResizeEvent()
@@ -82,5 +82,5 @@ KmGraphicsItem* KmNcHitTestEvent::resolveTarget(KmGraphicsScene* scene)
 
 bool KmNcHitTestEvent::acceptsItem(KmGraphicsItem* item)
 {
-    return kmItemIsA(item, L"KmWidgetItem");
+    return item && item->isWidget();
 }

@@ -269,6 +269,16 @@ public:
     // The per-event-class signals application code connects to; null for plain items
     // (widgets return their handler's dispatcher).
     virtual KmEventSignalDispatch* eventSignals() { return nullptr; }
+
+    // ---- Type facts --------------------------------------------------------------------
+    // What the event and window layers need to know of the classes above them, asked of
+    // the item instead of by class name, so the layer check sees every dependency and a
+    // hit test costs no registry lookup. A widget (KmWidgetItem and everything derived
+    // from it) decides about window drags and is what a hit test lands on; a window root
+    // (the frame window item) is the item a window's events are addressed to, and never a
+    // child in its own accessible tree.
+    virtual bool isWidget() const { return false; }
+    virtual bool isWindowRoot() const { return false; }
     // Created on first use; null only when memory ran out.
     KmAnchors* anchors();
     KmAnchors* anchorsIfAny() const { return m_anchors; }

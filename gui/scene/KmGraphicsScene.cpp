@@ -598,10 +598,12 @@ bool KmGraphicsScene::notifyObserversGuarded(int code, KmGraphicsItem* item)
     if (m_observers.empty())
         return true;
     // An item already being destroyed cannot be deleted again, and weak pointers to it read
-    // null anyway: it needs no guard.
-    if (item->isBeingDestroyed())
-        return notifyObservers(code, item);
+    // null anyway: it needs no guard. The same holds from the moment its class's destructor
+    // marked it dying (its weak pointers read null from the start), before the item part's
+    // own destruction began.
     KmWeakPtr<KmRttiObject> guard(item);
+    if (item->isBeingDestroyed() || guard.isNull())
+        return notifyObservers(code, item);
     if (!notifyObservers(code, item))
         return false;
     return !guard.isNull();

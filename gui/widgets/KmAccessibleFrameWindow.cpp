@@ -1,6 +1,5 @@
 #include "gui/widgets/KmAccessibleFrameWindow.h"
 
-#include "gui/event/KmEventTargetSearch.h"
 #include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
 #include "gui/widgets/KmFrameWindow.h"
@@ -24,7 +23,7 @@ void appendVisibleChildren(KmGraphicsItem* parent, KmGraphicsItem::ItemList* lis
         return;
     parent->ensureChildrenSorted();
     for (KmGraphicsItem* child : parent->childItems()) {
-        if (child->isVisible() && !kmItemIsA(child, L"KmFrameWindow"))
+        if (child->isVisible() && !child->isWindowRoot())
             list->push_back(child);
     }
 }

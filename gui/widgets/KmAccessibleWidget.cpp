@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gui/widgets/KmCheckBox.h"
 #include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
 #include "gui/widgets/KmGraphicsPixmapItem.h"
@@ -12,11 +13,20 @@
 
 namespace {
 
+// MSAA's STATE_SYSTEM_CHECKED.
+constexpr std::uint32_t kCheckedState = 0x10;
+
 KmAccessiblePtr makePushButtonInterface(KmRttiObject* object)
 {
     KmPushButton* button = kmCast<KmPushButton>(object);
     return KmAccessiblePtr(
         button ? new KmAccessibleWidget(button, KmAccessibleInterface::RolePushButton, button->text()) : nullptr);
+}
+
+KmAccessiblePtr makeProgressBarInterface(KmRttiObject* object)
+{
+    KmProgressBar* bar = kmCast<KmProgressBar>(object);
+    return KmAccessiblePtr(bar ? new KmAccessibleWidget(bar, KmAccessibleInterface::RoleProgressBar, KmString()) : nullptr);
 }
 
 KmAccessiblePtr makeValueInterface(KmRttiObject* object)
@@ -25,10 +35,18 @@ KmAccessiblePtr makeValueInterface(KmRttiObject* object)
     return KmAccessiblePtr(item ? new KmAccessibleWidget(item, KmAccessibleInterface::RoleClient, KmString()) : nullptr);
 }
 
+KmAccessiblePtr makeCheckBoxInterface(KmRttiObject* object)
+{
+    KmCheckBox* box = kmCast<KmCheckBox>(object);
+    return KmAccessiblePtr(
+        box ? new KmAccessibleWidget(box, KmAccessibleInterface::RolePushButton, box->text()) : nullptr);
+}
+
 bool install()
 {
     KmAccessible::installAccessibleFactory(KmPushButton::staticMetaObject(), &makePushButtonInterface);
-    KmAccessible::installAccessibleFactory(KmProgressBar::staticMetaObject(), &makeValueInterface);
+    KmAccessible::installAccessibleFactory(KmCheckBox::staticMetaObject(), &makeCheckBoxInterface);
+    KmAccessible::installAccessibleFactory(KmProgressBar::staticMetaObject(), &makeProgressBarInterface);
     KmAccessible::installAccessibleFactory(KmGraphicsSimpleTextItem::staticMetaObject(), &makeValueInterface);
     return true;
 }
@@ -47,6 +65,8 @@ KmAccessibleWidget::~KmAccessibleWidget() = default;
 KmString KmAccessibleWidget::valueText() const
 {
     KmGraphicsItem* own = item();
+    if (KmCheckBox* box = kmCast<KmCheckBox>(own))
+        return KmString(box->isChecked() ? L"$Checked" : L"Unchecked") + box->text();
     if (KmPushButton* button = kmCast<KmPushButton>(own))
         return button->text();
     if (KmProgressBar* bar = kmCast<KmProgressBar>(own))
@@ -54,4 +74,10 @@ KmString KmAccessibleWidget::valueText() const
     if (KmGraphicsSimpleTextItem* text = kmCast<KmGraphicsSimpleTextItem>(own))
         return text->text();
     return KmString();
+}
+
+std::uint32_t KmAccessibleWidget::extraState() const
+{
+    KmCheckBox* box = kmCast<KmCheckBox>(item());
+    return box && box->isChecked() ? kCheckedState : 0;
 }

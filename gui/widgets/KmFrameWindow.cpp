@@ -158,6 +158,10 @@ KmFrameWindow::KmFrameWindow(KmObject* parent, bool shadowEnabled)
 
 KmFrameWindow::~KmFrameWindow()
 {
+    // Leaving the scene calls out (its observers), and so does the rest of the destruction:
+    // weak pointers to the window read null, and no signal reaches it, from the start.
+    markDying();
+    markReceiverDying();
     // The item leaves its own scene (and the content container) before the scene deletes the
     // layer tree; its children stay with it and go with the widget part, last.
     if (m_scene && KmGraphicsItem::scene() == m_scene)
@@ -178,11 +182,15 @@ KmString KmFrameWindow::itemPath() const
 
 void KmFrameWindow::setCaption(const KmString& caption)
 {
+    if (m_caption == caption)
+        return;
     m_caption = caption;
     if (KmWindow* host = window()) {
         if (host->nativeHandle())
             host->setTitle(caption);
     }
+    // Last: a slot may delete this window.
+    m_captionChanged.emit(this);
 }
 
 void KmFrameWindow::setIconId(int resourceId)
@@ -428,6 +436,10 @@ bool KmFrameWindow::click(KmWidgetItem* widget)
 
 bool KmFrameWindow::onKeyDown(unsigned virtualKey)
 {
+    // A key grabber (a modal panel in the popup layer) takes every key, Enter and Esc too:
+    // the buttons under it must not act.
+    if (m_scene && m_scene->role(KmGraphicsScene::KeyGrabberRole))
+        return false;
     if (virtualKey == VK_RETURN) {
         KmGraphicsItem* focus = m_scene && m_scene->hasFocus() ? m_scene->focusItem() : nullptr;
         KmPushButton* focused = kmCast<KmPushButton>(focus);
@@ -545,15 +557,23 @@ void KmFrameWindow::onShowEvent(KmGraphicsView* view, KmSceneEvent* event)
     KmWindow* host = kmCast<KmWindow>(shown->window());
     if (host && shown->shown() != SW_HIDE) {
         // Before ShowWindow: the window is titled, placed and centred when it appears. Each
-        // step may send the window's own size and move events back here.
+        // step may send the window's own size and move events back here. A window that is
+        // already on the screen (normal, minimised or maximised) keeps its place: minimising,
+        // maximising and restoring are the system's, which brings the window back to the
+        // place and size it had, where the user may have dragged it; placing it here first
+        // would make the centre the place it is restored to.
         KmWeakPtr<KmRttiObject> guard(static_cast<KmWidgetItem*>(self));
+        const HWND shownHwnd = host->nativeHandle();
+        const bool appearing = !shownHwnd || !IsWindowVisible(shownHwnd);
         host->setTitle(self->m_caption);
         host->setIcon(self->m_iconId);
-        host->setGeometry(self->deviceGeometry());
-        if (!guard)
-            return;
-        if (self->m_centerOnShow)
-            host->centerOn(nullptr);
+        if (appearing) {
+            host->setGeometry(self->deviceGeometry());
+            if (!guard)
+                return;
+            if (self->m_centerOnShow)
+                host->centerOn(nullptr);
+        }
         if (!guard)
             return;
         if (!self->testAttribute(AttrResizable)) {

@@ -6,6 +6,7 @@
 
 #include "gui/core/KmObject.h"
 #include "gui/core/KmRect.h"
+#include "gui/core/KmSignal.h"
 #include "gui/core/KmSlotReceiver.h"
 #include "gui/core/KmString.h"
 #include "gui/core/KmWeakPtr.h"
@@ -97,10 +98,15 @@ public:
     // "w" followed by the frame window's address in lower-case hex, so that the paths of the
     // items inside begin with a token unique to the window.
     KmString itemPath() const override;
+    bool isWindowRoot() const override { return true; }
 
     // ---- Window settings --------------------------------------------------------------------
     const KmString& caption() const { return m_caption; }
+    // Stores the caption, gives it to the native window and tells captionChanged when it is
+    // a change. The signal's slots may do anything, delete this window included.
     void setCaption(const KmString& caption);
+    // The parts of the window that show its caption (a title bar) follow it through this.
+    KmSignal<KmFrameWindow*>& captionChanged() { return m_captionChanged; }
     int iconId() const { return m_iconId; }
     void setIconId(int resourceId);
     void setAttribute(int bit, bool on = true);
@@ -144,8 +150,9 @@ public:
 
     // ---- Showing and closing ------------------------------------------------------------------
     // Shows the native window with a ShowWindow command, creating it on first use; SW_HIDE
-    // (hide) creates it without showing it. Caption, icon and geometry are applied, and the
-    // window centred, just before a showing command takes effect.
+    // (hide) creates it without showing it. Caption and icon are applied just before a
+    // showing command takes effect; geometry and centring only when the window appears (it
+    // was hidden), so minimising, maximising and restoring keep the place the window had.
     void show(int showCommand = SW_SHOWNORMAL);
     void hide();
     // Hides the item and destroys the native window (at once when there is none: the
@@ -218,6 +225,7 @@ private:
     KmWeakPtr<KmGraphicsItem> m_fullContentLayer;
     KmWeakPtr<KmGraphicsItem> m_contentContainer;
     KmString m_caption;
+    KmSignal<KmFrameWindow*> m_captionChanged;
     int m_iconId = 101;
     KmRect m_geometry = KmRect(0, 0, 640, 480);
     bool m_centerOnShow = true;

@@ -208,21 +208,12 @@ void KmGraphicsFrameItem::showStateItem(int index, bool on)
 
 KmImage KmGraphicsFrameItem::currentImage() const
 {
-    if (isDisabled()) {
-        KmImage disabled = stateImage(DisabledState);
-        if (!disabled.isNull())
-            return disabled;
-    }
-    if (isPressed())
-        return stateImage(PressedState);
-    if (isFocused())
-        return stateImage(FocusState);
-    if (isHovered()) {
-        KmImage hover = stateImage(HoverState);
-        if (!hover.isNull())
-            return hover;
-    }
-    return stateImage(NormalState);
+    std::uint32_t missing = 0;
+    if (stateImage(DisabledState).isNull())
+        missing |= 1u << DisabledState;
+    if (stateImage(HoverState).isNull())
+        missing |= 1u << HoverState;
+    return stateImage(visualState(missing));
 }
 
 void KmGraphicsFrameItem::restartFrameAnimation()

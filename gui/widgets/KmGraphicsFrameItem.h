@@ -82,10 +82,10 @@ public:
     void setFillColor(const KmColor& color);
 
     std::uint8_t stateFlags() const { return m_stateFlags; }
-    bool isHovered() const { return (m_stateFlags & Hovered) != 0; }
-    bool isPressed() const { return (m_stateFlags & Pressed) != 0; }
-    bool isFocused() const { return (m_stateFlags & Focused) != 0; }
-    bool isDisabled() const { return (m_stateFlags & Disabled) != 0; }
+    bool isHovered() const override { return (m_stateFlags & Hovered) != 0; }
+    bool isPressed() const override { return (m_stateFlags & Pressed) != 0; }
+    bool isFocused() const override { return (m_stateFlags & Focused) != 0; }
+    bool isDisabled() const override { return (m_stateFlags & Disabled) != 0; }
     void setHovered(bool on) override;
     void setPressed(bool on) override;
     void setFocused(bool on) override;
@@ -104,8 +104,8 @@ public:
     std::uint16_t fadeMask() const { return m_fadeMask; }
     void setFadeMask(std::uint16_t mask) { m_fadeMask = mask; }
 
-    // The image whose frames are animated now: disabled (when set and valid), pressed,
-    // focused, hovered (when valid), else the normal image.
+    // The image whose frames are animated now: that of visualState, where a disabled or hover
+    // state without a valid image is passed over.
     KmImage currentImage() const;
     // Shows the current image's next frame and schedules the one after it. The frame ticker
     // calls it when the frame's time is up.

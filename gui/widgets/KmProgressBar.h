@@ -2,6 +2,7 @@
 
 #include "gui/core/KmString.h"
 #include "gui/core/KmWeakPtr.h"
+#include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
 #include "gui/widgets/KmMargins.h"
 #include "gui/widgets/KmWidgetItem.h"
 

@@ -1,12 +1,11 @@
 #include "gui/widgets/KmPushButton.h"
 
 #include "gui/app/KmImage.h"
-#include "gui/event/KmMouseEvent.h"
-#include "gui/event/KmWidgetEventHandler.h"
 #include "gui/scene/KmAnchors.h"
 #include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmGraphicsPixmapItem.h"
 #include "gui/widgets/KmGraphicsSimpleTextItem.h"
+#include "gui/widgets/KmPushButtonEventHandler.h"
 
 KM_DEFINE_CLASS(KmPushButton, KmWidgetItem, kmTag("PBTN"))
 KM_REGISTER_CLASS(KmPushButton)
@@ -31,10 +30,7 @@ KmPushButton::KmPushButton(KmGraphicsItem* parent)
             anchors->setFill(this);
         m_content = content;
     }
-    if (KmItemEventHandler* handler = eventHandler()) {
-        handler->connect(KmMouseDownEvent::staticMetaObject(), &KmPushButton::onMouseDown);
-        handler->connect(KmMouseUpEvent::staticMetaObject(), &KmPushButton::onMouseUp);
-    }
+    setWidgetEventHandler(new KmPushButtonEventHandler(this));
 }
 
 KmPushButton::~KmPushButton()
@@ -251,16 +247,4 @@ void KmPushButton::offsetContent(bool pressed)
     anchors->setRightMargin(-dx);
     anchors->setTopMargin(dy);
     anchors->setBottomMargin(-dy);
-}
-
-void KmPushButton::onMouseDown(KmGraphicsItem* item, KmSceneEvent*)
-{
-    if (KmPushButton* button = kmCast<KmPushButton>(item))
-        button->offsetContent(true);
-}
-
-void KmPushButton::onMouseUp(KmGraphicsItem* item, KmSceneEvent*)
-{
-    if (KmPushButton* button = kmCast<KmPushButton>(item))
-        button->offsetContent(false);
 }

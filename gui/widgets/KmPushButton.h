@@ -3,12 +3,17 @@
 #include "gui/core/KmPointF.h"
 #include "gui/core/KmString.h"
 #include "gui/core/KmWeakPtr.h"
+#include "gui/widgets/KmGraphicsPixmapItem.h"
+#include "gui/widgets/KmGraphicsSimpleTextItem.h"
 #include "gui/widgets/KmWidgetItem.h"
 
 class KmGraphicsPixmapItem;
 class KmGraphicsSimpleTextItem;
 class KmSceneEvent;
 
+// Behaviour is extended by deriving from its handler (KmPushButtonEventHandler), which the
+// constructor installs.
+//
 // A skinned button: the background shows one image per state (normal, hover, pressed, and
 // whichever others are set), and above it a content item holds an optional icon and an
 // optional text, side by side or stacked. While the mouse is down the content moves by the
@@ -69,17 +74,14 @@ public:
     void setPressOffset(const KmPointF& offset) { m_pressOffset = offset; }
     // Whether the content is moved by the press offset now.
     bool isContentOffset() const { return m_contentOffset; }
+    // Moves the content by the press offset (pressed) or back; the button's handler calls it
+    // on mouse down and up.
+    void offsetContent(bool pressed);
 
 private:
     KmGraphicsPixmapItem* ensureIcon();
     KmGraphicsSimpleTextItem* ensureLabel(bool* created);
     void layoutContent();
-    void offsetContent(bool pressed);
-
-    // Callbacks of the button's own handler: they move the content and leave the event
-    // unaccepted, so the widget handling still shows the pressed image.
-    static void onMouseDown(KmGraphicsItem* item, KmSceneEvent* event);
-    static void onMouseUp(KmGraphicsItem* item, KmSceneEvent* event);
 
     KmWeakPtr<KmGraphicsItem> m_content;
     KmWeakPtr<KmGraphicsPixmapItem> m_icon;

@@ -54,6 +54,17 @@ KmWidgetEventHandler* KmWidgetItem::widgetEventHandler() const
     return kmCast<KmWidgetEventHandler>(eventHandler());
 }
 
+void KmWidgetItem::setWidgetEventHandler(KmWidgetEventHandler* handler)
+{
+    if (!handler || handler == eventHandler())
+        return;
+    if (KmWidgetEventHandler* previous = widgetEventHandler())
+        handler->takeOver(previous);
+    else if (KmGraphicsFrameItem* frame = m_background.data())
+        handler->setFrameItem(frame, frame);
+    setEventHandler(handler);
+}
+
 KmEventSignalDispatch* KmWidgetItem::eventSignals()
 {
     KmWidgetEventHandler* handler = widgetEventHandler();

@@ -4,9 +4,9 @@
 
 #include "gui/core/KmWeakPtr.h"
 #include "gui/scene/KmGraphicsItem.h"
+#include "gui/widgets/KmGraphicsFrameItem.h"
 
 class KmEventSignalDispatch;
-class KmGraphicsFrameItem;
 class KmWidgetEventHandler;
 
 // Base of every widget (push button, progress bar, frame window, labels, edits). A widget
@@ -55,9 +55,16 @@ public:
     // The widget's handler while it is the one the widget installed (or another
     // KmWidgetEventHandler); null otherwise.
     KmWidgetEventHandler* widgetEventHandler() const;
+    // Replaces the widget's handler with `handler` (owned by the widget from now on), which
+    // takes over the previous widget handler's background and signals, so everything
+    // connected through eventSignals stays connected. Null is ignored. The previous handler
+    // is deleted (after its own handling, when it is running).
+    void setWidgetEventHandler(KmWidgetEventHandler* handler);
     // The handler's per-event-class signals, created on first request; null when the widget
     // has no widget handler.
     KmEventSignalDispatch* eventSignals() override;
+
+    bool isWidget() const override { return true; }
 
 private:
     int m_windowDrag = NoWindowDrag;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "gui/core/KmPoolAllocated.h"
 #include "gui/core/KmRect.h"
@@ -123,6 +124,13 @@ public:
     virtual bool doAction(int action, int child) = 0;
     // Runs a queued action now; nothing by default. May delete anything.
     virtual void performAction(int action);
+
+    // Spatial navigation among siblings placed at `places` (screen rectangles, null for one
+    // not shown): the index of the nearest place whose centre lies strictly in `direction`
+    // (Up, Down, Left or Right) from the centre of places[from], by the distance between
+    // the centres (the lower index on a tie); -1 when there is none. places[from] itself
+    // and places not shown are never the answer.
+    static int nearestInDirection(const std::vector<KmRect>& places, int from, std::uint32_t direction);
 
     // The text of a standard action in the table every interface shares (the default
     // action counts as SetFocus); empty for anything else.

@@ -27,6 +27,22 @@ KmRectF sceneRectOf(const KmGraphicsItem* item)
     return KmRectF(topLeft.x(), topLeft.y(), own.width(), own.height());
 }
 
+// The part of the item's scene rectangle that its clipping ancestors let show: an item
+// scrolled (partly) out of an area is reported, hit and clicked only where it is drawn.
+// Empty when nothing of it shows.
+KmRectF shownSceneRectOf(const KmGraphicsItem* item)
+{
+    KmRectF shown = sceneRectOf(item);
+    for (const KmGraphicsItem* above = item->parentItem(); above; above = above->parentItem()) {
+        if (!above->testFlag(KmGraphicsItem::ClipsChildren))
+            continue;
+        shown = shown.intersected(above->sceneTransform().map(above->boundingRect()));
+        if (shown.isEmpty())
+            return KmRectF();
+    }
+    return shown;
+}
+
 KmPointF centreOf(const KmRectF& rect)
 {
     return KmPointF(rect.x() + rect.width() / 2, rect.y() + rect.height() / 2);
@@ -81,7 +97,7 @@ KmGraphicsItem::ItemList KmAccessibleItem::children() const
         return result;
     own->ensureChildrenSorted();
     for (KmGraphicsItem* child : own->childItems()) {
-        if (child->isVisible() && !kmItemIsA(child, L"KmFrameWindow"))
+        if (child->isVisible() && !child->isWindowRoot())
             result.push_back(child);
     }
     return result;
@@ -171,7 +187,10 @@ int KmAccessibleItem::childAt(int x, int y) const
     KmPoint viewport(x, y);
     if (!shownIn->mapScreenToViewport(&viewport))
         return 0;
-    const KmPointF scenePoint = shownIn->mapViewportToScene(KmPointF(viewport.x(), viewport.y()));
+    // A screen point names a whole device pixel; its centre decides which item it lies in, as
+    // the drawing does. Its corner would lie on the right or bottom edge of the neighbour
+    // before it (a bar's fill ending there), which holds none of that pixel.
+    const KmPointF scenePoint = shownIn->mapViewportToScene(KmPointF(viewport.x() + 0.5, viewport.y() + 0.5));
     KmGraphicsScene* scene = own->scene();
     const KmGraphicsItem::ItemList list = children();
     // Topmost first: the first item at the point that lies under this item decides which
@@ -213,27 +232,6 @@ KmAccessiblePtr KmAccessibleItem::navigate(std::uint32_t relation, int entry) co
     }
 }
 
-int KmAccessibleItem::roleOfClass(const KmGraphicsItem* item, int fallback)
-{
-    static const struct {
-        const wchar_t* className;
-        int role;
-    } kRoles[] = {
-        {L"KmPushButton", RolePushButton}, // the check box derives from it
-        {L"KmLabel", RoleStaticText},
-        {L"KmSimpleEdit", RoleEditableText},
-        {L"KmProgressBar", RoleProgressBar},
-        {L"KmScrollBar", RoleScrollBar},
-        {L"KmTitleBar", RoleTitleBar},
-        {L"KmImageWidget", RoleImage},
-    };
-    for (const auto& entry : kRoles) {
-        if (kmItemIsA(item, entry.className))
-            return entry.role;
-    }
-    return fallback;
-}
-
 int KmAccessibleItem::role(int child) const
 {
     if (child > 0) {
@@ -241,8 +239,7 @@ int KmAccessibleItem::role(int child) const
         const int result = own ? own->role(0) : 0;
         return result;
     }
-    KmGraphicsItem* own = item();
-    return own ? roleOfClass(own, m_role) : 0;
+    return item() ? m_role : 0;
 }
 
 KmString KmAccessibleItem::valueText() const
@@ -305,7 +302,10 @@ KmRect KmAccessibleItem::rect(int child) const
         return KmRect();
     // The location is in screen pixels, so the size is mapped as the place is: at a display
     // scale above 1 the item covers more device pixels than its logical size.
-    const KmRectF inViewport = shownIn->mapSceneToViewport(sceneRectOf(own));
+    const KmRectF shown = shownSceneRectOf(own);
+    if (shown.isEmpty())
+        return KmRect();
+    const KmRectF inViewport = shownIn->mapSceneToViewport(shown);
     const int left = roundToInt(inViewport.x());
     const int top = roundToInt(inViewport.y());
     KmPoint topLeft(left, top);
@@ -348,6 +348,11 @@ bool KmAccessibleItem::canPerform(int action) const
 {
     KmGraphicsItem* own = item();
     if (!own || (action != DefaultAction && action != SetFocus))
+        return false;
+    // While a key grabber (a modal panel) holds the scene, only what lies inside it acts.
+    KmGraphicsScene* scene = own->scene();
+    KmGraphicsItem* grabber = scene ? scene->role(KmGraphicsScene::KeyGrabberRole) : nullptr;
+    if (grabber && grabber != own && !grabber->isAncestorOf(own))
         return false;
     return own->isEnabled() && isShown();
 }

@@ -20,6 +20,11 @@ KmEditEventListener::~KmEditEventListener()
     markDying();
 }
 
+KmSimpleEdit* KmEditEventListener::edit() const
+{
+    return m_edit.data();
+}
+
 bool KmEditEventListener::reportsEdits() const
 {
     return true;

@@ -16,7 +16,7 @@ public:
     explicit KmEditEventListener(KmSimpleEdit* edit = nullptr);
     ~KmEditEventListener() override;
 
-    KmSimpleEdit* edit() const { return m_edit.data(); }
+    KmSimpleEdit* edit() const;
 
     bool reportsEdits() const override;
     bool onInsert(wchar_t character, int position) override;

@@ -24,6 +24,11 @@ KmInputFocusPainter::~KmInputFocusPainter()
     m_timer.stop();
 }
 
+KmSimpleEdit* KmInputFocusPainter::focusedEdit() const
+{
+    return m_focusedEdit.data();
+}
+
 void KmInputFocusPainter::repaintFocused()
 {
     KmSimpleEdit* edit = m_focusedEdit.data();

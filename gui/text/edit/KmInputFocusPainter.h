@@ -46,7 +46,7 @@ public:
     void paintCaret(KmPainter* painter, KmGraphicsItem* item, const KmPointF& top, const KmPointF& bottom,
                     const KmColor& color);
 
-    KmSimpleEdit* focusedEdit() const { return m_focusedEdit.data(); }
+    KmSimpleEdit* focusedEdit() const;
     bool isHiddenPhase() const { return m_hiddenPhase; }
     const KmTimer& timer() const { return m_timer; }
     // How many ticks have toggled the phase since the process began.

@@ -72,7 +72,8 @@ KmSimpleEdit::KmSimpleEdit(KmGraphicsItem* parent)
         if (KmTextDocument* doc = text->document())
             doc->addListener(new KmEditEventListener(this));
     }
-    setEventHandler(new KmSimpleEditEventHandler(this));
+    // The edit's own handler takes over the widget handler's background looks and signals.
+    setWidgetEventHandler(new KmSimpleEditEventHandler(this));
 }
 
 KmSimpleEdit::~KmSimpleEdit()

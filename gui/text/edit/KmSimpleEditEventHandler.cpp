@@ -69,6 +69,11 @@ KmSimpleEditEventHandler::~KmSimpleEditEventHandler()
     markDying();
 }
 
+KmSimpleEdit* KmSimpleEditEventHandler::edit() const
+{
+    return m_edit.data();
+}
+
 void KmSimpleEditEventHandler::moveCaretToPoint(KmSimpleEdit* edit, double x, bool extend)
 {
     KmGraphicsEditText* text = edit->editText();

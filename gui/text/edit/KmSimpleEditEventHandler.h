@@ -22,7 +22,7 @@ public:
     explicit KmSimpleEditEventHandler(KmSimpleEdit* edit = nullptr);
     ~KmSimpleEditEventHandler() override;
 
-    KmSimpleEdit* edit() const { return m_edit.data(); }
+    KmSimpleEdit* edit() const;
     bool isDragging() const { return m_dragging; }
 
 protected:

@@ -87,6 +87,11 @@ public:
     void setHovered(bool on) override { hovered = on; }
     void setPressed(bool on) override { pressed = on; }
     void setFocused(bool on) override { focused = on; }
+    bool isHovered() const override { return hovered; }
+    bool isPressed() const override { return pressed; }
+    bool isFocused() const override { return focused; }
+    bool isDisabled() const override { return disabled; }
+    bool disabled = false;
     bool hovered = false;
     bool pressed = false;
     bool focused = false;

@@ -391,3 +391,45 @@ TEST_F(KmEventTargetSearchTest, EventClassesAreRegisteredWithNumberedTags)
 }
 
 } // namespace
+
+namespace {
+
+// Items that state the type facts the event layer asks for, as the widget and frame window
+// classes above this layer do.
+class FactItem : public KmGraphicsItem {
+public:
+    FactItem(bool widget, bool windowRoot) : m_widget(widget), m_windowRoot(windowRoot) {}
+    bool isWidget() const override { return m_widget; }
+    bool isWindowRoot() const override { return m_windowRoot; }
+
+private:
+    bool m_widget;
+    bool m_windowRoot;
+};
+
+} // namespace
+
+TEST_F(KmEventTargetSearchTest, AHitTestLandsOnWhatSaysItIsAWidget)
+{
+    FactItem widget(true, false);
+    FactItem plain(false, false);
+    KmNcHitTestEvent hit;
+    EXPECT_TRUE(hit.acceptsItem(&widget));
+    EXPECT_FALSE(hit.acceptsItem(&plain));
+    EXPECT_FALSE(hit.acceptsItem(back)) << "an item of the base class is no widget";
+}
+
+TEST_F(KmEventTargetSearchTest, WindowEventsGoToTheRootOnlyWhenItIsAWindowRoot)
+{
+    FactItem* root = new FactItem(true, true);
+    scene->addItem(root);
+    scene->setRole(KmGraphicsScene::RootWindowRole, root);
+    KmWindowEvent toRoot;
+    EXPECT_EQ(toRoot.resolveTarget(scene), root);
+
+    FactItem* notRoot = new FactItem(true, false);
+    scene->addItem(notRoot);
+    scene->setRole(KmGraphicsScene::RootWindowRole, notRoot);
+    KmWindowEvent toNothing;
+    EXPECT_EQ(toNothing.resolveTarget(scene), nullptr) << "a role given to an item that is no window root";
+}

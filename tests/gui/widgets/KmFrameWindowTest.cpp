@@ -17,6 +17,7 @@
 #include "gui/widgets/KmFrameWindow.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
 #include "gui/widgets/KmGraphicsRectItem.h"
+#include "gui/widgets/KmPushButton.h"
 #include "gui/window/KmAccessible.h"
 
 using namespace widgettest;
@@ -378,4 +379,24 @@ TEST_F(KmFrameWindowTest, OpaqueContentLeavesTheShadowCentreOutWithoutChangingAP
     EXPECT_TRUE(left.window->border()->drawCenter());
     left.paint();
     EXPECT_EQ(left.at(60, 45), drawn.at(60, 45));
+}
+
+TEST_F(KmFrameWindowTest, StatesItsTypeFactsForTheLayersBelow)
+{
+    KmFrameWindow window;
+    KmPushButton* button = new KmPushButton(&window);
+    KmGraphicsRectItem* plain = new KmGraphicsRectItem(&window);
+    EXPECT_TRUE(window.isWindowRoot());
+    EXPECT_TRUE(window.isWidget());
+    EXPECT_TRUE(button->isWidget());
+    EXPECT_FALSE(button->isWindowRoot());
+    EXPECT_FALSE(plain->isWidget());
+    EXPECT_FALSE(plain->isWindowRoot());
+
+    // The rules that used to look the classes up by name ask the items now.
+    KmNcHitTestEvent hit;
+    EXPECT_TRUE(hit.acceptsItem(button));
+    EXPECT_FALSE(hit.acceptsItem(plain));
+    KmWindowEvent event;
+    EXPECT_EQ(event.resolveTarget(window.KmGraphicsItem::scene()), &window);
 }

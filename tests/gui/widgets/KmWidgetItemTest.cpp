@@ -282,3 +282,79 @@ TEST_F(KmWidgetItemTest, DragsWindowOfNullIsFalse)
 {
     EXPECT_FALSE(KmWidgetItem::dragsWindow(nullptr));
 }
+
+namespace {
+
+// A handler that extends the widget's: it counts the clicks it sees and, when told, replaces
+// itself from inside its own click handling.
+class CountingHandler : public KmWidgetEventHandler {
+public:
+    explicit CountingHandler(KmGraphicsItem* item) : KmWidgetEventHandler(item) {}
+    int clicks = 0;
+    int presses = 0;
+    bool replaceOnClick = false;
+
+protected:
+    void mouseDown(KmMouseDownEvent* event) override
+    {
+        ++presses;
+        KmWidgetEventHandler::mouseDown(event);
+    }
+    void mouseClicked(KmMouseClickedEvent*) override
+    {
+        ++clicks;
+        if (replaceOnClick) {
+            KmWidgetItem* widget = kmCast<KmWidgetItem>(item());
+            // Deletes this handler once its handling ends; nothing of it is used after.
+            widget->setWidgetEventHandler(new CountingHandler(widget));
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(KmWidgetItemTest, ReplacedHandlerKeepsTheConnectionsAndTheBackground)
+{
+    EventScene events(100, 50);
+    KmWidgetItem* widget = makeWidget(events.scene());
+    Recorder recorder;
+    widget->eventSignals()->connect(KmMouseClickedEvent::staticMetaObject(), &recorder, &Recorder::onEvent);
+
+    CountingHandler* handler = new CountingHandler(widget);
+    widget->setWidgetEventHandler(handler);
+    ASSERT_EQ(widget->widgetEventHandler(), handler);
+    EXPECT_EQ(handler->frameItem(), widget->background());
+
+    events.move(20, 20);
+    events.press(20, 20);
+    EXPECT_TRUE(widget->background()->isPressed());
+    events.release(20, 20);
+    EXPECT_FALSE(widget->background()->isPressed());
+    EXPECT_EQ(handler->presses, 1);
+    EXPECT_EQ(handler->clicks, 1);
+    EXPECT_EQ(recorder.classes, std::vector<std::string>{"KmMouseClickedEvent"});
+    delete widget;
+}
+
+TEST_F(KmWidgetItemTest, HandlerReplacedFromItsOwnClickHandsEverythingOn)
+{
+    EventScene events(100, 50);
+    KmWidgetItem* widget = makeWidget(events.scene());
+    Recorder recorder;
+    widget->eventSignals()->connect(KmMouseClickedEvent::staticMetaObject(), &recorder, &Recorder::onEvent);
+    CountingHandler* first = new CountingHandler(widget);
+    first->replaceOnClick = true;
+    widget->setWidgetEventHandler(first);
+
+    events.move(20, 20);
+    events.click(20, 20);
+    CountingHandler* second = dynamic_cast<CountingHandler*>(widget->widgetEventHandler());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    events.click(20, 20);
+    EXPECT_EQ(second->clicks, 1);
+    EXPECT_EQ(second->presses, 1);
+    EXPECT_EQ(recorder.classes.size(), 2u);
+    EXPECT_FALSE(widget->background()->isPressed());
+    delete widget;
+}

@@ -3,6 +3,8 @@
 
 #include "WindowTestSupport.h"
 
+#include <string>
+
 #include "gui/event/KmHoverEvent.h"
 #include "gui/scene/KmGraphicsView.h"
 #include "gui/window/KmCursor.h"
@@ -139,3 +141,75 @@ TEST_F(KmCursorManagerTest, AHoveredMovableWidgetShowsTheHandUntilTheHoverEnds)
     EXPECT_EQ(manager->stackDepth(), depth);
     delete window;
 }
+
+// How a hover over a Movable widget (which pushed the hand) ends other than by leaving it.
+enum class HoverEnd { Deleted, Hidden, Disabled, MovableCleared };
+
+struct HoverEndCase {
+    const char* name;
+    HoverEnd end;
+};
+
+void PrintTo(const HoverEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KmCursorManagerStackTest : public KmCursorManagerTest, public ::testing::WithParamInterface<HoverEndCase> {};
+
+QX_SUITE(KmCursorManagerStackTest, DISPLAY);
+
+TEST_P(KmCursorManagerStackTest, TheStackReturnsToItsDepthAndTheArrowShowsOnTheNextMove)
+{
+    REQUIRE_REAL_INPUT();
+    TestWindow* window = new TestWindow;
+    KmPushButton* movable = window->first;
+    movable->setFlag(KmGraphicsItem::Movable, true);
+    showAndSettle(window);
+    KmCursorManager* manager = KmCursorManager::instance();
+    manager->setCursor(KmCursorManager::Arrow);
+    const int depth = manager->stackDepth();
+    KmCursorManager::Record* const arrow = manager->record(KmCursorManager::Arrow);
+    KmCursorManager::Record* const hand = manager->record(KmCursorManager::PointingHand);
+
+    const accessprobe::Item button = item(L"firstButton");
+    ASSERT_GT(button.width, 0);
+    ASSERT_TRUE(realinput::moveTo(button.centreX(), button.centreY()));
+    ASSERT_TRUE(realinput::waitFor([&] { return manager->stackDepth() == depth + 1 && manager->current() == hand; }));
+
+    switch (GetParam().end) {
+    case HoverEnd::Deleted:
+        delete movable;
+        break;
+    case HoverEnd::Hidden:
+        movable->setVisible(false);
+        break;
+    case HoverEnd::Disabled:
+        movable->setEnabled(false);
+        break;
+    case HoverEnd::MovableCleared:
+        movable->setFlag(KmGraphicsItem::Movable, false);
+        break;
+    }
+    // The next move, still over where the widget is (or was).
+    ASSERT_TRUE(realinput::moveTo(button.centreX() + 3, button.centreY() + 2));
+    EXPECT_TRUE(realinput::waitFor([&] { return manager->stackDepth() == depth && manager->current() == arrow; }))
+        << "depth " << manager->stackDepth() << " (was " << depth << ")";
+    EXPECT_EQ(GetCursor(), arrow->handle);
+    // Leaving and coming back pops nothing more than was pushed.
+    const POINT away{button.x - 20, button.y - 20};
+    ASSERT_TRUE(realinput::moveTo(away.x, away.y));
+    ASSERT_TRUE(realinput::moveTo(button.centreX(), button.centreY()));
+    ASSERT_TRUE(realinput::moveTo(away.x, away.y));
+    realinput::settle(150);
+    EXPECT_EQ(manager->stackDepth(), depth);
+    EXPECT_EQ(manager->current(), arrow);
+    delete window;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, KmCursorManagerStackTest,
+                         ::testing::Values(HoverEndCase{"deleted", HoverEnd::Deleted},
+                                           HoverEndCase{"hidden", HoverEnd::Hidden},
+                                           HoverEndCase{"disabled", HoverEnd::Disabled},
+                                           HoverEndCase{"movableCleared", HoverEnd::MovableCleared}),
+                         [](const ::testing::TestParamInfo<HoverEndCase>& info) { return std::string(info.param.name); });

@@ -357,6 +357,52 @@ TEST_F(KmFrameWindowInputTest, MinimiseAndRestoreComeBackAtThePlaceAndSizeWithou
     delete window;
 }
 
+TEST_F(KmFrameWindowInputTest, AWindowDraggedAwayComesBackWhereItWasAfterMinimiseOrMaximiseButAHideAndShowCentresIt)
+{
+    REQUIRE_REAL_INPUT();
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    const HWND hwnd = window->nativeHandle();
+    const RECT centred = windowRect(hwnd);
+    const POINT start = backdropPoint(hwnd);
+    ASSERT_TRUE(realinput::drag(start.x, start.y, start.x + 70, start.y + 50));
+    ASSERT_TRUE(realinput::waitFor([&] { return windowRect(hwnd).left == centred.left + 70; }));
+    realinput::settle(200);
+    const RECT dragged = windowRect(hwnd);
+    ASSERT_EQ(dragged.top, centred.top + 50);
+    auto expectAt = [&](const RECT& expected, const char* when) {
+        const RECT now = windowRect(hwnd);
+        EXPECT_EQ(now.left, expected.left) << when;
+        EXPECT_EQ(now.top, expected.top) << when;
+        EXPECT_EQ(now.right, expected.right) << when;
+        EXPECT_EQ(now.bottom, expected.bottom) << when;
+    };
+
+    window->show(SW_SHOWMINIMIZED);
+    realinput::settle(200);
+    ASSERT_TRUE(IsIconic(hwnd));
+    window->show(SW_RESTORE);
+    realinput::settle(200);
+    EXPECT_FALSE(IsIconic(hwnd));
+    expectAt(dragged, "restored from minimised");
+    EXPECT_EQ(window->geometry(), KmRect::fromEdges(dragged.left, dragged.top, dragged.right - 1, dragged.bottom - 1));
+
+    window->show(SW_MAXIMIZE);
+    ASSERT_TRUE(IsZoomed(hwnd));
+    window->show(SW_RESTORE);
+    realinput::settle(200);
+    EXPECT_FALSE(IsZoomed(hwnd));
+    expectAt(dragged, "restored from maximised");
+
+    // A window that was hidden appears as a new one does: placed and centred.
+    window->hide();
+    realinput::settle(100);
+    window->show();
+    realinput::settle(200);
+    expectAt(centred, "shown after a hide");
+    delete window;
+}
+
 TEST_F(KmFrameWindowInputTest, GeometrySetWhileMinimisedIsWhereTheWindowIsRestored)
 {
     TestWindow* window = new TestWindow;

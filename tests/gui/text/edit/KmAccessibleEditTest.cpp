@@ -32,7 +32,7 @@ TEST_F(KmAccessibleEditTest, SettingTheValueReplacesTheTextWithOneEditEvent)
     showAndSettle(m_window);
     const int before = m_window->plainEvents;
     const int kindZeroBefore = m_window->plainKindZeroEvents;
-    const long hr = accessprobe::setValue(GetCurrentProcessId(), L"plainEdit", L"新的 value");
+    const long hr = accessprobe::putValue(GetCurrentProcessId(), L"plainEdit", L"新的 value");
     EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(textOf(m_window->plain), L"新的 value");
     EXPECT_EQ(m_window->plainEvents - before, 1);
@@ -46,10 +46,10 @@ TEST_F(KmAccessibleEditTest, SettingTheValueReplacesTheTextWithOneEditEvent)
 TEST_F(KmAccessibleEditTest, ASetValueKeepsToOneLineAndTheLimit)
 {
     showAndSettle(m_window);
-    EXPECT_EQ(accessprobe::setValue(GetCurrentProcessId(), L"plainEdit", L"a\tb\r\nc"), S_OK);
+    EXPECT_EQ(accessprobe::putValue(GetCurrentProcessId(), L"plainEdit", L"a\tb\r\nc"), S_OK);
     EXPECT_EQ(textOf(m_window->plain), L"abc");
     const std::wstring big(2000, L'w');
-    EXPECT_EQ(accessprobe::setValue(GetCurrentProcessId(), L"shortEdit", big), S_OK);
+    EXPECT_EQ(accessprobe::putValue(GetCurrentProcessId(), L"shortEdit", big), S_OK);
     EXPECT_EQ(textOf(m_window->shortEdit), big.substr(0, 257));
 }
 
@@ -59,8 +59,8 @@ TEST_F(KmAccessibleEditTest, ReadOnlyAndDisabledEditsRefuseANewValue)
     m_window->plain->setEnabled(false);
     showAndSettle(m_window);
     const int events = m_window->plainEvents;
-    EXPECT_EQ(accessprobe::setValue(GetCurrentProcessId(), L"readOnlyEdit", L"forged"), E_ACCESSDENIED);
-    EXPECT_EQ(accessprobe::setValue(GetCurrentProcessId(), L"plainEdit", L"forged"), E_ACCESSDENIED);
+    EXPECT_EQ(accessprobe::putValue(GetCurrentProcessId(), L"readOnlyEdit", L"forged"), E_ACCESSDENIED);
+    EXPECT_EQ(accessprobe::putValue(GetCurrentProcessId(), L"plainEdit", L"forged"), E_ACCESSDENIED);
     EXPECT_EQ(textOf(m_window->readOnly), L"fixed text");
     EXPECT_EQ(textOf(m_window->plain), L"mine");
     EXPECT_EQ(item(L"readOnlyEdit").value, L"fixed text");
