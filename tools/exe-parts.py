@@ -26,6 +26,7 @@ LAYERS = [
     ("code gui/window", "libkm_window.a"),
     ("code gui/widgets", "libkm_widgets.a"),
     ("code gui/text", "libkm_text.a"),
+    ("code gui/text/edit", "libkm_text_edit.a"),
     ("code uninstall (engine and windows)", "libqx_engine.a"),
     ("code uninstall entry", "main.cpp.obj"),
     ("artwork (embedded PNG tables)", "libkm_resources.a"),

@@ -17,9 +17,17 @@ unsigned KmCharFormat::nextRevision()
     return g_lastRevision;
 }
 
-KmCharFormat::KmCharFormat() : m_font(KmFont::defaultFont()), m_revision(nextRevision()) {}
+KmCharFormat::KmCharFormat()
+    : m_font(KmFont::defaultFont())
+    , m_revision(nextRevision())
+{
+}
 
-KmCharFormat::KmCharFormat(const KmFont& font) : m_font(font), m_revision(nextRevision()) {}
+KmCharFormat::KmCharFormat(const KmFont& font)
+    : m_font(font)
+    , m_revision(nextRevision())
+{
+}
 
 void KmCharFormat::setFont(const KmFont& font)
 {

@@ -16,14 +16,26 @@ bool isWhitespace(wchar_t unit)
 
 } // namespace
 
+KmTextCursor::KmTextCursor(KmTextDocument* document)
+    : m_document(document)
+{
+}
+
+KmTextDocument* KmTextCursor::document() const
+{
+    return m_document.data();
+}
+
 int KmTextCursor::length() const
 {
-    return m_document ? m_document->length() : 0;
+    const KmTextDocument* document = m_document.data();
+    return document ? document->length() : 0;
 }
 
 wchar_t KmTextCursor::unitAt(int index) const
 {
-    return m_document ? m_document->charAt(index) : wchar_t(0);
+    const KmTextDocument* document = m_document.data();
+    return document ? document->charAt(index) : wchar_t(0);
 }
 
 void KmTextCursor::setDocument(KmTextDocument* document)
@@ -32,33 +44,48 @@ void KmTextCursor::setDocument(KmTextDocument* document)
     m_position = 0;
 }
 
+int KmTextCursor::position() const
+{
+    const int end = length();
+    return m_position < end ? m_position : end;
+}
+
 void KmTextCursor::setPosition(int position)
 {
     const int end = length();
-    if (position < 0)
-        position = 0;
     if (position > end)
         position = end;
-    if (m_document && m_document->isInsidePair(position))
+    if (position < 0)
+        position = 0;
+    const KmTextDocument* document = m_document.data();
+    if (document && document->isInsidePair(position))
         --position;
     m_position = position;
 }
 
 void KmTextCursor::moveLeft(int count)
 {
-    if (!m_document)
+    const KmTextDocument* document = m_document.data();
+    if (!document) {
+        m_position = 0;
         return;
+    }
+    m_position = position();
     for (int i = 0; i < count && m_position > 0; ++i)
-        m_position = m_document->previousPosition(m_position);
+        m_position = document->previousPosition(m_position);
 }
 
 void KmTextCursor::moveRight(int count)
 {
-    if (!m_document)
+    const KmTextDocument* document = m_document.data();
+    if (!document) {
+        m_position = 0;
         return;
-    const int end = length();
+    }
+    const int end = document->length();
+    m_position = position();
     for (int i = 0; i < count && m_position < end; ++i)
-        m_position = m_document->nextPosition(m_position);
+        m_position = document->nextPosition(m_position);
 }
 
 void KmTextCursor::moveToStart()
@@ -75,8 +102,8 @@ void KmTextCursor::moveToEnd()
 // both scans stay within 0..length.
 void KmTextCursor::wordLeft(int count)
 {
-    for (int i = 0; i < count && m_position > 0; ++i) {
-        int j = m_position - 1;
+    for (int i = 0; i < count && position() > 0; ++i) {
+        int j = position() - 1;
         while (j >= 0 && isWhitespace(unitAt(j)))
             --j;
         while (j >= 0 && !isWhitespace(unitAt(j)))
@@ -88,8 +115,8 @@ void KmTextCursor::wordLeft(int count)
 void KmTextCursor::wordRight(int count)
 {
     const int end = length();
-    for (int i = 0; i < count && m_position < end; ++i) {
-        int j = m_position;
+    for (int i = 0; i < count && position() < end; ++i) {
+        int j = position();
         while (j < end && isWhitespace(unitAt(j)))
             ++j;
         while (j < end && !isWhitespace(unitAt(j)))
@@ -119,19 +146,19 @@ int KmTextCursor::lineEndOf(int position) const
 
 void KmTextCursor::lineStart()
 {
-    setPosition(lineStartOf(m_position));
+    setPosition(lineStartOf(position()));
 }
 
 void KmTextCursor::lineEnd()
 {
-    setPosition(lineEndOf(m_position));
+    setPosition(lineEndOf(position()));
 }
 
 void KmTextCursor::lineUp(int count)
 {
     for (int i = 0; i < count; ++i) {
-        const int start = lineStartOf(m_position);
-        const int column = m_position - start;
+        const int start = lineStartOf(position());
+        const int column = position() - start;
         int above = start - 2;
         if (above < 0)
             above = 0;
@@ -143,8 +170,8 @@ void KmTextCursor::lineDown(int count)
 {
     const int end = length();
     for (int i = 0; i < count; ++i) {
-        const int lineEndHere = lineEndOf(m_position);
-        const int fromEnd = lineEndHere - m_position;
+        const int lineEndHere = lineEndOf(position());
+        const int fromEnd = lineEndHere - position();
         int below = lineEndHere + 2;
         if (below > end)
             below = end;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/core/KmRttiObject.h"
+#include "gui/core/KmWeakPtr.h"
 #include "gui/text/KmForward.h"
 
 // A position in a document, in UTF-16 code units from the start of its text, with the
@@ -11,17 +12,22 @@
 // is one step. Combining marks are characters of their own, each one step. Line movements
 // take LF (10) as the end of a line and step over two units between lines, which fits text
 // that stores its line breaks as CR LF pairs.
+//
+// A cursor does not keep its document alive: once the document is gone, the cursor has none
+// and stays at 0.
 class KmTextCursor : public KmRttiObject {
     KM_OBJECT(KmTextCursor)
 public:
     KmTextCursor() = default;
-    explicit KmTextCursor(KmTextDocument* document) : m_document(document) {}
+    explicit KmTextCursor(KmTextDocument* document);
 
-    KmTextDocument* document() const { return m_document; }
+    KmTextDocument* document() const;
     // Moves to the new document's start.
     void setDocument(KmTextDocument* document);
 
-    int position() const { return m_position; }
+    // Never past the end: a cursor of its own is not moved by the document when the text
+    // shrinks, so it reads as the end until it moves.
+    int position() const;
     // Clamped to 0..length; a position between the units of a pair goes to the pair's start.
     void setPosition(int position);
 
@@ -55,6 +61,6 @@ private:
     int lineStartOf(int position) const;
     int lineEndOf(int position) const;
 
-    KmTextDocument* m_document = nullptr;
+    KmWeakPtr<KmTextDocument> m_document;
     int m_position = 0;
 };

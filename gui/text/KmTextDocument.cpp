@@ -26,7 +26,9 @@ bool isLowSurrogate(wchar_t unit)
 } // namespace
 
 KmTextDocument::KmTextDocument()
-    : m_cursor(this), m_anchor(this), m_revision(KmCharFormat::nextRevision())
+    : m_cursor(this)
+    , m_anchor(this)
+    , m_revision(KmCharFormat::nextRevision())
 {
     m_runStarts.push_back(0);
     m_runFormats.push_back(0);
@@ -209,8 +211,8 @@ bool KmTextDocument::insert(wchar_t character, int position)
         return false;
     if (!insertUnits(&character, 1, position))
         return false;
-    return callListeners(KmDocumentValidater::KindInsert, KmDocumentValidater::PhaseAfter, character, position,
-                         &alive);
+    return callListeners(KmDocumentValidater::KindInsert, KmDocumentValidater::PhaseAfter, character,
+                         position, &alive);
 }
 
 bool KmTextDocument::remove(int position)
@@ -240,8 +242,8 @@ bool KmTextDocument::remove(int position)
     removeEmptiedRuns();
     clampCursors();
     touch();
-    return callListeners(KmDocumentValidater::KindRemove, KmDocumentValidater::PhaseAfter, character, position,
-                         &alive);
+    return callListeners(KmDocumentValidater::KindRemove, KmDocumentValidater::PhaseAfter, character,
+                         position, &alive);
 }
 
 void KmTextDocument::clear()

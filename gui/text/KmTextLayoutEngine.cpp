@@ -98,12 +98,19 @@ int KmTextLayoutEngine::positionAt(const KmTextDocument& document, const KmPoint
             runX += prefixSize(document, run, units).width();
             continue;
         }
+        // Only character ends are candidates: never the middle of a pair. high always is one;
+        // low is moved onto one, so a middle inside a pair can step back to the pair's start
+        // without going below low.
         int low = 1;
         int high = units;
         while (low < high) {
+            if (document.isInsidePair(start + low))
+                ++low;
+            if (low >= high)
+                break;
             int middle = low + (high - low) / 2;
             if (document.isInsidePair(start + middle))
-                ++middle;
+                --middle;
             if (reaches(middle))
                 high = middle;
             else
@@ -159,7 +166,8 @@ void KmTextLayoutEngine::caretLine(const KmTextDocument& document, const KmRectF
     cursorLine(document, rect, document.cursor(), top, bottom);
 }
 
-void KmTextLayoutEngine::selectionRect(const KmTextDocument& document, const KmRectF& rect, List<KmRectF>& out)
+void KmTextLayoutEngine::selectionRect(const KmTextDocument& document, const KmRectF& rect,
+                                       List<KmRectF>& out)
 {
     if (!document.hasSelection())
         return;

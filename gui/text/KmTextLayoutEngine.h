@@ -16,7 +16,7 @@
 // line and the selection rectangle. Coordinates are pixels in whatever space the caller's
 // rectangle and origin are in.
 //
-// Lines break only between runs: a run goes on the current line, and once the lines's x has
+// Lines break only between runs: a run goes on the current line, and once the line's x has
 // passed the available width the next run starts a new line.
 //
 // Measurements of a run's prefixes are remembered until the document or a run's format
@@ -59,8 +59,9 @@ public:
     virtual bool layoutRuns(const KmTextDocument& document, const KmPointF& origin, double width,
                             List<KmString>& texts, List<KmRectF>& rects, List<KmCharFormat*>& formats);
     // The position under `x` when the text starts at `origin`: the first character whose
-    // right end, measured from its run's start (plus 1, minus 2), reaches `x`, or the length
-    // when none does. Never a position inside a surrogate pair.
+    // right end reaches `x`, where a run's characters are measured from the run's start and
+    // the run lies after the runs before it on one line (its prefix's width, plus 1, minus 2,
+    // from the run's x); the length when none does. Never a position inside a surrogate pair.
     virtual int positionAt(const KmTextDocument& document, const KmPointF& origin, double x);
     // The layout rectangle united with every run's rectangle laid out in it.
     virtual KmRectF boundingRect(const KmTextDocument& document);

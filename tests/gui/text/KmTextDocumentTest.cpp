@@ -88,15 +88,17 @@ TEST_P(KmTextDocumentClassesTest, IsRegisteredByNameWithItsTagUnderTheRttiRoot)
     const ClassRow& row = GetParam();
     const KmMetaClass* record = KmClassRegistry::instance()->findClass(KmString(row.name));
     ASSERT_NE(record, nullptr) << row.name;
-    const std::uint32_t tag = (std::uint32_t(std::uint8_t(row.tag[0])) << 24) | (std::uint32_t(std::uint8_t(row.tag[1])) << 16)
-        | (std::uint32_t(std::uint8_t(row.tag[2])) << 8) | std::uint32_t(std::uint8_t(row.tag[3]));
+    const std::uint32_t tag = (std::uint32_t(std::uint8_t(row.tag[0])) << 24)
+        | (std::uint32_t(std::uint8_t(row.tag[1])) << 16) | (std::uint32_t(std::uint8_t(row.tag[2])) << 8)
+        | std::uint32_t(std::uint8_t(row.tag[3]));
     EXPECT_EQ(record->tag(), tag);
     EXPECT_EQ(record->base(), KmRttiObject::staticMetaObject());
 }
 
 INSTANTIATE_TEST_SUITE_P(Model, KmTextDocumentClassesTest,
-                         ::testing::Values(ClassRow{"KmTextDocument", "TDNT"}, ClassRow{"KmTextCursor", "KTCR"},
-                                           ClassRow{"KmCharFormat", "CFMT"}, ClassRow{"KmTextFormat", "TFAT"},
+                         ::testing::Values(ClassRow{"KmTextDocument", "TDNT"},
+                                           ClassRow{"KmTextCursor", "KTCR"}, ClassRow{"KmCharFormat", "CFMT"},
+                                           ClassRow{"KmTextFormat", "TFAT"},
                                            ClassRow{"KmTextLayoutEngine", "TLEE"},
                                            ClassRow{"KmDocumentValidater", "DVER"}));
 
@@ -129,33 +131,34 @@ TEST_P(KmTextDocumentEditTest, ChangesTheTextOnlyWhereItIsValid)
     const EditRow& row = GetParam();
     KmTextDocument document;
     document.appendString(KmString(row.before));
-    const bool result = row.operation == 'i' ? document.insert(row.unit, row.position) : document.remove(row.position);
+    const bool result = row.operation == 'i' ? document.insert(row.unit, row.position)
+                                             : document.remove(row.position);
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(visible(document.toString()), visible(row.after));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, KmTextDocumentEditTest,
-    ::testing::Values(
-        EditRow{"InsertAtStart", L"bc", 'i', L'a', 0, true, L"abc"},
-        EditRow{"InsertInMiddle", L"ac", 'i', L'b', 1, true, L"abc"},
-        EditRow{"InsertAtEndByLength", L"ab", 'i', L'c', 2, true, L"abc"},
-        EditRow{"InsertMinusOneIsTheEnd", L"ab", 'i', L'c', -1, true, L"abc"},
-        EditRow{"InsertPastTheEnd", L"ab", 'i', L'c', 3, false, L"ab"},
-        EditRow{"InsertBelowMinusOne", L"ab", 'i', L'c', -2, false, L"ab"},
-        EditRow{"InsertIntoEmpty", L"", 'i', L'x', 0, true, L"x"},
-        EditRow{"InsertLineFeed", L"ab", 'i', L'\n', 1, true, L"a\nb"},
-        EditRow{"InsertBetweenPairHalvesRefused", L"a\xD83D\xDE00", 'i', L'x', 2, false, L"a\xD83D\xDE00"},
-        EditRow{"InsertBeforePair", L"a\xD83D\xDE00", 'i', L'x', 1, true, L"ax\xD83D\xDE00"},
-        EditRow{"InsertAfterPair", L"\xD83D\xDE00", 'i', L'x', 2, true, L"\xD83D\xDE00x"},
-        EditRow{"InsertCombiningMarkAfterBase", L"e", 'i', L'\x0301', 1, true, L"e\x0301"},
-        EditRow{"RemoveFirst", L"abc", 'r', 0, 0, true, L"bc"},
-        EditRow{"RemoveLast", L"abc", 'r', 0, 2, true, L"ab"},
-        EditRow{"RemoveAtLength", L"abc", 'r', 0, 3, false, L"abc"},
-        EditRow{"RemoveNegative", L"abc", 'r', 0, -1, false, L"abc"},
-        EditRow{"RemoveFromEmpty", L"", 'r', 0, 0, false, L""},
-        EditRow{"RemoveOnlyUnit", L"a", 'r', 0, 0, true, L""},
-        EditRow{"RemoveCrOfCrLf", L"a\r\nb", 'r', 0, 1, true, L"a\nb"}),
+    ::testing::Values(EditRow{"InsertAtStart", L"bc", 'i', L'a', 0, true, L"abc"},
+                      EditRow{"InsertInMiddle", L"ac", 'i', L'b', 1, true, L"abc"},
+                      EditRow{"InsertAtEndByLength", L"ab", 'i', L'c', 2, true, L"abc"},
+                      EditRow{"InsertMinusOneIsTheEnd", L"ab", 'i', L'c', -1, true, L"abc"},
+                      EditRow{"InsertPastTheEnd", L"ab", 'i', L'c', 3, false, L"ab"},
+                      EditRow{"InsertBelowMinusOne", L"ab", 'i', L'c', -2, false, L"ab"},
+                      EditRow{"InsertIntoEmpty", L"", 'i', L'x', 0, true, L"x"},
+                      EditRow{"InsertLineFeed", L"ab", 'i', L'\n', 1, true, L"a\nb"},
+                      EditRow{"InsertBetweenPairHalvesRefused", L"a\xD83D\xDE00", 'i', L'x', 2, false,
+                              L"a\xD83D\xDE00"},
+                      EditRow{"InsertBeforePair", L"a\xD83D\xDE00", 'i', L'x', 1, true, L"ax\xD83D\xDE00"},
+                      EditRow{"InsertAfterPair", L"\xD83D\xDE00", 'i', L'x', 2, true, L"\xD83D\xDE00x"},
+                      EditRow{"InsertCombiningMarkAfterBase", L"e", 'i', L'\x0301', 1, true, L"e\x0301"},
+                      EditRow{"RemoveFirst", L"abc", 'r', 0, 0, true, L"bc"},
+                      EditRow{"RemoveLast", L"abc", 'r', 0, 2, true, L"ab"},
+                      EditRow{"RemoveAtLength", L"abc", 'r', 0, 3, false, L"abc"},
+                      EditRow{"RemoveNegative", L"abc", 'r', 0, -1, false, L"abc"},
+                      EditRow{"RemoveFromEmpty", L"", 'r', 0, 0, false, L""},
+                      EditRow{"RemoveOnlyUnit", L"a", 'r', 0, 0, true, L""},
+                      EditRow{"RemoveCrOfCrLf", L"a\r\nb", 'r', 0, 1, true, L"a\nb"}),
     [](const ::testing::TestParamInfo<EditRow>& info) { return std::string(info.param.name); });
 
 TEST_F(KmTextDocumentTest, TheLimitLetsTheTextReachOneUnitMoreThanMaxLength)
@@ -199,7 +202,9 @@ TEST_F(KmTextDocumentTest, TheLimitNeverCutsASurrogatePairInTwo)
     roomy.setMaxLength(3);
     roomy.appendString(KmString(L"ab"));
     EXPECT_EQ(roomy.insertString(KmString(L"\xD83D\xDE00x"), 1), 2);
-    EXPECT_EQ(visible(text(roomy)), visible(L"a\xD83D\xDE00" L"b"));
+    EXPECT_EQ(visible(text(roomy)),
+              visible(L"a\xD83D\xDE00"
+                      L"b"));
 }
 
 TEST_F(KmTextDocumentTest, InsertStringAdvancesOnlyPastUnitsThatWentIn)
@@ -232,7 +237,10 @@ TEST_F(KmTextDocumentTest, APairRefusedByAListenerGoesInNeitherHalf)
     document.appendString(KmString(L"ab"));
     document.addListener(new RecordingListener(&m_calls, "veto", Kind::KindInsert, Phase::PhaseBefore,
                                                [](wchar_t unit, int) { return unit != wchar_t(0xDE00); }));
-    EXPECT_EQ(document.insertString(KmString(L"\xD83D\xDE00" L"c"), 1), 1);
+    EXPECT_EQ(document.insertString(KmString(L"\xD83D\xDE00"
+                                             L"c"),
+                                    1),
+              1);
     EXPECT_EQ(visible(text(document)), "acb");
 }
 
@@ -314,12 +322,12 @@ TEST_F(KmTextDocumentTest, AChangeAskedForWhileListenersAreAskedIsRefused)
     document.appendString(KmString(L"abc"));
     bool nestedInsert = true;
     bool nestedRemove = true;
-    document.addListener(new RecordingListener(&m_calls, "meddler", Kind::KindInsert, Phase::PhaseBefore,
-                                               [&](wchar_t, int) {
-                                                   nestedInsert = document.insert(L'!', 0);
-                                                   nestedRemove = document.remove(0);
-                                                   return true;
-                                               }));
+    document.addListener(
+        new RecordingListener(&m_calls, "meddler", Kind::KindInsert, Phase::PhaseBefore, [&](wchar_t, int) {
+            nestedInsert = document.insert(L'!', 0);
+            nestedRemove = document.remove(0);
+            return true;
+        }));
     EXPECT_TRUE(document.insert(L'x', 3));
     EXPECT_FALSE(nestedInsert);
     EXPECT_FALSE(nestedRemove);
@@ -347,12 +355,12 @@ TEST_F(KmTextDocumentTest, AListenerThatDeletesTheDocumentEndsTheChangeSafely)
     document->appendString(KmString(L"abc"));
     KmWeakPtr<KmTextDocument> watch(document);
     int calls = 0;
-    document->addListener(new RecordingListener(&m_calls, "deleter", Kind::KindInsert, Phase::PhaseBefore,
-                                                [&](wchar_t, int) {
-                                                    ++calls;
-                                                    delete document;
-                                                    return true;
-                                                }));
+    document->addListener(
+        new RecordingListener(&m_calls, "deleter", Kind::KindInsert, Phase::PhaseBefore, [&](wchar_t, int) {
+            ++calls;
+            delete document;
+            return true;
+        }));
     EXPECT_EQ(document->insertString(KmString(L"xyz"), 1), 0);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(watch);
@@ -420,7 +428,9 @@ TEST_F(KmTextDocumentTest, EveryChangeGivesANewRevision)
 TEST_F(KmTextDocumentTest, SurrogateStepsNeverStopInsideAPair)
 {
     // a, a pair, e with a combining acute, b.
-    auto document = documentWith(L"a\xD83D\xDE00" L"e\x0301" L"b");
+    auto document = documentWith(L"a\xD83D\xDE00"
+                                 L"e\x0301"
+                                 L"b");
     EXPECT_EQ(document->nextPosition(0), 1);
     EXPECT_EQ(document->nextPosition(1), 3);
     EXPECT_EQ(document->nextPosition(3), 4);
@@ -557,4 +567,51 @@ TEST_P(KmTextDocumentBadRangeTest, SetCharFormatRefusesItAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Rows, KmTextDocumentBadRangeTest,
                          ::testing::Values(BadRangeRow{-1, 2, 1}, BadRangeRow{0, 4, 1}, BadRangeRow{2, 2, 1},
-                                           BadRangeRow{2, 1, 1}, BadRangeRow{0, 3, 2}, BadRangeRow{0, 3, -1}));
+                                           BadRangeRow{2, 1, 1}, BadRangeRow{0, 3, 2},
+                                           BadRangeRow{0, 3, -1}));
+
+TEST_F(KmTextDocumentTest, InsertingTheDocumentsOwnTextReadsTheTextAsItWasBefore)
+{
+    auto document = documentWith(L"abc");
+    EXPECT_EQ(document->insertString(document->toString(), 1), 3);
+    EXPECT_EQ(document->toString(), KmString(L"aabcbc"));
+    EXPECT_EQ(document->appendString(document->toString()), 6);
+    EXPECT_EQ(document->toString(), KmString(L"aabcbcaabcbc"));
+}
+
+TEST_F(KmTextDocumentTest, AListenerAddedWhileListenersAreCalledHearsOfLaterChanges)
+{
+    KmTextDocument document;
+    bool added = false;
+    document.addListener(
+        new RecordingListener(&m_calls, "adder", Kind::KindInsert, Phase::PhaseAfter, [&](wchar_t, int) {
+            if (!added) {
+                added = true;
+                for (int i = 0; i < 64; ++i)
+                    document.addListener(
+                        new RecordingListener(&m_calls, "late", Kind::KindRemove, Phase::PhaseAfter));
+            }
+            return true;
+        }));
+    EXPECT_TRUE(document.insert(L'a', 0));
+    EXPECT_EQ(document.listenerCount(), 65);
+    m_calls.clear();
+    EXPECT_TRUE(document.remove(0));
+    EXPECT_EQ(m_calls.size(), 64u);
+}
+
+TEST_F(KmTextDocumentTest, AListenerToldOfAnInsertionMayClearTheDocument)
+{
+    KmTextDocument document;
+    document.appendString(KmString(L"abc"));
+    document.addListener(new RecordingListener(&m_calls, "clearer", Kind::KindInsert, Phase::PhaseAfter,
+                                               [&](wchar_t unit, int) {
+                                                   if (unit == L'!')
+                                                       document.clear();
+                                                   return true;
+                                               }));
+    EXPECT_EQ(document.insertString(KmString(L"x!yz"), 1), 4);
+    // x and ! went in, the clear took everything, then y and z went into the emptied text.
+    EXPECT_EQ(document.toString(), KmString(L"yz"));
+    EXPECT_EQ(runs(document), "0:0");
+}

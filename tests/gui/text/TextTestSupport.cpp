@@ -25,13 +25,15 @@ std::string visible(const wchar_t* text)
 
 void PrintTo(const ListenerCall& call, std::ostream* os)
 {
-    *os << call.listener << ' ' << call.kind << call.phase << " U+" << std::hex << unsigned(call.unit) << std::dec
-        << " at " << call.position;
+    *os << call.listener << ' ' << call.kind << call.phase << " U+" << std::hex << unsigned(call.unit)
+        << std::dec << " at " << call.position;
 }
 
 RecordingListener::RecordingListener(std::vector<ListenerCall>* calls, std::string name, unsigned kinds,
                                      unsigned phases, Verdict verdict)
-    : verdict(std::move(verdict)), m_calls(calls), m_name(std::move(name))
+    : verdict(std::move(verdict))
+    , m_calls(calls)
+    , m_name(std::move(name))
 {
     setKinds(kinds);
     setPhases(phases);
