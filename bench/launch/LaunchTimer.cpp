@@ -19,6 +19,9 @@
 //       noting when the WIDTH x HEIGHT window became visible (`window:`); then the window
 //       is closed as above.
 //
+// `--expect CODE` before the mode names the exit code the program ends with when it has gone
+// well (0 without it): the uninstaller's prompt closed like its Cancel ends with 1602.
+//
 // A WIDTH and HEIGHT of 0 take the program's first visible top-level window of any size
 // (another maker's dialog, whose size depends on its fonts).
 //

@@ -19,6 +19,9 @@
 #   progress the product's uninstall.exe started as its relocated copy is (-delete -path) on a
 #            small folder of 20 files and a QX.exe, timed until its 716 x 427 progress window is visible;
 #            the removal then runs to its done state and the window is closed, untimed
+#   gallery  the widget gallery (tools/gallery, never shipped), lying in the same folder,
+#            timed until its 760 x 560 window with every widget section is visible, then
+#            closed: what a window of the whole widget set costs to come up against the prompt
 # launch_timer also samples each program's private memory from outside (its peak up to the
 # close; under Wine PagefileUsage is what moves) and prints it; the script prints the medians
 # and their ratios to the NSIS uninstaller's, and the shipped executable's size (exe-bytes).
@@ -34,7 +37,7 @@ runs=${1:-9}
 bin="$top/build/win32/bin"
 root="$top/build/win32/bench-launch-wine"
 command -v makensis >/dev/null || { echo "makensis is missing: run tools/setup.sh" >&2; exit 1; }
-for exe in uninstall.exe qxsetup.exe trivial_exe.exe bare_window.exe launch_timer.exe; do
+for exe in uninstall.exe qxsetup.exe trivial_exe.exe bare_window.exe launch_timer.exe gallery.exe; do
   [ -f "$bin/$exe" ] || { echo "missing $bin/$exe: run cmake --build --preset win32 first" >&2; exit 1; }
 done
 # shellcheck source=bench/removal/tree.sh
@@ -56,7 +59,7 @@ eval "$("$top/tools/wine-run" --root "$root" env)"
 
 product='C:\Program Files (x86)\QX Voice'
 wine "$bin/qxsetup.exe" "$product" >/dev/null
-cp "$bin/trivial_exe.exe" "$bin/bare_window.exe" "$bin/launch_timer.exe" "$WINEPREFIX/drive_c/Program Files (x86)/QX Voice/"
+cp "$bin/trivial_exe.exe" "$bin/bare_window.exe" "$bin/launch_timer.exe" "$bin/gallery.exe" "$WINEPREFIX/drive_c/Program Files (x86)/QX Voice/"
 timer="$product\\launch_timer.exe"
 
 # The NSIS peer: built here, then laid out by its own installer.
@@ -71,7 +74,7 @@ log_unix="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/kelmora/qx/setup/unist
 log_win="C:\\users\\$user\\AppData\\Roaming\\kelmora\\qx\\setup\\unistV2.log"
 progress_dir="$WINEPREFIX/drive_c/qxprogress"
 
-names=("prompt" "trivial" "bare" "nsis" "progress")
+names=("prompt" "trivial" "bare" "nsis" "progress" "gallery")
 method() {
   case "$1" in
     0) wine "$timer" --exit-code=1602 window 297 187 "$product\\uninstall.exe" ;;
@@ -79,6 +82,7 @@ method() {
     2) wine "$timer" window 297 187 "$product\\bare_window.exe" ;;
     3) wine "$timer" spawn "$nsis_dir\\uninst.exe" ;;
     4) wine "$timer" log "$log_win" "Clean finish, stop timer." 716 427 "$product\\uninstall.exe" -delete -path 'C:\qxprogress' ;;
+    5) wine "$timer" window 760 560 "$product\\gallery.exe" ;;
   esac
 }
 time_one() {
@@ -102,7 +106,7 @@ time_one() {
 declare -a times memory
 for r in $(seq "$runs"); do
   line="run $r:"
-  for m in 0 1 2 3 4; do
+  for m in 0 1 2 3 4 5; do
     time_one "$m"
     times[$m]="${times[$m]:-} $seconds"
     memory[$m]="${memory[$m]:-} $bytes"
@@ -133,6 +137,10 @@ awk -v a="$prompt" -v b="$nsis" 'BEGIN { printf "prompt-vs-nsis-uninstaller (of 
 echo "prompt-vs-nsis-uninstaller (median per run): $(printf '%.2f' "$(per_run 0 3)")"
 awk -v a="$progress" -v b="$prompt" 'BEGIN { printf "progress-vs-prompt-launch (of medians): %.2f\n", a / b }'
 echo "progress-vs-prompt-launch (median per run): $(printf '%.2f' "$(per_run 4 0)")"
+gallery=$(printf '%s\n' ${times[5]} | median)
+echo "gallery-launch-to-window-s: $gallery"
+awk -v a="$gallery" -v b="$prompt" 'BEGIN { printf "gallery-vs-prompt-launch (of medians): %.2f\n", a / b }'
+echo "gallery-vs-prompt-launch (median per run): $(printf '%.2f' "$(per_run 5 0)")"
 prompt_mem=$(printf '%s\n' ${memory[0]} | median | awk "{ printf \"%d\", \$1 }")
 nsis_mem=$(printf '%s\n' ${memory[3]} | median | awk "{ printf \"%d\", \$1 }")
 progress_mem=$(printf '%s\n' ${memory[4]} | median | awk "{ printf \"%d\", \$1 }")

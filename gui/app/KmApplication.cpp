@@ -157,6 +157,11 @@ int KmApplication::exec()
     return code;
 }
 
+DWORD KmApplication::guiThreadId()
+{
+    return static_cast<DWORD>(InterlockedCompareExchange(&g_guiThreadId, 0, 0));
+}
+
 void KmApplication::quit(int code)
 {
     InterlockedExchange(&g_quitCode, static_cast<LONG>(code));

@@ -38,6 +38,8 @@ public:
     // thread's queue, because a quit message posted to the calling thread would end no loop.
     // Without an application it is PostQuitMessage(code) on the calling thread.
     static void quit(int code = 0);
+    // The thread of the current application, 0 without one. Any thread may ask.
+    static DWORD guiThreadId();
 
     // Process singletons that hold GDI+ objects (the image cache, the font cache, the cursor
     // manager, the animation timer, the clipboard window, layer pools) join the application's

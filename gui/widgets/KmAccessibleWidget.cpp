@@ -23,6 +23,12 @@ KmAccessiblePtr makePushButtonInterface(KmRttiObject* object)
         button ? new KmAccessibleWidget(button, KmAccessibleInterface::RolePushButton, button->text()) : nullptr);
 }
 
+KmAccessiblePtr makeProgressBarInterface(KmRttiObject* object)
+{
+    KmProgressBar* bar = kmCast<KmProgressBar>(object);
+    return KmAccessiblePtr(bar ? new KmAccessibleWidget(bar, KmAccessibleInterface::RoleProgressBar, KmString()) : nullptr);
+}
+
 KmAccessiblePtr makeValueInterface(KmRttiObject* object)
 {
     KmGraphicsItem* item = kmCast<KmGraphicsItem>(object);
@@ -40,7 +46,7 @@ bool install()
 {
     KmAccessible::installAccessibleFactory(KmPushButton::staticMetaObject(), &makePushButtonInterface);
     KmAccessible::installAccessibleFactory(KmCheckBox::staticMetaObject(), &makeCheckBoxInterface);
-    KmAccessible::installAccessibleFactory(KmProgressBar::staticMetaObject(), &makeValueInterface);
+    KmAccessible::installAccessibleFactory(KmProgressBar::staticMetaObject(), &makeProgressBarInterface);
     KmAccessible::installAccessibleFactory(KmGraphicsSimpleTextItem::staticMetaObject(), &makeValueInterface);
     return true;
 }

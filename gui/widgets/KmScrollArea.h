@@ -4,10 +4,10 @@
 #include "gui/scene/KmItemChangeListener.h"
 // KmWidgetItem reads its background inline.
 #include "gui/widgets/KmGraphicsFrameItem.h"
+// The bars are handed out by pointer and read inline, so their class is complete here.
 #include "gui/widgets/KmScrollBar.h"
 #include "gui/widgets/KmWidgetItem.h"
 
-class KmScrollBar;
 
 // A widget that clips its children and scrolls one of them, its content: a vertical bar
 // ("verticalscroll") shows while the content is taller than what the area can show, a

@@ -139,7 +139,10 @@ std::uint32_t KmAccessibleApplication::state(int) const
     return 0;
 }
 
-void KmAccessibleApplication::setText(int, int, const KmString&) {}
+bool KmAccessibleApplication::setText(int, int, const KmString&)
+{
+    return false;
+}
 
 KmString KmAccessibleApplication::actionText(int action, int kind, int child) const
 {

@@ -29,7 +29,7 @@ public:
     KmRect rect(int child) const override;
     int role(int child) const override;
     std::uint32_t state(int child) const override;
-    void setText(int kind, int child, const KmString& text) override;
+    bool setText(int kind, int child, const KmString& text) override;
     KmString actionText(int action, int kind, int child) const override;
     bool doAction(int action, int child) override;
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "gui/core/KmPoolAllocated.h"
 #include "gui/core/KmRect.h"
@@ -111,8 +112,10 @@ public:
     virtual KmRect rect(int child) const = 0;
     virtual int role(int child) const = 0;
     virtual std::uint32_t state(int child) const = 0;
-    // Stores `text` as the override of `kind` (the value: what put_accValue writes).
-    virtual void setText(int kind, int child, const KmString& text) = 0;
+    // Stores `text` as the override of `kind` (the value: what put_accValue writes). False
+    // when the object refuses it (an edit box that is read-only or disabled); put_accValue
+    // then answers E_ACCESSDENIED.
+    virtual bool setText(int kind, int child, const KmString& text) = 0;
     virtual int userActionCount(int child) const;
     // The name (kind 0), description (1) or keyboard shortcut (4) of `action`.
     virtual KmString actionText(int action, int kind, int child) const;
@@ -121,6 +124,13 @@ public:
     virtual bool doAction(int action, int child) = 0;
     // Runs a queued action now; nothing by default. May delete anything.
     virtual void performAction(int action);
+
+    // Spatial navigation among siblings placed at `places` (screen rectangles, null for one
+    // not shown): the index of the nearest place whose centre lies strictly in `direction`
+    // (Up, Down, Left or Right) from the centre of places[from], by the distance between
+    // the centres (the lower index on a tie); -1 when there is none. places[from] itself
+    // and places not shown are never the answer.
+    static int nearestInDirection(const std::vector<KmRect>& places, int from, std::uint32_t direction);
 
     // The text of a standard action in the table every interface shares (the default
     // action counts as SetFocus); empty for anything else.

@@ -187,7 +187,10 @@ int KmAccessibleItem::childAt(int x, int y) const
     KmPoint viewport(x, y);
     if (!shownIn->mapScreenToViewport(&viewport))
         return 0;
-    const KmPointF scenePoint = shownIn->mapViewportToScene(KmPointF(viewport.x(), viewport.y()));
+    // A screen point names a whole device pixel; its centre decides which item it lies in, as
+    // the drawing does. Its corner would lie on the right or bottom edge of the neighbour
+    // before it (a bar's fill ending there), which holds none of that pixel.
+    const KmPointF scenePoint = shownIn->mapViewportToScene(KmPointF(viewport.x() + 0.5, viewport.y() + 0.5));
     KmGraphicsScene* scene = own->scene();
     const KmGraphicsItem::ItemList list = children();
     // Topmost first: the first item at the point that lies under this item decides which
@@ -229,27 +232,6 @@ KmAccessiblePtr KmAccessibleItem::navigate(std::uint32_t relation, int entry) co
     }
 }
 
-int KmAccessibleItem::roleOfClass(const KmGraphicsItem* item, int fallback)
-{
-    static const struct {
-        const wchar_t* className;
-        int role;
-    } kRoles[] = {
-        {L"KmPushButton", RolePushButton}, // the check box derives from it
-        {L"KmLabel", RoleStaticText},
-        {L"KmSimpleEdit", RoleEditableText},
-        {L"KmProgressBar", RoleProgressBar},
-        {L"KmScrollBar", RoleScrollBar},
-        {L"KmTitleBar", RoleTitleBar},
-        {L"KmImageWidget", RoleImage},
-    };
-    for (const auto& entry : kRoles) {
-        if (kmItemIsA(item, entry.className))
-            return entry.role;
-    }
-    return fallback;
-}
-
 int KmAccessibleItem::role(int child) const
 {
     if (child > 0) {
@@ -257,8 +239,7 @@ int KmAccessibleItem::role(int child) const
         const int result = own ? own->role(0) : 0;
         return result;
     }
-    KmGraphicsItem* own = item();
-    return own ? roleOfClass(own, m_role) : 0;
+    return item() ? m_role : 0;
 }
 
 KmString KmAccessibleItem::valueText() const
@@ -355,11 +336,12 @@ std::uint32_t KmAccessibleItem::state(int child) const
     return bits | extraState();
 }
 
-void KmAccessibleItem::setText(int kind, int child, const KmString& text)
+bool KmAccessibleItem::setText(int kind, int child, const KmString& text)
 {
     if (child != 0 || kind < 0 || kind >= TextKindCount)
-        return;
+        return false;
     m_overrides[kind] = text;
+    return true;
 }
 
 bool KmAccessibleItem::canPerform(int action) const

@@ -11,9 +11,9 @@ class KmWindow;
 //
 // Texts: the name is the item's objectName, else the name override, else the fallback name
 // ("NoNameWidget"; a frame window uses its caption); the value is the value override, else
-// what the item's class shows (valueText). Roles: the item's class decides for the classes
-// the library knows by name (push button 43, label 41, edit 42, progress bar 48, scroll
-// bar 3, title bar 1, image 53); any other item keeps the role it was made with.
+// what the item's class shows (valueText). The role is the one the interface was made with:
+// each widget class's accessible factory gives its own (a push button 43, a progress bar 48),
+// so this layer names no widget class.
 //
 // Children: the item's visible children in child order, frame windows left out (they are
 // windows of their own).
@@ -46,7 +46,7 @@ public:
     KmRect rect(int child) const override;
     int role(int child) const override;
     std::uint32_t state(int child) const override;
-    void setText(int kind, int child, const KmString& text) override;
+    bool setText(int kind, int child, const KmString& text) override;
     bool doAction(int action, int child) override;
 
     // Runs a queued action now (the window's queue calls it): the checks of doAction again,
@@ -61,9 +61,6 @@ public:
     // The item and everything above it are visible, and so is its native window (an item
     // of a window that has no native window counts as shown).
     bool isShown() const;
-
-    // The role an item of `item`'s class has (its class's, else `fallback`).
-    static int roleOfClass(const KmGraphicsItem* item, int fallback);
 
 protected:
     // What the item shows as its value; empty for a plain item.

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "gui/core/KmString.h"
 #include "gui/window/KmAccessibleBridge.h"
@@ -475,6 +476,21 @@ HRESULT STDMETHODCALLTYPE KmAccessibleObject::accNavigate(LONG direction, VARIAN
         end->pdispVal = static_cast<IAccessible*>(sibling);
         return S_OK;
     }
+    case NAVDIR_UP:
+    case NAVDIR_DOWN:
+    case NAVDIR_LEFT:
+    case NAVDIR_RIGHT: {
+        // NAVDIR_* numbers are not relation bits (NAVDIR_UP is 1, the bit of the object
+        // itself): each direction is translated, never passed on as a number.
+        static const std::uint32_t kDirections[] = {KmAccessibleInterface::Up, KmAccessibleInterface::Down,
+                                                    KmAccessibleInterface::Left, KmAccessibleInterface::Right};
+        KmAccessibleObject* neighbour = spatialNeighbour(index, kDirections[direction - NAVDIR_UP]);
+        if (!neighbour)
+            return S_FALSE;
+        end->vt = VT_DISPATCH;
+        end->pdispVal = static_cast<IAccessible*>(neighbour);
+        return S_OK;
+    }
     default:
         break;
     }
@@ -486,6 +502,29 @@ HRESULT STDMETHODCALLTYPE KmAccessibleObject::accNavigate(LONG direction, VARIAN
     end->vt = VT_DISPATCH;
     end->pdispVal = static_cast<IAccessible*>(object);
     return S_OK;
+}
+
+KmAccessibleObject* KmAccessibleObject::spatialNeighbour(int index, std::uint32_t direction)
+{
+    // The siblings are the children of the object that lists the start: this object for
+    // one of its children, else the object this one was reached from.
+    KmAccessibleObject* container = this;
+    int from = index;
+    if (index == 0) {
+        if (!m_parent || !m_parent->isValid())
+            return nullptr;
+        container = m_parent;
+        from = m_parent->m_accessible->indexOfChild(m_accessible.get());
+        if (from < 1)
+            return nullptr;
+    }
+    const int count = container->m_accessible->childCount();
+    std::vector<KmRect> places;
+    places.reserve(std::size_t(count > 0 ? count : 0));
+    for (int i = 1; i <= count; ++i)
+        places.push_back(container->m_accessible->rect(i));
+    const int nearest = KmAccessibleInterface::nearestInDirection(places, from - 1, direction);
+    return nearest < 0 ? nullptr : container->childObject(nearest + 1);
 }
 
 HRESULT STDMETHODCALLTYPE KmAccessibleObject::accHitTest(LONG x, LONG y, VARIANT* childId)
@@ -539,6 +578,7 @@ HRESULT STDMETHODCALLTYPE KmAccessibleObject::put_accValue(VARIANT childId, BSTR
     if (!childIndex(childId, &index))
         return E_INVALIDARG;
     const int length = value ? static_cast<int>(SysStringLen(value)) : 0;
-    m_accessible->setText(KmAccessibleInterface::Value, index, KmString(value ? value : L"", length));
+    if (!m_accessible->setText(KmAccessibleInterface::Value, index, KmString(value ? value : L"", length)))
+        return E_ACCESSDENIED;
     return S_OK;
 }

@@ -84,6 +84,10 @@ private:
     HRESULT text(const VARIANT& childId, int kind, BSTR* out) const;
     // A new object for the `index`th child, held by the caller; null when there is none.
     KmAccessibleObject* childObject(int index);
+    // The nearest sibling of the start (this object for `index` 0, else its `index`th child)
+    // in `direction` (a spatial relation bit), held by the caller; null when there is none.
+    // The start itself is never its own neighbour.
+    KmAccessibleObject* spatialNeighbour(int index, std::uint32_t direction);
     // `target` as a VARIANT for the client: this object as CHILDID_SELF, else an object of
     // its own (one of this object's children gets this object as parent). Takes `target`.
     void toVariant(KmAccessiblePtr target, VARIANT* out);

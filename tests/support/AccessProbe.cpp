@@ -226,6 +226,16 @@ bool press(unsigned long pid, const std::wstring& name)
     return result.finished && result.exitCode == 0;
 }
 
+long putValue(unsigned long pid, const std::wstring& name, const std::wstring& text)
+{
+    const Run result = run(L"setvalue " + std::to_wstring(pid) + L" \"" + name + L"\" \"" + text + L"\"");
+    for (const Record& record : result.records) {
+        if (record.kind == "valueset")
+            return static_cast<long>(std::strtoul(record.field("hr").c_str(), nullptr, 16));
+    }
+    return static_cast<long>(0x80004005L);
+}
+
 std::vector<std::wstring> hitChain(unsigned long pid, int x, int y)
 {
     std::vector<std::wstring> chain;
@@ -235,6 +245,65 @@ std::vector<std::wstring> hitChain(unsigned long pid, int x, int y)
             chain.push_back(fromUtf8(record.field("name")));
     }
     return chain;
+}
+
+Navigation navigate(unsigned long pid, const std::wstring& from, const std::string& direction)
+{
+    Navigation answer;
+    const Run result = run(L"navigate " + std::to_wstring(pid) + L" \"" + from + L"\" " + fromUtf8(direction));
+    for (const Record& record : result.records) {
+        if (record.kind != "navigated")
+            continue;
+        answer.ran = true;
+        answer.hr = std::strtoul(record.field("hr").c_str(), nullptr, 16);
+        answer.name = fromUtf8(record.field("name"));
+        answer.role = std::atoi(record.field("role").c_str());
+        Item place;
+        parseRect(record.field("location"), &place);
+        answer.x = place.x;
+        answer.y = place.y;
+        answer.width = place.width;
+        answer.height = place.height;
+    }
+    return answer;
+}
+
+bool setValue(unsigned long pid, const std::wstring& name, const std::wstring& value, std::wstring* readBack)
+{
+    const Run result = run(L"setvalue " + std::to_wstring(pid) + L" \"" + name + L"\" \"" + value + L"\"");
+    for (const Record& record : result.records) {
+        if (record.kind == "valueset" && readBack)
+            *readBack = fromUtf8(record.field("value"));
+    }
+    return result.finished && result.exitCode == 0;
+}
+
+std::vector<std::wstring> focusChain(unsigned long pid)
+{
+    std::vector<std::wstring> chain;
+    const Run result = run(L"focus " + std::to_wstring(pid));
+    for (const Record& record : result.records) {
+        if (record.kind == "focus")
+            chain.push_back(fromUtf8(record.field("name")));
+    }
+    return chain;
+}
+
+std::vector<Item> hitPath(unsigned long pid, int x, int y)
+{
+    std::vector<Item> path;
+    const Run result = run(L"hit " + std::to_wstring(pid) + L" " + std::to_wstring(x) + L" " + std::to_wstring(y));
+    for (const Record& record : result.records) {
+        if (record.kind != "hit")
+            continue;
+        Item item;
+        item.depth = std::atoi(record.field("depth").c_str());
+        item.name = fromUtf8(record.field("name"));
+        item.role = std::atoi(record.field("role").c_str());
+        parseRect(record.field("location"), &item);
+        path.push_back(item);
+    }
+    return path;
 }
 
 } // namespace accessprobe

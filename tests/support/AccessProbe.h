@@ -72,9 +72,29 @@ std::vector<Item> tree(const std::string& target);
 const Item* find(const std::vector<Item>& items, const std::wstring& name);
 // The default action of the first item named `name`; whether the tool reported success.
 bool press(unsigned long pid, const std::wstring& name);
+// put_accValue of `text` on the first item named `name` from another process; the call's
+// HRESULT, or E_FAIL when the tool found no such item or did not run.
+long putValue(unsigned long pid, const std::wstring& name, const std::wstring& text);
 // The chain of objects accHitTest goes through at screen point (x, y), outermost first:
 // their names.
 std::vector<std::wstring> hitChain(unsigned long pid, int x, int y);
+// The same chain with each object's role and location (name, role, x, y, width, height).
+std::vector<Item> hitPath(unsigned long pid, int x, int y);
+
+// What accNavigate answered from the first item named `from`, as another process reads it.
+struct Navigation {
+    bool ran = false;      // the tool ran and found `from`
+    unsigned long hr = 0;  // the call's result (S_OK 0, S_FALSE 1 when nothing lies there)
+    std::wstring name;     // the object reached; empty when none
+    int role = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+// `direction`: up, down, left, right, next, previous, firstchild, lastchild.
+Navigation navigate(unsigned long pid, const std::wstring& from, const std::string& direction);
+// put_accValue on the first item named `name`; whether it succeeded, and the value read back.
+bool setValue(unsigned long pid, const std::wstring& name, const std::wstring& value, std::wstring* readBack);
+// The names on the way from each window's client object down along accFocus.
+std::vector<std::wstring> focusChain(unsigned long pid);
 
 // Posts (or sends) a message to window `hwnd` from the tool's process, with any parameters.
 bool postFromOtherProcess(void* hwnd, unsigned message, unsigned long wParam, unsigned long lParam);

@@ -178,6 +178,45 @@ TEST_F(KmAccessibleTest, HitTestingFindsTheTopmostItemNotTheFullWindowBackdrop)
     delete window;
 }
 
+TEST_F(KmAccessibleTest, AnotherProcessNavigatesToTheNearestSiblingInEachDirection)
+{
+    TestWindow* window = new TestWindow;
+    // Without the full-window backdrop the three buttons are the window's only children: two
+    // side by side and a third under the first.
+    window->backdrop->setVisible(false);
+    KmPushButton* third = new KmPushButton(window);
+    third->setObjectName(KmString(L"thirdButton"));
+    third->setPos(40, 150);
+    showAndSettle(window);
+    const DWORD pid = GetCurrentProcessId();
+    const struct {
+        const wchar_t* from;
+        const char* direction;
+        const wchar_t* reached; // empty: nothing lies that way
+    } cases[] = {
+        {L"firstButton", "right", L"secondButton"}, {L"secondButton", "left", L"firstButton"},
+        {L"firstButton", "down", L"thirdButton"},   {L"thirdButton", "up", L"firstButton"},
+        {L"thirdButton", "right", L"secondButton"}, {L"secondButton", "down", L"thirdButton"},
+        {L"firstButton", "up", L""},                {L"firstButton", "left", L""},
+        {L"thirdButton", "down", L""},              {L"secondButton", "right", L""},
+        {L"firstButton", "next", L"secondButton"},  {L"thirdButton", "previous", L"secondButton"},
+        {L"testWindow", "firstchild", L"firstButton"}, {L"testWindow", "lastchild", L"thirdButton"},
+    };
+    for (const auto& c : cases) {
+        const accessprobe::Navigation answer = accessprobe::navigate(pid, c.from, c.direction);
+        ASSERT_TRUE(answer.ran) << c.direction;
+        EXPECT_EQ(answer.name, c.reached) << c.direction;
+        // Nothing that way is S_FALSE, never the object itself.
+        EXPECT_EQ(answer.hr, std::wstring(c.reached).empty() ? 1u : 0u) << c.direction;
+        if (!answer.name.empty()) {
+            const accessprobe::Item target = item(answer.name);
+            EXPECT_EQ(answer.x, target.x);
+            EXPECT_EQ(answer.y, target.y);
+        }
+    }
+    delete window;
+}
+
 TEST_F(KmAccessibleTest, EveryMethodOfAnObjectWhoseItemIsGoneFailsWithEFail)
 {
     TestWindow* window = new TestWindow;

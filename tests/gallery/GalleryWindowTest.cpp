@@ -1,0 +1,422 @@
+// The gallery as a screen reader and a keyboard user meet it: its accessibility tree, read
+// from another process, against the item tree; hit testing at every item's centre; every
+// default action; the whole window by keyboard alone; and gallery.exe in its fixed states
+// and at 96 and 144 dpi.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AccessProbe.h"
+#include "GalleryTreeOracle.h"
+#include "RealInput.h"
+#include "gui/app/KmApplication.h"
+#include "gui/app/KmDeferredDelete.h"
+#include "gui/app/KmFont.h"
+#include "gui/scene/KmGraphicsScene.h"
+#include "tests/support/TestMessageLoop.h"
+#include "tests/support/TestProcesses.h"
+#include "tests/support/TestSuites.h"
+#include "tools/gallery/GalleryWindow.h"
+
+#include <gtest/gtest.h>
+
+QX_SUITE(GalleryWindowTest, DISPLAY);
+QX_SUITE(GalleryWindowKeyboardTest, DISPLAY);
+QX_SUITE(GalleryWindowStatesTest, DISPLAY);
+
+using gallerytest::ExpectedItem;
+
+namespace {
+
+std::string utf8(const std::wstring& text)
+{
+    return accessprobe::toUtf8(text);
+}
+
+std::wstring wide(const KmString& text)
+{
+    return std::wstring(text.constData(), std::size_t(text.length()));
+}
+
+#define REQUIRE_REAL_INPUT()                                                                       \
+    do {                                                                                           \
+        const std::string reason = realinput::unavailableReason();                                 \
+        if (!reason.empty())                                                                       \
+            GTEST_SKIP() << reason;                                                                \
+    } while (0)
+
+// The gallery window of this process, shown, with an application around it.
+class GalleryFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_app = std::make_unique<KmApplication>();
+        const KmFont font(KmString("Microsoft YaHei"));
+        if (KmFont::canCreate(font))
+            KmFont::setDefaultFamily(KmString("Microsoft YaHei"));
+        m_gallery = new GalleryWindow;
+        m_gallery->show();
+        ASSERT_TRUE(realinput::waitFor([&] { return m_gallery->nativeHandle() && IsWindowVisible(m_gallery->nativeHandle()); }));
+        realinput::settle(150);
+    }
+
+    void TearDown() override
+    {
+        delete m_gallery;
+        if (KmDeferredDelete* deferred = KmDeferredDelete::existing())
+            deferred->flush();
+        m_app.reset();
+        takeQuitMessage();
+    }
+
+    std::vector<accessprobe::Item> readTree() { return accessprobe::tree(GetCurrentProcessId()); }
+
+    std::unique_ptr<KmApplication> m_app;
+    GalleryWindow* m_gallery = nullptr;
+};
+
+} // namespace
+
+class GalleryWindowTest : public GalleryFixture {};
+class GalleryWindowKeyboardTest : public GalleryFixture {};
+
+TEST_F(GalleryWindowTest, AnotherProcessReadsTheItemTreeAsItIsDrawn)
+{
+    const std::vector<accessprobe::Item> read = readTree();
+    const std::vector<ExpectedItem> expected = gallerytest::expectedTree(m_gallery);
+    ASSERT_GT(expected.size(), 20u);
+    ASSERT_EQ(read.size(), expected.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const accessprobe::Item& r = read[i];
+        const ExpectedItem& e = expected[i];
+        SCOPED_TRACE("item " + e.path + " " + utf8(e.name));
+        ASSERT_EQ(r.path, e.path);
+        EXPECT_EQ(r.depth, e.depth);
+        EXPECT_EQ(r.name, e.name);
+        EXPECT_EQ(r.role, e.role);
+        EXPECT_EQ(r.state, e.state);
+        EXPECT_EQ(r.value, e.value);
+        EXPECT_EQ(r.children, e.children);
+        // A location is empty (all zero) for an item of no size.
+        if (e.location.width() > 0 && e.location.height() > 0) {
+            EXPECT_EQ(r.x, e.location.x());
+            EXPECT_EQ(r.y, e.location.y());
+            EXPECT_EQ(r.width, e.location.width());
+            EXPECT_EQ(r.height, e.location.height());
+        }
+    }
+    // Every widget the gallery shows has a name of its own, and every location lies inside
+    // its parent's.
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const accessprobe::Item& r = read[i];
+        if (r.role == 43 || r.role == 48) {
+            EXPECT_NE(r.name, L"NoNameWidget") << r.path;
+        }
+        if (r.depth == 0 || r.width <= 0 || r.height <= 0)
+            continue;
+        const std::string parentPath = r.path.find('.') == std::string::npos ? "" : r.path.substr(0, r.path.rfind('.'));
+        for (const accessprobe::Item& p : read) {
+            if (p.path != parentPath || p.width <= 0)
+                continue;
+            EXPECT_GE(r.x, p.x) << r.path;
+            EXPECT_GE(r.y, p.y) << r.path;
+            EXPECT_LE(r.x + r.width, p.x + p.width) << r.path;
+            EXPECT_LE(r.y + r.height, p.y + p.height) << r.path;
+        }
+    }
+}
+
+TEST_F(GalleryWindowTest, HitTestingAtEachNamedItemsCentreReturnsThatItem)
+{
+    const std::vector<accessprobe::Item> read = readTree();
+    int tested = 0;
+    for (const accessprobe::Item& r : read) {
+        if (r.name == L"NoNameWidget" || r.width <= 0 || r.height <= 0)
+            continue;
+        const std::vector<accessprobe::Item> chain = accessprobe::hitPath(GetCurrentProcessId(), r.centreX(), r.centreY());
+        ASSERT_GT(chain.size(), std::size_t(r.depth)) << utf8(r.name);
+        EXPECT_EQ(chain[std::size_t(r.depth)].name, r.name) << "at the centre of " << utf8(r.name);
+        // Every object on the way down holds the point, the innermost one included.
+        for (const accessprobe::Item& step : chain) {
+            EXPECT_TRUE(step.x <= r.centreX() && r.centreX() < step.x + step.width && step.y <= r.centreY()
+                        && r.centreY() < step.y + step.height)
+                << utf8(step.name) << " on the way to " << utf8(r.name);
+        }
+        ++tested;
+    }
+    EXPECT_GT(tested, 15);
+}
+
+TEST_F(GalleryWindowTest, EveryDefaultActionWorks)
+{
+    const std::vector<accessprobe::Item> read = readTree();
+    const DWORD pid = GetCurrentProcessId();
+    int pressed = 0;
+    for (const accessprobe::Item& r : read) {
+        const bool acts = (r.state & 0x100000) != 0 && !r.isUnavailable() && r.depth > 0;
+        // The close button ends the window: last, below.
+        if (!acts || r.name == L"galleryCloseButton")
+            continue;
+        SCOPED_TRACE(utf8(r.name));
+        KmGraphicsItem* item = gallerytest::findItem(m_gallery, r.name);
+        ASSERT_NE(item, nullptr);
+        m_gallery->noteAction(KmString(L"-"));
+        ASSERT_TRUE(accessprobe::press(pid, r.name));
+        // The action sets the focus, and a push button's is a click.
+        EXPECT_TRUE(realinput::waitFor([&] { return item->hasFocus(); }));
+        if (r.role == 43) {
+            EXPECT_TRUE(realinput::waitFor([&] { return wide(m_gallery->lastAction()) == L"clicked " + r.name; }));
+        }
+        ++pressed;
+    }
+    EXPECT_GE(pressed, 8);
+    // A disabled widget refuses its action, and nothing happens.
+    m_gallery->noteAction(KmString(L"-"));
+    EXPECT_FALSE(accessprobe::press(pid, L"disabledButton"));
+    EXPECT_TRUE(accessprobe::press(pid, L"normalButton"));
+    EXPECT_TRUE(realinput::waitFor([&] { return wide(m_gallery->lastAction()) == L"clicked normalButton"; }));
+    // The close button's closes the window.
+    const HWND hwnd = m_gallery->nativeHandle();
+    ASSERT_TRUE(accessprobe::press(pid, L"galleryCloseButton"));
+    EXPECT_TRUE(realinput::waitFor([&] { return !IsWindow(hwnd) || !IsWindowVisible(hwnd); }, 6000));
+}
+
+TEST_F(GalleryWindowKeyboardTest, TabReachesEveryEnabledButtonInOrderAndEnterClicksIt)
+{
+    REQUIRE_REAL_INPUT();
+    const HWND hwnd = m_gallery->nativeHandle();
+    SetForegroundWindow(hwnd);
+    RECT r = {};
+    GetWindowRect(hwnd, &r);
+    // A click on the window's empty background below the sections gives it the keyboard.
+    ASSERT_TRUE(realinput::click(r.left + 400, r.top + 400));
+    ASSERT_TRUE(realinput::waitFor([&] { return GetFocus() == hwnd; }));
+    realinput::settle(200);
+
+    // What a keyboard user must reach: every enabled push button, in the order drawn.
+    std::vector<std::wstring> order;
+    for (const accessprobe::Item& item : readTree()) {
+        if (item.role == 43 && !item.isUnavailable())
+            order.push_back(item.name);
+    }
+    ASSERT_GE(order.size(), 6u);
+    const auto focusName = [&]() {
+        KmGraphicsScene* scene = m_gallery->scene();
+        KmGraphicsItem* focus = scene ? scene->focusItem() : nullptr;
+        return focus ? wide(focus->objectName()) : std::wstring();
+    };
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(utf8(order[i]));
+        ASSERT_TRUE(realinput::key("Tab"));
+        ASSERT_TRUE(realinput::waitFor([&] { return focusName() == order[i]; })) << "focus on " << utf8(focusName());
+        // Read from another process, the focus is there too.
+        const std::vector<std::wstring> chain = accessprobe::focusChain(GetCurrentProcessId());
+        ASSERT_FALSE(chain.empty());
+        EXPECT_EQ(chain.back(), order[i]);
+        if (order[i] == L"galleryCloseButton")
+            continue;
+        m_gallery->noteAction(KmString(L"-"));
+        ASSERT_TRUE(realinput::key("Return"));
+        EXPECT_TRUE(realinput::waitFor([&] { return wide(m_gallery->lastAction()) == L"clicked " + order[i]; }));
+    }
+    // Tab wraps to the first, Shift+Tab goes back to the last.
+    ASSERT_TRUE(realinput::key("Tab"));
+    EXPECT_TRUE(realinput::waitFor([&] { return focusName() == order.front(); }));
+    ASSERT_TRUE(realinput::key("shift+Tab"));
+    EXPECT_TRUE(realinput::waitFor([&] { return focusName() == order.back(); }));
+}
+
+namespace {
+
+std::wstring galleryExe()
+{
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    folder = folder.substr(0, folder.find_last_of(L"\\/") + 1);
+    return folder + L"gallery.exe";
+}
+
+// The current user's LogPixels for the programs started from now on (Wine reads the DPI from
+// it when a process starts); what was there comes back when it goes.
+class ScopedLogPixels {
+public:
+    explicit ScopedLogPixels(DWORD dpi)
+    {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                            nullptr, &m_key, nullptr)
+            != ERROR_SUCCESS) {
+            m_key = nullptr;
+            return;
+        }
+        DWORD type = 0;
+        DWORD size = sizeof m_old;
+        m_hadOld = RegQueryValueExW(m_key, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&m_old), &size)
+                == ERROR_SUCCESS
+            && type == REG_DWORD;
+        m_set = RegSetValueExW(m_key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi)
+            == ERROR_SUCCESS;
+    }
+    ~ScopedLogPixels()
+    {
+        if (!m_key)
+            return;
+        if (m_hadOld)
+            RegSetValueExW(m_key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_old), sizeof m_old);
+        else
+            RegDeleteValueW(m_key, L"LogPixels");
+        RegCloseKey(m_key);
+    }
+    ScopedLogPixels(const ScopedLogPixels&) = delete;
+    ScopedLogPixels& operator=(const ScopedLogPixels&) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    HKEY m_key = nullptr;
+    DWORD m_old = 0;
+    bool m_hadOld = false;
+    bool m_set = false;
+};
+
+// gallery.exe started in a state, with its window once shown; closed (WM_CLOSE, as the
+// user's close does) when it goes, and ended if it does not end by itself.
+class RunningGallery {
+public:
+    explicit RunningGallery(const std::wstring& arguments)
+        : m_process(testprocs::start(galleryExe(), arguments))
+    {
+        if (!m_process)
+            return;
+        m_pid = GetProcessId(m_process.get());
+        const std::vector<accessprobe::Window> windows = accessprobe::waitForWindow(m_pid, 20000);
+        if (!windows.empty())
+            m_window = windows.front();
+        // The first frames before anything is read.
+        Sleep(300);
+    }
+    ~RunningGallery() { close(); }
+    RunningGallery(const RunningGallery&) = delete;
+    RunningGallery& operator=(const RunningGallery&) = delete;
+
+    bool isShown() const { return m_window.visible; }
+    unsigned long pid() const { return m_pid; }
+    const accessprobe::Window& window() const { return m_window; }
+    // Closes the window and returns the exit code (-1 when it had to be ended).
+    int close()
+    {
+        if (!m_process)
+            return -1;
+        if (!m_window.hwnd.empty()) {
+            accessprobe::postFromOtherProcess(
+                reinterpret_cast<void*>(static_cast<uintptr_t>(std::strtoul(m_window.hwnd.c_str(), nullptr, 16))), WM_CLOSE,
+                0, 0);
+        }
+        DWORD code = DWORD(-1);
+        if (WaitForSingleObject(m_process.get(), 20000) != WAIT_OBJECT_0)
+            TerminateProcess(m_process.get(), 1);
+        else
+            GetExitCodeProcess(m_process.get(), &code);
+        m_process.reset();
+        return int(code);
+    }
+
+private:
+    KmScopedKernelHandle m_process;
+    unsigned long m_pid = 0;
+    accessprobe::Window m_window;
+};
+
+} // namespace
+
+class GalleryWindowStatesTest : public ::testing::Test {};
+
+TEST_F(GalleryWindowStatesTest, AnUnknownStateOrOptionIsRefused)
+{
+    EXPECT_EQ(testprocs::run(galleryExe(), L"--state nosuchstate", 30000), 2);
+    EXPECT_EQ(testprocs::run(galleryExe(), L"--nosuchoption", 30000), 2);
+    EXPECT_EQ(testprocs::run(galleryExe(), L"--list-states", 30000), 0);
+}
+
+TEST_F(GalleryWindowStatesTest, TheNormalStateIsCentredAndMaximisedFillsTheWorkArea)
+{
+    RECT work = {};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    {
+        RunningGallery normal(L"--state normal");
+        ASSERT_TRUE(normal.isShown());
+        const accessprobe::Window& w = normal.window();
+        EXPECT_LT(w.width, work.right - work.left);
+        EXPECT_LE(std::abs((w.x + w.width / 2) - (work.left + work.right) / 2), 1);
+        EXPECT_LE(std::abs((w.y + w.height / 2) - (work.top + work.bottom) / 2), 1);
+        EXPECT_EQ(normal.close(), 0);
+    }
+    RunningGallery maximised(L"--state maximised");
+    ASSERT_TRUE(maximised.isShown());
+    const HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoul(maximised.window().hwnd.c_str(), nullptr, 16)));
+    EXPECT_TRUE(IsZoomed(hwnd));
+    // A maximised window hangs over the work area by 2 pixels on every side.
+    const std::vector<accessprobe::Item> items = accessprobe::tree(maximised.pid());
+    const accessprobe::Item* root = accessprobe::find(items, L"galleryWindow");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->x, work.left - 2);
+    EXPECT_EQ(root->y, work.top - 2);
+    const bool filled = root->x + root->width == work.right + 2 && root->y + root->height == work.bottom + 2;
+    EXPECT_EQ(maximised.close(), 0);
+    if (!filled && GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        GTEST_SKIP() << "Wine without a window manager gives a layered window its old size back after "
+                        "SW_MAXIMIZE (Windows keeps the maximised size); the place and the zoomed state were checked";
+    EXPECT_TRUE(filled) << root->width << " x " << root->height;
+}
+
+TEST_F(GalleryWindowStatesTest, AtOneHundredAndFortyFourDpiEveryItemIsScaledInTheSameTree)
+{
+    std::vector<accessprobe::Item> at96;
+    std::vector<accessprobe::Item> at144;
+    {
+        ScopedLogPixels dpi(96);
+        ASSERT_TRUE(dpi.isSet());
+        RunningGallery gallery(L"");
+        ASSERT_TRUE(gallery.isShown());
+        at96 = accessprobe::tree(gallery.pid());
+        EXPECT_EQ(gallery.close(), 0);
+    }
+    {
+        ScopedLogPixels dpi(144);
+        ASSERT_TRUE(dpi.isSet());
+        RunningGallery gallery(L"");
+        ASSERT_TRUE(gallery.isShown());
+        at144 = accessprobe::tree(gallery.pid());
+        EXPECT_EQ(gallery.close(), 0);
+    }
+    ASSERT_GT(at96.size(), 20u);
+    ASSERT_EQ(at144.size(), at96.size());
+    const accessprobe::Item& root96 = at96.front();
+    const accessprobe::Item& root144 = at144.front();
+    EXPECT_LE(std::abs(root144.width - root96.width * 3 / 2), 1);
+    EXPECT_LE(std::abs(root144.height - root96.height * 3 / 2), 1);
+    for (std::size_t i = 0; i < at96.size(); ++i) {
+        const accessprobe::Item& a = at96[i];
+        const accessprobe::Item& b = at144[i];
+        SCOPED_TRACE(a.path + " " + utf8(a.name));
+        ASSERT_EQ(b.path, a.path);
+        EXPECT_EQ(b.name, a.name);
+        EXPECT_EQ(b.role, a.role);
+        EXPECT_EQ(b.value, a.value);
+        if (a.width <= 0 || a.name == L"NoNameWidget")
+            continue;
+        // Places inside the window scale by 1.5, to within the rounding of both.
+        EXPECT_LE(std::abs((b.x - root144.x) - (a.x - root96.x) * 1.5), 2.0);
+        EXPECT_LE(std::abs((b.y - root144.y) - (a.y - root96.y) * 1.5), 2.0);
+        // Widgets take 1.5 times their size; texts are laid out again at the larger size,
+        // whose glyph widths need not scale exactly.
+        if (a.role == 43 || a.role == 48) {
+            EXPECT_LE(std::abs(b.width - a.width * 1.5), 2.0);
+            EXPECT_LE(std::abs(b.height - a.height * 1.5), 2.0);
+        }
+    }
+}
