@@ -31,9 +31,8 @@ QXMainWindow::QXMainWindow()
 
 QXMainWindow::~QXMainWindow()
 {
-    // No slot of this window runs from here on. (Weak pointers to the window must stay
-    // readable until the frame window has taken its item out of its scene, so the object's
-    // own dying is left to the frame window.)
+    // No slot of this window runs from here on. (Resetting the timer calls nothing out, so
+    // the object's own dying is left to the frame window, whose destructor marks it first.)
     markReceiverDying();
     // The timer goes before the items its ticks would touch.
     m_timer.reset();

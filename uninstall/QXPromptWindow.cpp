@@ -61,9 +61,8 @@ QXPromptWindow::QXPromptWindow()
 QXPromptWindow::~QXPromptWindow()
 {
     // Destroying the frame window takes the native window down, whose last messages reach
-    // handlers; none of this window's may run by then. (Weak pointers to the window must
-    // stay readable until the frame window has taken its item out of its scene, so the
-    // object's own dying is left to the frame window.)
+    // handlers; none of this window's may run by then. (Nothing here calls out, so the
+    // object's own dying is left to the frame window, whose destructor marks it first.)
     markReceiverDying();
 }
 

@@ -207,10 +207,14 @@ void KmGraphicsScene::removeItem(KmGraphicsItem* item)
     // being destroyed its weak pointers read null, and nothing can delete it again.)
     const bool guarded = !m_observers.empty() && !m_destroying;
     KmWeakPtr<KmRttiObject> self(guarded ? this : nullptr);
-    KmWeakPtr<KmRttiObject> root(guarded && !item->isBeingDestroyed() ? item : nullptr);
+    const bool rootGuarded = guarded && !item->isBeingDestroyed();
+    KmWeakPtr<KmRttiObject> root(rootGuarded ? item : nullptr);
+    // An item whose class's destructor has marked it dying reads null already, but no
+    // observer can delete it: it is still there whatever they do.
+    const bool rootDying = rootGuarded && root.isNull();
     if (!removeOne(item)) {
         // An observer deleted the item, whose destruction finished the removal, or the scene.
-        if (guarded && !self && root)
+        if (guarded && !self && (root || rootDying))
             forgetDeletedScene(item, this);
         return;
     }
@@ -223,7 +227,7 @@ void KmGraphicsScene::removeItem(KmGraphicsItem* item)
                 continue;
             const bool removed = removeOne(next);
             if (guarded && !self) {
-                if (root)
+                if (root || rootDying)
                     forgetDeletedScene(item, this);
                 return;
             }

@@ -17,13 +17,15 @@ KmAccessiblePtr makeLabelInterface(KmRttiObject* object)
 KmAccessiblePtr makeImageWidgetInterface(KmRttiObject* object)
 {
     KmImageWidget* image = kmCast<KmImageWidget>(object);
-    return KmAccessiblePtr(image ? new KmAccessibleStaticWidget(image, KmAccessibleInterface::RoleImage) : nullptr);
+    return KmAccessiblePtr(image ? new KmAccessibleStaticWidget(image, KmAccessibleInterface::RoleImage)
+                                 : nullptr);
 }
 
 KmAccessiblePtr makeTitleBarInterface(KmRttiObject* object)
 {
     KmTitleBar* bar = kmCast<KmTitleBar>(object);
-    return KmAccessiblePtr(bar ? new KmAccessibleStaticWidget(bar, KmAccessibleInterface::RoleTitleBar) : nullptr);
+    return KmAccessiblePtr(bar ? new KmAccessibleStaticWidget(bar, KmAccessibleInterface::RoleTitleBar)
+                               : nullptr);
 }
 
 bool install()

@@ -10,10 +10,15 @@ KM_REGISTER_CLASS(KmLabel)
 // Resizes the label whenever its text item's size changes, whoever changed it.
 class KmLabel::TextWatch : public KmItemChangeListener {
 public:
-    explicit TextWatch(KmLabel* label) : KmItemChangeListener(Geometry), m_label(label) {}
+    explicit TextWatch(KmLabel* label)
+        : KmItemChangeListener(Geometry)
+        , m_label(label)
+    {
+    }
     ~TextWatch() override { unwatchAll(); }
 
-    void itemChanged(std::uint32_t, KmGraphicsItem*, const KmVariant& newValue, const KmVariant& oldValue) override
+    void itemChanged(std::uint32_t, KmGraphicsItem*, const KmVariant& newValue,
+                     const KmVariant& oldValue) override
     {
         // Only a change of size: the label moving the text to its centre is none.
         const KmRectF now = newValue.toRectF();

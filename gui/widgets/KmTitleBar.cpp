@@ -91,19 +91,21 @@ void KmTitleBar::attach(KmFrameWindow* window)
         m_buttonList = row;
     }
     if (window->testAttribute(KmFrameWindow::AttrResizable)) {
-        m_minimizeButton =
-            addButton("minimum", "kmgui:min_normal.png", "kmgui:min_hover.png", "kmgui:min_down.png");
-        m_restoreButton =
-            addButton("restore", "kmgui:restore_normal.png", "kmgui:restore_hover.png", "kmgui:restore_down.png");
+        m_minimizeButton = addButton("minimum", "kmgui:min_normal.png", "kmgui:min_hover.png",
+                                     "kmgui:min_down.png");
+        m_restoreButton = addButton("restore", "kmgui:restore_normal.png", "kmgui:restore_hover.png",
+                                    "kmgui:restore_down.png");
         if (KmPushButton* restore = m_restoreButton.data())
             restore->setVisible(false);
-        m_maximizeButton = addButton("maximum", "kmgui:max_normal.png", "kmgui:max_hover.png", "kmgui:max_down.png");
+        m_maximizeButton = addButton("maximum", "kmgui:max_normal.png", "kmgui:max_hover.png",
+                                     "kmgui:max_down.png");
     } else {
         m_minimizeButton.reset();
         m_restoreButton.reset();
         m_maximizeButton.reset();
     }
-    m_closeButton = addButton("closed", "kmgui:close_normal.png", "kmgui:close_hover.png", "kmgui:close_down.png");
+    m_closeButton = addButton("closed", "kmgui:close_normal.png", "kmgui:close_hover.png",
+                              "kmgui:close_down.png");
 
     if (KmLabel* caption = m_caption.data())
         caption->setText(window->caption());
@@ -117,7 +119,8 @@ void KmTitleBar::attach(KmFrameWindow* window)
     m_frameWindow = static_cast<KmWidgetItem*>(window);
 }
 
-KmPushButton* KmTitleBar::addButton(const char* name, const char* normal, const char* hover, const char* pressed)
+KmPushButton* KmTitleBar::addButton(const char* name, const char* normal, const char* hover,
+                                    const char* pressed)
 {
     KmRowPositioner* row = m_buttonList.data();
     if (!row)

@@ -875,3 +875,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SceneDeletionCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// An item whose class's destructor marks it dying and then takes it out of its scene, as a
+// window item does: weak pointers to it read null during the removal, yet no observer can
+// delete it. An observer that deletes the scene meanwhile leaves the item's whole tree without
+// a scene, so its destruction goes on without touching the freed scene.
+TEST(KmGraphicsSceneTest, AnObserverThatDeletesTheSceneWhileADyingItemLeavesItIsSurvived)
+{
+    static KmGraphicsScene* doomed = nullptr;
+    static KmGraphicsItem* trigger = nullptr;
+    class Deleter : public KmSceneObserver {
+    public:
+        void sceneChanged(int code, KmGraphicsScene* scene, KmGraphicsItem* item) override
+        {
+            if (code == ItemAboutToBeRemoved && item == trigger && scene == doomed) {
+                doomed = nullptr;
+                delete scene;
+            }
+        }
+    } deleter;
+    class LeavingItem : public GuardedItem {
+    public:
+        using GuardedItem::GuardedItem;
+        ~LeavingItem() override
+        {
+            markDying();
+            if (KmGraphicsScene* own = scene())
+                own->removeItem(this);
+        }
+    };
+    KmGraphicsScene* scene = new GuardedScene;
+    KmGraphicsItem* top = new GuardedItem;
+    KmGraphicsItem* leaving = new LeavingItem(top);
+    KmGraphicsItem* grandchild = new GuardedItem(leaving);
+    scene->addItem(top);
+    scene->addObserver(&deleter);
+    doomed = scene;
+    trigger = grandchild;
+    delete leaving; // the grandchild goes with it, after the scene
+    EXPECT_EQ(doomed, nullptr) << "the observer deleted the scene";
+    EXPECT_EQ(top->scene(), nullptr);
+    EXPECT_TRUE(top->childItems().empty());
+    delete top;
+}

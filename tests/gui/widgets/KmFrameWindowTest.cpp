@@ -9,6 +9,7 @@
 #include "gui/app/KmImage.h"
 #include "gui/app/KmImageSurface.h"
 #include "gui/app/KmUrl.h"
+#include "gui/core/KmSlotReceiver.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/event/KmWinEventBase.h"
 #include "gui/scene/KmGraphicsScene.h"
@@ -399,4 +400,39 @@ TEST_F(KmFrameWindowTest, StatesItsTypeFactsForTheLayersBelow)
     EXPECT_FALSE(hit.acceptsItem(plain));
     KmWindowEvent event;
     EXPECT_EQ(event.resolveTarget(window.KmGraphicsItem::scene()), &window);
+}
+
+namespace {
+
+// Counts captionChanged and, when told, deletes the window from inside the signal.
+struct CaptionWatcher : public KmSlotReceiver {
+    int changes = 0;
+    KmString seen;
+    bool deleteWindow = false;
+    void changed(KmFrameWindow* window)
+    {
+        ++changes;
+        seen = window->caption();
+        if (deleteWindow)
+            delete window;
+    }
+};
+
+} // namespace
+
+TEST_F(KmFrameWindowTest, TellsCaptionChangedOncePerChangeAndSurvivesASlotThatDeletesIt)
+{
+    KmFrameWindow* window = new KmFrameWindow;
+    CaptionWatcher watcher;
+    window->captionChanged().connect(&watcher, &CaptionWatcher::changed);
+    window->setCaption(KmString("one"));
+    EXPECT_EQ(watcher.changes, 1);
+    EXPECT_EQ(watcher.seen, KmString("one"));
+    window->setCaption(KmString("one"));
+    EXPECT_EQ(watcher.changes, 1) << "the same caption is no change";
+    KmWeakPtr<KmRttiObject> alive(static_cast<KmWidgetItem*>(window));
+    watcher.deleteWindow = true;
+    window->setCaption(KmString("two"));
+    EXPECT_EQ(watcher.changes, 2);
+    EXPECT_TRUE(alive.isNull());
 }

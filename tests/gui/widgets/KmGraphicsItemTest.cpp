@@ -37,7 +37,10 @@ std::vector<std::string> itemClassNames()
 // through weak pointers.
 class DyingProbe : public KmItemChangeListener, public KmSceneObserver {
 public:
-    DyingProbe() : KmItemChangeListener(Geometry | Visibility | Destroyed | Position) {}
+    DyingProbe()
+        : KmItemChangeListener(Geometry | Visibility | Destroyed | Position)
+    {
+    }
     ~DyingProbe() override
     {
         unwatchAll();
@@ -75,7 +78,8 @@ public:
     void itemChanged(std::uint32_t mask, KmGraphicsItem* item, const KmVariant&, const KmVariant&) override
     {
         if (dying)
-            check("notification " + std::to_string(mask) + " from " + std::string(item->itemPath().toUtf8().constData()));
+            check("notification " + std::to_string(mask) + " from "
+                  + std::string(item->itemPath().toUtf8().constData()));
     }
     void attached(KmGraphicsItem*) override {}
     void detached(KmGraphicsItem*) override {}
@@ -123,8 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Classes, KmGraphicsItemDyingRuleTest, ::testing::Values
 TEST(KmGraphicsItemDyingTableTest, HoldsEveryWidgetClass)
 {
     const std::vector<std::string> names = itemClassNames();
-    for (const char* expected : {"KmGraphicsItem", "KmWidgetItem", "KmPushButton", "KmProgressBar", "KmFrameWindow",
-                                 "KmLabel", "KmImageWidget", "KmTitleBar", "KmGraphicsFrameItem"}) {
+    for (const char* expected :
+         {"KmGraphicsItem", "KmWidgetItem", "KmPushButton", "KmProgressBar", "KmFrameWindow", "KmLabel",
+          "KmImageWidget", "KmTitleBar", "KmGraphicsFrameItem"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     }
 }

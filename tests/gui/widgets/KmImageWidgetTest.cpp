@@ -157,11 +157,14 @@ TEST_P(KmImageWidgetScaleTest, ImageIsCrispAtTheScale)
     }
     for (int x = left; x <= right; ++x) {
         EXPECT_EQ(pixelAt(red, x, top - 1), pixelAt(blue, x, top - 1)) << "above the image, column " << x;
-        EXPECT_EQ(pixelAt(red, x, bottom + 1), pixelAt(blue, x, bottom + 1)) << "below the image, column " << x;
+        EXPECT_EQ(pixelAt(red, x, bottom + 1), pixelAt(blue, x, bottom + 1))
+            << "below the image, column " << x;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, KmImageWidgetScaleTest,
                          ::testing::Values(ScaleCase{"dpi96", 1.0}, ScaleCase{"dpi144", 1.5},
                                            ScaleCase{"dpi192", 2.0}),
-                         [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ScaleCase>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -72,9 +72,12 @@ TEST_P(KmLabelSizeTest, SizeIsTheTextsPlusTwoPixelsOnEachSide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, KmLabelSizeTest,
-                         ::testing::Values(TextCase{"latin", L"Vornak", 12}, TextCase{"chinese", kShortcutName, 18},
+                         ::testing::Values(TextCase{"latin", L"Vornak", 12},
+                                           TextCase{"chinese", kShortcutName, 18},
                                            TextCase{"one_letter", L"x", 30}),
-                         [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TextCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(KmLabelTest, FollowsEveryChangeOfItsTextsSize)
 {

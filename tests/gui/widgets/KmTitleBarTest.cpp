@@ -3,11 +3,15 @@
 
 #include "gui/widgets/KmTitleBar.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "WidgetTestSupport.h"
 #include "gui/app/KmImage.h"
+#include "gui/app/KmPainter.h"
+#include "gui/app/KmTransform.h"
+#include "gui/scene/KmGraphicsScene.h"
 #include "gui/app/KmUrl.h"
 #include "gui/widgets/KmFrameWindow.h"
 
@@ -185,3 +189,117 @@ TEST_F(KmTitleBarTest, ABarOutlivedByItsWindowOrOutlivingItIsSafe)
     other.setCaption(KmString("after the bar went"));
     EXPECT_EQ(other.caption(), KmString("after the bar went"));
 }
+
+namespace {
+
+// A window that deletes itself when asked to close: its title bar goes with it, from inside
+// the bar's own click.
+class SelfDeletingWindow : public KmFrameWindow {
+public:
+    bool* deleted = nullptr;
+    ~SelfDeletingWindow() override
+    {
+        if (deleted)
+            *deleted = true;
+    }
+    void closeRequest() override { delete this; }
+};
+
+} // namespace
+
+TEST_F(KmTitleBarTest, AWindowDeletedByItsOwnCloseButtonTakesTheBarSafely)
+{
+    bool deleted = false;
+    SelfDeletingWindow* window = new SelfDeletingWindow;
+    window->deleted = &deleted;
+    KmTitleBar* bar = new KmTitleBar(window, window);
+    KmWeakPtr<KmTitleBar> barAlive(bar);
+    window->click(bar->closeButton());
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(barAlive.isNull());
+}
+
+namespace {
+
+struct BarScaleCase {
+    const char* name;
+    double scale;
+};
+
+void PrintTo(const BarScaleCase& c, std::ostream* os)
+{
+    *os << c.name << " (scale " << c.scale << ")";
+}
+
+class KmTitleBarScaleTest : public WidgetTest, public ::testing::WithParamInterface<BarScaleCase> {};
+
+} // namespace
+
+// The close button drawn at the scale is its skin image taken by name at that scale: at 1 the
+// image itself, above 1 the image rendered at twice the size (filtered to the scale below 2),
+// on whole device pixels either way.
+TEST_P(KmTitleBarScaleTest, CloseButtonIsItsImageAtTheScale)
+{
+    const double s = GetParam().scale;
+    KmFrameWindow window;
+    window.setGeometry(0, 0, 400, 120);
+    window.setBackgroundColor(KmColor(40, 40, 40, 255));
+    KmTitleBar* bar = new KmTitleBar(&window, &window);
+    const KmRectF close = bar->closeButton()->sceneBoundingRect();
+    KmImageSurface surface(int(400 * s), int(120 * s));
+    surface.begin();
+    {
+        KmPainter painter(&surface);
+        KmTransform transform;
+        transform.scale(s, s);
+        window.KmGraphicsItem::scene()->drawItems(&painter, transform, KmRectF(0, 0, 400, 120));
+    }
+    auto device = [s](double logical) { return int(std::floor(logical * s + 0.5)); };
+    const int left = device(close.x()), top = device(close.y());
+    const int width = device(close.x() + close.width()) - left,
+              height = device(close.y() + close.height()) - top;
+    ASSERT_EQ(width, device(close.width()));
+    KmImage one{KmUrl("kmgui:close_normal.png")};
+    ASSERT_FALSE(one.isNull());
+    // The reference: the image at the scale as the painter's own filtered copy would be made,
+    // drawn alone into a surface of the button's device size.
+    KmImage reference = s == 1.0 ? one
+                                 : KmImage(KmUrl(KmImage::doubleSizeKey(KmString("kmgui:close_normal.png"))));
+    ASSERT_FALSE(reference.isNull()) << "a 2x render of the close image";
+    KmImageSurface expected(width, height);
+    expected.begin();
+    {
+        KmPainter painter(&expected);
+        painter.fillRect(KmRectF(0, 0, width, height), KmColor(40, 40, 40, 255));
+        painter.drawImage(0, 0, width, height, reference);
+    }
+    // The image over the window's opaque fill, the same colours within the filtering's
+    // rounding; the window's rounded top-right corner, which cuts the button's corner, is
+    // left out.
+    const int corner = device(window.cornerRadius() + 1);
+    int compared = 0;
+    int inked = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (x >= width - corner && y < corner)
+                continue;
+            const KmColor want = pixelAt(expected, x, y);
+            const KmColor got = pixelAt(surface, left + x, top + y);
+            ++compared;
+            if (want != KmColor(40, 40, 40, 255))
+                ++inked;
+            ASSERT_NEAR(got.red(), want.red(), 8) << x << "," << y;
+            ASSERT_NEAR(got.green(), want.green(), 8) << x << "," << y;
+            ASSERT_NEAR(got.blue(), want.blue(), 8) << x << "," << y;
+        }
+    }
+    EXPECT_GT(inked, 10) << "the glyph is compared, not only the fill";
+    EXPECT_GT(compared, width * height / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, KmTitleBarScaleTest,
+                         ::testing::Values(BarScaleCase{"dpi96", 1.0}, BarScaleCase{"dpi144", 1.5},
+                                           BarScaleCase{"dpi192", 2.0}),
+                         [](const ::testing::TestParamInfo<BarScaleCase>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -112,7 +112,9 @@ TEST_P(KmTitleBarInputDragTest, DraggingTheBarMovesTheWindowByTheDelta)
 INSTANTIATE_TEST_SUITE_P(Parts, KmTitleBarInputDragTest,
                          ::testing::Values(DragCase{"empty_bar", nullptr}, DragCase{"icon", L"icon"},
                                            DragCase{"caption", L"caption"}),
-                         [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DragCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(KmTitleBarInputTest, ButtonsClickInsteadOfDragging)
 {
@@ -121,7 +123,8 @@ TEST_F(KmTitleBarInputTest, ButtonsClickInsteadOfDragging)
     m_hwnd = made.window->nativeHandle();
     for (const wchar_t* name : {L"minimum", L"maximum", L"closed"}) {
         const accessprobe::Item button = item(name);
-        EXPECT_EQ(SendMessageW(m_hwnd, WM_NCHITTEST, 0, MAKELPARAM(button.centreX(), button.centreY())), HTCLIENT)
+        EXPECT_EQ(SendMessageW(m_hwnd, WM_NCHITTEST, 0, MAKELPARAM(button.centreX(), button.centreY())),
+                  HTCLIENT)
             << accessprobe::toUtf8(name);
     }
     delete made.window;
@@ -159,7 +162,8 @@ TEST_F(KmTitleBarInputTest, MinimiseThroughTheBarAndRestoreComesBackWhereTheWind
     m_hwnd = made.window->nativeHandle();
     const RECT centred = windowRect(m_hwnd);
     const accessprobe::Item caption = item(L"caption");
-    ASSERT_TRUE(realinput::drag(caption.centreX(), caption.centreY(), caption.centreX() - 80, caption.centreY() + 45));
+    ASSERT_TRUE(realinput::drag(caption.centreX(), caption.centreY(), caption.centreX() - 80,
+                                caption.centreY() + 45));
     ASSERT_TRUE(realinput::waitFor([&] { return windowRect(m_hwnd).left == centred.left - 80; }));
     realinput::settle(300);
     const RECT dragged = windowRect(m_hwnd);
@@ -176,7 +180,8 @@ TEST_F(KmTitleBarInputTest, MinimiseThroughTheBarAndRestoreComesBackWhereTheWind
     EXPECT_EQ(after.top, dragged.top);
     EXPECT_EQ(after.right, dragged.right);
     EXPECT_EQ(after.bottom, dragged.bottom);
-    EXPECT_EQ(made.window->geometry(), KmRect::fromEdges(dragged.left, dragged.top, dragged.right - 1, dragged.bottom - 1));
+    EXPECT_EQ(made.window->geometry(),
+              KmRect::fromEdges(dragged.left, dragged.top, dragged.right - 1, dragged.bottom - 1));
     delete made.window;
 }
 
