@@ -43,7 +43,8 @@ bool keyAccepts(KmGraphicsItem* item)
     if (item->hasFocus())
         return true;
     KmGraphicsScene* scene = item->scene();
-    return scene && (scene->mouseGrabberItem() == item || scene->role(KmGraphicsScene::KeyGrabberRole) == item);
+    return scene
+        && (scene->mouseGrabberItem() == item || scene->role(KmGraphicsScene::KeyGrabberRole) == item);
 }
 
 } // namespace

@@ -43,8 +43,8 @@ public:
     KmEventSignalDispatch* signalDispatchIfAny() const { return m_signalDispatch; }
 
     // Takes over what `previous` holds for its widget: the background and its states, and
-    // the signals with every connection made on them (previous keeps none). Used when one
-    // widget handler replaces another.
+    // the signals with every connection made on them (previous keeps none; signals this
+    // handler had are replaced). Used when one widget handler replaces another.
     void takeOver(KmWidgetEventHandler* previous);
 
     // Installed by the window layer; without them hovering changes no cursor.

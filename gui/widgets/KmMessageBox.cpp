@@ -9,7 +9,6 @@
 #include "gui/app/KmDisplayScale.h"
 #include "gui/app/KmRegion.h"
 #include "gui/core/KmEventSignalDispatch.h"
-#include "gui/core/KmLifeGuard.h"
 #include "gui/event/KmEventDispatcher.h"
 #include "gui/event/KmKeyEvent.h"
 #include "gui/event/KmMouseEvent.h"
@@ -60,9 +59,10 @@ public:
 
     void itemChanged(std::uint32_t mask, KmGraphicsItem*, const KmVariant&, const KmVariant&) override
     {
+        // One change per call; updateModality may end with the box deleted.
         if (mask & Geometry)
             m_box->fitPanel();
-        if (mask & Visibility)
+        else if (mask & Visibility)
             m_box->updateModality();
     }
     void attached(KmGraphicsItem*) override {}
@@ -105,8 +105,10 @@ KmMessageBox::~KmMessageBox()
     markDying();
     m_watcher.reset();
     KmGraphicsScene* own = scene();
-    if (own && own->role(KmGraphicsScene::KeyGrabberRole) == this)
-        own->setRole(KmGraphicsScene::KeyGrabberRole, nullptr);
+    if (own && own->role(KmGraphicsScene::KeyGrabberRole) == this) {
+        KmGraphicsItem* below = m_grabberBefore.data();
+        own->setRole(KmGraphicsScene::KeyGrabberRole, below && below->isVisibleTo(nullptr) ? below : nullptr);
+    }
 }
 
 void KmMessageBox::build()
@@ -322,15 +324,16 @@ void KmMessageBox::fitPanel()
         return;
     }
     const int radius = std::max(1, KmDisplayScale::toDevice(kCornerRadius, factor));
-    KmRegion corners = KmRegion::fromRoundedRect(
-        KmRect(0, 0, static_cast<int>(area.width() * factor + 0.5), static_cast<int>(area.height() * factor + 0.5)),
-        radius, radius);
+    KmRegion corners = KmRegion::fromRoundedRect(KmRect(0, 0, static_cast<int>(area.width() * factor + 0.5),
+                                                        static_cast<int>(area.height() * factor + 0.5)),
+                                                 radius, radius);
     if (std::fabs(factor - 1.0) > 1e-9)
         corners = corners.scaled(1.0 / factor);
     panel->setFlag(ClipsChildren, true);
     panel->setShape(&corners);
     if (KmGraphicsItem* layer = m_shadowLayer.data()) {
-        const KmRegion outside = KmRegion::fromRect(KmRectF(0, 0, area.width() + 2 * kShadowReach, area.height() + 2 * kShadowReach))
+        const KmRegion outside = KmRegion::fromRect(KmRectF(0, 0, area.width() + 2 * kShadowReach,
+                                                            area.height() + 2 * kShadowReach))
                                      .excluded(corners.translated(kShadowReach, kShadowReach));
         layer->setShape(&outside);
     }
@@ -344,9 +347,14 @@ void KmMessageBox::updateModality()
     if (isVisible() && !m_finished) {
         if (own->role(KmGraphicsScene::KeyGrabberRole) != this) {
             m_focusBefore = own->focusItem();
+            m_grabberBefore = own->role(KmGraphicsScene::KeyGrabberRole);
             own->setRole(KmGraphicsScene::KeyGrabberRole, this);
-            // The focus look of a widget under the box would say keys go there.
+            // The focus look of a widget under the box would say keys go there. Focus
+            // handlers may delete the box.
+            KmWeakPtr<KmMessageBox> self(this);
             own->setFocusItem(this, KmFocusEvent::OtherFocusReason);
+            if (!self)
+                return;
         }
         fitPanel();
         return;
@@ -354,7 +362,10 @@ void KmMessageBox::updateModality()
     // Answered by a key: its character and its release still come, and are the box's.
     if (m_heldKey != 0 || own->role(KmGraphicsScene::KeyGrabberRole) != this)
         return;
-    own->setRole(KmGraphicsScene::KeyGrabberRole, nullptr);
+    // A box shown over another box gives the keys back to the one below while it shows.
+    KmGraphicsItem* below = m_grabberBefore.data();
+    m_grabberBefore.reset();
+    own->setRole(KmGraphicsScene::KeyGrabberRole, below && below->isVisibleTo(nullptr) ? below : nullptr);
     KmWeakPtr<KmGraphicsItem> before = m_focusBefore;
     m_focusBefore.reset();
     KmGraphicsItem* focus = own->focusItem();
@@ -423,9 +434,21 @@ void KmMessageBox::onKeyDown(KmGraphicsItem*, KmEvent* event)
     event->accept();
     if (key->hasModifier(KmKeyEvent::ControlModifier) || key->hasModifier(KmKeyEvent::AltModifier))
         return;
+    KmGraphicsScene* own = scene();
+    KmGraphicsItem* focus = own ? own->focusItem() : nullptr;
+    KmPushButton* focusedButton = nullptr;
+    for (KmPushButton* candidate : buttons()) {
+        if (candidate == focus)
+            focusedButton = candidate;
+    }
+    if (key->virtualKey() == VK_TAB) {
+        // Tab goes round the box's own buttons only.
+        focusNextButton(!key->hasModifier(KmKeyEvent::ShiftModifier), focusedButton);
+        return;
+    }
     KmPushButton* button = nullptr;
     if (key->virtualKey() == VK_RETURN)
-        button = m_okButton.data();
+        button = focusedButton ? focusedButton : m_okButton.data();
     else if (key->virtualKey() == VK_ESCAPE)
         button = m_cancelButton.data();
     if (!button)
@@ -433,6 +456,32 @@ void KmMessageBox::onKeyDown(KmGraphicsItem*, KmEvent* event)
     m_heldKey = key->virtualKey();
     // As a click on the button: its handlers may delete the box.
     KmItemClick::send(button);
+}
+
+std::vector<KmPushButton*> KmMessageBox::buttons() const
+{
+    std::vector<KmPushButton*> result;
+    for (KmPushButton* button : {m_okButton.data(), m_cancelButton.data(), m_closeButton.data()}) {
+        if (button && button->isVisibleTo(this) && button->isEnabled())
+            result.push_back(button);
+    }
+    return result;
+}
+
+void KmMessageBox::focusNextButton(bool forward, KmPushButton* current)
+{
+    const std::vector<KmPushButton*> list = buttons();
+    KmGraphicsScene* own = scene();
+    if (list.empty() || !own)
+        return;
+    const int count = int(list.size());
+    int index = forward ? 0 : count - 1;
+    for (int i = 0; i < count; ++i) {
+        if (list[std::size_t(i)] == current)
+            index = (i + (forward ? 1 : count - 1)) % count;
+    }
+    // Focus handlers may delete the box.
+    own->setFocusItem(list[std::size_t(index)], KmFocusEvent::TabFocusReason);
 }
 
 void KmMessageBox::onKeyUp(KmGraphicsItem*, KmEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "gui/core/KmSlotReceiver.h"
 #include "gui/core/KmString.h"
@@ -35,8 +36,11 @@ class KmEvent;
 //
 // While the box is shown it is modal: the mouse reaches only the box (it covers its parent
 // and stops the target search); it is the scene's key grabber, so keys, characters, Tab and
-// the wheel go to it and the frame window leaves Enter and Esc to it; accessible actions on
-// items outside it are refused. A click outside the panel flashes the shadow for a second
+// the wheel go to it, and the frame window leaves Enter and Esc to it; accessible actions on
+// items outside it are refused. Shown, it takes the focus, and gives it back when hidden.
+// Keys: Enter presses the box's focused button, else OK; Esc presses Cancel; Tab and
+// Shift+Tab go round OK, Cancel and close. Answered by a key, the box keeps the keys until
+// that key is released, so that its character and release reach nothing under it. A click outside the panel flashes the shadow for a second
 // (the property "flash" counting from 1 to 30; even values show the shadow, so it ends
 // shown); a click during a flash does nothing.
 //
@@ -111,6 +115,10 @@ private:
     void onBoxClicked(KmGraphicsItem* sender, KmEvent* event);
     void onKeyDown(KmGraphicsItem* sender, KmEvent* event);
     void onKeyUp(KmGraphicsItem* sender, KmEvent* event);
+    // OK, Cancel and close, those shown and enabled, in Tab order.
+    std::vector<KmPushButton*> buttons() const;
+    // Focus to the button after (or before) `current`, or to the first (last) one.
+    void focusNextButton(bool forward, KmPushButton* current);
     void onSwallowed(KmGraphicsItem* sender, KmEvent* event);
 
     KmWeakPtr<KmGraphicsMarginsPixmapItem> m_frame;
@@ -134,5 +142,8 @@ private:
     unsigned m_heldKey = 0;
     // The focus item when the box was shown, given the focus back when it hides.
     KmWeakPtr<KmGraphicsItem> m_focusBefore;
+    // The key grabber when the box was shown (another box under this one), given the keys
+    // back when this one hides while it still shows.
+    KmWeakPtr<KmGraphicsItem> m_grabberBefore;
     std::unique_ptr<Watcher> m_watcher;
 };

@@ -27,7 +27,8 @@ void PrintTo(const StateCase& c, std::ostream* os)
 
 constexpr std::uint32_t kNoHoverLook = 1u << KmWidgetStates::HoverState;
 constexpr std::uint32_t kNoDisabledLook = 1u << KmWidgetStates::DisabledState;
-constexpr std::uint32_t kNoPressedOrFocusLook = (1u << KmWidgetStates::PressedState) | (1u << KmWidgetStates::FocusState);
+constexpr std::uint32_t kNoPressedOrFocusLook = (1u << KmWidgetStates::PressedState)
+    | (1u << KmWidgetStates::FocusState);
 
 const StateCase kCases[] = {
     {"nothing on", false, false, false, false, 0, KmWidgetStates::NormalState},
@@ -37,9 +38,12 @@ const StateCase kCases[] = {
     {"pressed over focused", false, true, true, true, 0, KmWidgetStates::PressedState},
     {"disabled over everything", true, true, true, true, 0, KmWidgetStates::DisabledState},
     {"disabled without its look", true, true, false, false, kNoDisabledLook, KmWidgetStates::PressedState},
-    {"disabled without its look, hovered", true, false, false, true, kNoDisabledLook, KmWidgetStates::HoverState},
-    {"pressed wins even without a look", false, true, false, true, kNoPressedOrFocusLook, KmWidgetStates::PressedState},
-    {"focus wins even without a look", false, false, true, true, kNoPressedOrFocusLook, KmWidgetStates::FocusState},
+    {"disabled without its look, hovered", true, false, false, true, kNoDisabledLook,
+     KmWidgetStates::HoverState},
+    {"pressed wins even without a look", false, true, false, true, kNoPressedOrFocusLook,
+     KmWidgetStates::PressedState},
+    {"focus wins even without a look", false, false, true, true, kNoPressedOrFocusLook,
+     KmWidgetStates::FocusState},
 };
 
 class KmWidgetStatesTest : public ::testing::TestWithParam<StateCase> {};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "WidgetTestSupport.h"
+#include "gui/app/KmDeferredDelete.h"
 #include "gui/app/KmImage.h"
 #include "gui/core/KmEventSignalDispatch.h"
 #include "gui/core/KmSlotReceiver.h"
@@ -15,6 +16,7 @@
 #include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmGraphicsPixmapItem.h"
 #include "gui/widgets/KmGraphicsSimpleTextItem.h"
+#include "tests/support/GuardedHeap.h"
 
 using namespace widgettest;
 
@@ -53,7 +55,8 @@ protected:
 KmPointF onMark(KmCheckBox* box)
 {
     const KmRectF mark = box->icon()->geometry();
-    return box->mapToScene(box->content()->mapToParent(KmPointF(mark.x() + mark.width() / 2, mark.y() + mark.height() / 2)));
+    return box->mapToScene(
+        box->content()->mapToParent(KmPointF(mark.x() + mark.width() / 2, mark.y() + mark.height() / 2)));
 }
 
 } // namespace
@@ -210,9 +213,9 @@ INSTANTIATE_TEST_SUITE_P(States, KmCheckBoxMarkTest, ::testing::ValuesIn(kMarks)
 TEST_F(KmCheckBoxTest, MarksOfDifferentStatesLookDifferent)
 {
     // The table above tells states apart only if their images differ.
-    const char* keys[] = {"kmgui:checkbox_default_normal.png", "kmgui:checkbox_default_hover.png",
+    const char* keys[] = {"kmgui:checkbox_default_normal.png",    "kmgui:checkbox_default_hover.png",
                           "kmgui:checkbox_default_pressdown.png", "kmgui:checkbox_selected_normal.png",
-                          "kmgui:checkbox_selected_hover.png", "kmgui:checkbox_selected_pressdown.png"};
+                          "kmgui:checkbox_selected_hover.png",    "kmgui:checkbox_selected_pressdown.png"};
     for (const char* a : keys) {
         for (const char* b : keys) {
             if (a == b)
@@ -226,5 +229,56 @@ TEST_F(KmCheckBoxTest, MarksOfDifferentStatesLookDifferent)
             }
             EXPECT_TRUE(differ) << a << " and " << b;
         }
+    }
+}
+
+namespace {
+
+// A box on pages of its own: a use after its deletion crashes the case.
+class PoisonedCheckBox : public KmCheckBox {
+public:
+    static void* operator new(std::size_t size) noexcept { return guardedheap::allocate(size); }
+    static void operator delete(void* memory) noexcept { guardedheap::release(memory); }
+};
+
+// Deletes the box from inside its own toggle.
+class DeletingRecorder : public KmSlotReceiver {
+public:
+    void onToggled(KmGraphicsItem* sender, KmCheckBoxEvent*)
+    {
+        ++toggles;
+        delete sender;
+    }
+    int toggles = 0;
+};
+
+} // namespace
+
+TEST_F(KmCheckBoxTest, ToggleHandlerMayDeleteTheBox)
+{
+    EventScene events(200, 60);
+    for (bool bySpace : {false, true}) {
+        KmCheckBox* box = new PoisonedCheckBox;
+        events.scene()->addItem(box);
+        box->setPos(10, 10);
+        box->setText(KmString("Remember"));
+        DeletingRecorder recorder;
+        box->eventSignals()->connect(&recorder, &DeletingRecorder::onToggled);
+        KmWeakPtr<KmCheckBox> alive(box);
+        const KmPointF at = onMark(box);
+        events.move(int(at.x()), int(at.y()));
+        if (bySpace) {
+            events.scene()->setFocusItem(box, KmFocusEvent::OtherFocusReason);
+            KmKeyDownEvent space(VK_SPACE, 0x00390001);
+            events.view()->sendEvent(&space);
+        } else {
+            events.click(int(at.x()), int(at.y()));
+        }
+        EXPECT_FALSE(alive) << (bySpace ? "Space" : "click");
+        EXPECT_EQ(recorder.toggles, 1);
+        if (KmDeferredDelete* deferred = KmDeferredDelete::existing())
+            deferred->flush();
+        // The scene goes on working where the box was.
+        events.click(int(at.x()), int(at.y()));
     }
 }

@@ -94,7 +94,8 @@ protected:
     }
     static bool inside(const KmRectF& inner, const KmRectF& outer)
     {
-        return inner.x() >= outer.x() && inner.y() >= outer.y() && inner.x() + inner.width() <= outer.x() + outer.width()
+        return inner.x() >= outer.x() && inner.y() >= outer.y()
+            && inner.x() + inner.width() <= outer.x() + outer.width()
             && inner.y() + inner.height() <= outer.y() + outer.height();
     }
     static void flushDeletions()
@@ -142,7 +143,9 @@ TEST_P(KmMessageBoxFitTest, PanelAndButtonsLieInsideTheParent)
                                    (KmGraphicsItem*)box->closeButton()}) {
         const KmRectF r = sceneRectOf(button);
         EXPECT_GT(r.width(), 0);
-        EXPECT_TRUE(inside(r, panel)) << button->objectName().toUtf8().constData() << " " << ::testing::PrintToString(r) << " in " << ::testing::PrintToString(panel);
+        EXPECT_TRUE(inside(r, panel))
+            << button->objectName().toUtf8().constData() << " " << ::testing::PrintToString(r) << " in "
+            << ::testing::PrintToString(panel);
     }
     // The content lies between the title row and the buttons.
     const KmRectF text = sceneRectOf(box->messageText());
@@ -405,4 +408,145 @@ TEST_F(KmMessageBoxTest, CentredPanelStartsOnAWholePixel)
             m_parent = nullptr;
         }
     }
+}
+
+TEST_F(KmMessageBoxTest, HiddenWithoutAnAnswerGivesTheKeysAndTheFocusBack)
+{
+    EventScene events(400, 300);
+    m_parent = new KmGraphicsItem;
+    events.scene()->addItem(m_parent);
+    m_parent->resize(400, 300);
+    KmPushButton* under = new KmPushButton(m_parent);
+    EventCounter keys;
+    under->eventSignals()->connect(KmKeyDownEvent::staticMetaObject(), &keys, &EventCounter::onEvent);
+    events.scene()->setFocusItem(under, KmFocusEvent::OtherFocusReason);
+    KmMessageBox* box = new PoisonedBox(m_parent);
+    box->setVisible(true);
+    ASSERT_EQ(events.scene()->role(KmGraphicsScene::KeyGrabberRole), box);
+    box->setVisible(false);
+    EXPECT_EQ(events.scene()->role(KmGraphicsScene::KeyGrabberRole), nullptr);
+    EXPECT_EQ(events.scene()->focusItem(), under);
+    KmKeyDownEvent key('A', 0x001E0001);
+    events.view()->sendEvent(&key);
+    EXPECT_EQ(keys.count, 1);
+    // Shown again, it is modal again; deleted while shown, it lets go.
+    box->setVisible(true);
+    EXPECT_EQ(events.scene()->role(KmGraphicsScene::KeyGrabberRole), box);
+    delete box;
+    EXPECT_EQ(events.scene()->role(KmGraphicsScene::KeyGrabberRole), nullptr);
+    events.scene()->setFocusItem(under, KmFocusEvent::OtherFocusReason);
+    KmKeyDownEvent again('B', 0x00300001);
+    events.view()->sendEvent(&again);
+    EXPECT_EQ(keys.count, 2);
+    EXPECT_TRUE(m_answers.buttons.empty());
+}
+
+namespace {
+
+struct ContentCase {
+    const char* label;
+    int repeats;
+    bool tallIcon;
+};
+
+void PrintTo(const ContentCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+// A message far wider than any window, and an icon taller than the window.
+const ContentCase kContents[] = {{"huge text", 2000, false}, {"tall icon", 1, true}};
+
+class KmMessageBoxContentTest : public KmMessageBoxTest, public ::testing::WithParamInterface<ContentCase> {};
+
+} // namespace
+
+TEST_P(KmMessageBoxContentTest, OversizedContentIsCutInsideThePanelAndLeavesTheButtonsAlone)
+{
+    const ContentCase& c = GetParam();
+    EventScene events(400, 300);
+    KmMessageBox* box = makeBox(events, 400, 300);
+    KmImageSurface before(400, 300);
+    paintScene(events.scene(), &before);
+    KmString message;
+    for (int i = 0; i < c.repeats; ++i)
+        message += KmString(L"Remove everything? ");
+    box->setMessage(message);
+    if (c.tallIcon) {
+        storeResource("dll:///test/tall_icon.png", solidPng(20, 600, KmColor(200, 30, 30, 255)));
+        box->setMessageIcon(KmString("dll:///test/tall_icon.png"));
+        ASSERT_GT(box->messageIcon()->height(), 300);
+    }
+    KmImageSurface after(400, 300);
+    paintScene(events.scene(), &after);
+
+    // The rows above and below the content area, the buttons among them, are unchanged, and
+    // so is everything outside the panel.
+    const KmRectF panel = sceneRectOf(box->panel());
+    const KmRectF ok = sceneRectOf(box->okButton());
+    const int contentTop = int(panel.y()) + 38;
+    const int contentBottom = int(ok.y() + ok.height()) - 40;
+    const int panelLeft = int(panel.x()), panelRight = int(panel.x() + panel.width());
+    int compared = 0;
+    for (int y = 0; y < 300; ++y) {
+        const bool contentRows = y >= contentTop && y < contentBottom;
+        for (int x = 0; x < 400; ++x) {
+            if (contentRows && x >= panelLeft && x < panelRight)
+                continue;
+            ++compared;
+            ASSERT_TRUE(isNear(pixelAt(before, x, y), pixelAt(after, x, y), 0)) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(compared, 60000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, KmMessageBoxContentTest, ::testing::ValuesIn(kContents));
+
+TEST_F(KmMessageBoxTest, TabGoesRoundTheBoxsButtonsAndEnterPressesTheFocusedOne)
+{
+    EventScene events(400, 300);
+    KmMessageBox* box = makeBox(events, 400, 300);
+    KmGraphicsScene* scene = events.scene();
+    const auto tab = [&](bool back) {
+        KmKeyDownEvent key(VK_TAB, 0x000F0001);
+        key.setModifierFlags(back ? KmKeyEvent::ShiftModifier : 0);
+        events.view()->sendEvent(&key);
+        return scene->focusItem();
+    };
+    EXPECT_EQ(tab(false), box->okButton());
+    EXPECT_EQ(tab(false), box->cancelButton());
+    EXPECT_EQ(tab(false), box->closeButton());
+    EXPECT_EQ(tab(false), box->okButton());
+    EXPECT_EQ(tab(true), box->closeButton());
+    EXPECT_EQ(tab(true), box->cancelButton());
+    KmKeyDownEvent enter(VK_RETURN, 0x001C0001);
+    events.view()->sendEvent(&enter);
+    ASSERT_EQ(m_answers.buttons.size(), 1u);
+    EXPECT_EQ(m_answers.buttons[0], box->cancelButton());
+    flushDeletions();
+}
+
+TEST_F(KmMessageBoxTest, BoxOverABoxGivesTheKeysBackToTheOneBelow)
+{
+    EventScene events(400, 300);
+    KmMessageBox* below = makeBox(events, 400, 300);
+    KmMessageBox* above = new PoisonedBox(m_parent);
+    AnswerRecorder aboveAnswers;
+    above->eventSignals()->connect(&aboveAnswers, &AnswerRecorder::onAnswer);
+    above->setVisible(true);
+    ASSERT_EQ(events.scene()->role(KmGraphicsScene::KeyGrabberRole), above);
+
+    KmKeyDownEvent escape(VK_ESCAPE, 0x00010001);
+    events.view()->sendEvent(&escape);
+    KmKeyUpEvent escapeUp(VK_ESCAPE, 0xC0010001);
+    events.view()->sendEvent(&escapeUp);
+    ASSERT_EQ(aboveAnswers.buttons.size(), 1u);
+    EXPECT_TRUE(m_answers.buttons.empty());
+    // The box below is modal again: keys are its own.
+    EXPECT_EQ(events.scene()->role(KmGraphicsScene::KeyGrabberRole), below);
+    KmKeyDownEvent enter(VK_RETURN, 0x001C0001);
+    events.view()->sendEvent(&enter);
+    ASSERT_EQ(m_answers.buttons.size(), 1u);
+    EXPECT_EQ(m_answers.buttons[0], below->okButton());
+    flushDeletions();
 }

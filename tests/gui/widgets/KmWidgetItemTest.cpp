@@ -289,7 +289,10 @@ namespace {
 // itself from inside its own click handling.
 class CountingHandler : public KmWidgetEventHandler {
 public:
-    explicit CountingHandler(KmGraphicsItem* item) : KmWidgetEventHandler(item) {}
+    explicit CountingHandler(KmGraphicsItem* item)
+        : KmWidgetEventHandler(item)
+    {
+    }
     int clicks = 0;
     int presses = 0;
     bool replaceOnClick = false;

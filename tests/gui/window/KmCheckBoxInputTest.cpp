@@ -142,7 +142,8 @@ void PrintTo(const ScaleCase& c, std::ostream* os)
     *os << c.percent << " %";
 }
 
-class KmCheckBoxInputScaleTest : public KmCheckBoxInputTest, public ::testing::WithParamInterface<ScaleCase> {};
+class KmCheckBoxInputScaleTest : public KmCheckBoxInputTest,
+                                 public ::testing::WithParamInterface<ScaleCase> {};
 
 } // namespace
 
@@ -163,7 +164,8 @@ TEST_P(KmCheckBoxInputScaleTest, MarkIsItsArtPixelForPixel)
 
     KmGraphicsPixmapItem* mark = m_box->icon();
     ASSERT_NE(mark, nullptr);
-    const KmImage art = KmImage(KmString(KmCheckBox::markKey(true, KmWidgetStates::NormalState))).forScale(scale);
+    const KmImage art = KmImage(KmString(KmCheckBox::markKey(true, KmWidgetStates::NormalState)))
+                            .forScale(scale);
     ASSERT_FALSE(art.isNull());
     const KmPointF topLeft = mark->mapToScene(KmPointF(0, 0));
     const KmPointF device = m_window->view()->mapSceneToViewport(topLeft);

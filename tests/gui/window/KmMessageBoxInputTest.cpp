@@ -197,8 +197,8 @@ TEST_F(KmMessageBoxInputTest, ClickOutsideThePanelFlashesTheShadowInTheWindowsPi
     ASSERT_TRUE(realinput::waitFor([&] { return box->isFlashing(); }));
     std::set<std::uint32_t> seen;
     const auto key = [](const KmColor& c) {
-        return (std::uint32_t(c.red()) << 24) | (std::uint32_t(c.green()) << 16) | (std::uint32_t(c.blue()) << 8)
-            | c.alpha();
+        return (std::uint32_t(c.red()) << 24) | (std::uint32_t(c.green()) << 16)
+            | (std::uint32_t(c.blue()) << 8) | c.alpha();
     };
     realinput::waitFor(
         [&] {
@@ -247,8 +247,8 @@ TEST_F(KmMessageBoxInputTest, BoxInAPromptSizedWindowKeepsItsButtonsInside)
     for (const wchar_t* name : {L"msgBoxOkBtn", L"msgBoxCancelBtn", L"msgBoxCloseBtn"}) {
         const accessprobe::Item button = item(name);
         EXPECT_TRUE(insideRect(button, panel.x, panel.y, panel.x + panel.width, panel.y + panel.height))
-            << accessprobe::toUtf8(name) << " at " << button.x << ", " << button.y << " " << button.width << " x "
-            << button.height;
+            << accessprobe::toUtf8(name) << " at " << button.x << ", " << button.y << " " << button.width
+            << " x " << button.height;
     }
     // And the buttons work where they are shown.
     const accessprobe::Item cancel = item(L"msgBoxCancelBtn");
@@ -270,7 +270,8 @@ void PrintTo(const ButtonCase& c, std::ostream* os)
 
 const ButtonCase kButtons[] = {{L"msgBoxOkBtn"}, {L"msgBoxCancelBtn"}, {L"msgBoxCloseBtn"}};
 
-class KmMessageBoxInputButtonTest : public KmMessageBoxInputTest, public ::testing::WithParamInterface<ButtonCase> {};
+class KmMessageBoxInputButtonTest : public KmMessageBoxInputTest,
+                                    public ::testing::WithParamInterface<ButtonCase> {};
 
 } // namespace
 
