@@ -321,8 +321,10 @@ void KmGraphicsView::updateScene(const std::vector<KmRectF, KmPoolAllocator<KmRe
     const KmTransform toWindow = sceneToWindow();
     const bool identity = toWindow.isIdentity();
     for (const KmRectF& rect : rects) {
-        const KmRect pixels = coveringRect(identity ? rect : toWindow.map(rect));
-        if (pixels.intersects(area))
+        // Only what the view shows is repainted: an item reaching far past it (a long list
+        // scrolled inside an area) must not make a paint walk over all of itself.
+        const KmRect pixels = coveringRect(identity ? rect : toWindow.map(rect)).intersected(area);
+        if (!pixels.isNull())
             m_scratchRects.push_back(pixels);
     }
     // Nothing of the view was touched: the window is left alone (an empty rectangle would

@@ -1,6 +1,7 @@
 #include "gui/widgets/KmScrollArea.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "gui/app/KmTransform.h"
 #include "gui/scene/KmAnchors.h"
@@ -21,20 +22,27 @@ bool isVertical(int orientation)
     return orientation == KmScrollBar::Vertical;
 }
 
-// Sets `flag` for the scope and puts back what it was before.
+// Sets the area's `flag` for the scope and puts back what it was before, unless the area was
+// deleted meanwhile (by whatever watches what the area moves).
 class UpdatingScope {
 public:
-    explicit UpdatingScope(bool* flag)
-        : m_flag(flag)
+    UpdatingScope(KmScrollArea* area, bool* flag)
+        : m_area(area)
+        , m_flag(flag)
         , m_old(*flag)
     {
         *flag = true;
     }
-    ~UpdatingScope() { *m_flag = m_old; }
+    ~UpdatingScope()
+    {
+        if (!m_area.isNull())
+            *m_flag = m_old;
+    }
     UpdatingScope(const UpdatingScope&) = delete;
     UpdatingScope& operator=(const UpdatingScope&) = delete;
 
 private:
+    KmWeakPtr<KmScrollArea> m_area;
     bool* m_flag;
     bool m_old;
 };
@@ -202,7 +210,7 @@ void KmScrollArea::manageBars()
     if (m_updating || m_content.isNull())
         return;
     // Showing, hiding and resetting bars moves the content: not a change to manage again.
-    const UpdatingScope scope(&m_updating);
+    const UpdatingScope scope(this, &m_updating);
     const KmWeakPtr<KmScrollArea> self(this);
 
     const double extentWidth = extent(KmScrollBar::Horizontal);
@@ -222,47 +230,52 @@ void KmScrollArea::manageBars()
             needVertical = extentHeight > height() - stripOf(ensureHorizontalBar());
     }
 
+    // Showing, hiding and moving bars calls out to whatever watches them: the area and its
+    // bars are read again after each step.
     if (needVertical) {
         if (KmScrollBar* bar = ensureVerticalBar())
             bar->setVisible(true);
     } else if (KmScrollBar* bar = m_verticalBar.data()) {
         bar->setVisible(false);
     }
+    if (self.isNull())
+        return;
     if (needHorizontal) {
         if (KmScrollBar* bar = ensureHorizontalBar())
             bar->setVisible(true);
     } else if (KmScrollBar* bar = m_horizontalBar.data()) {
         bar->setVisible(false);
     }
+    if (self.isNull())
+        return;
     anchorBars();
+    if (self.isNull())
+        return;
 
-    KmScrollBar* vertical = m_verticalBar.data();
-    KmScrollBar* horizontal = m_horizontalBar.data();
+    auto shown = [](const KmWeakPtr<KmScrollBar>& bar) { return bar.data() && bar.data()->isVisible(); };
     // Wheel events go to the focus item: the area hands its focus to a bar.
-    if (horizontal && horizontal->isVisible())
-        setFocusProxy(horizontal);
-    else if (vertical && vertical->isVisible())
-        setFocusProxy(vertical);
+    if (shown(m_horizontalBar))
+        setFocusProxy(m_horizontalBar.data());
+    else if (shown(m_verticalBar))
+        setFocusProxy(m_verticalBar.data());
     else
         setFocusProxy(nullptr);
 
     // A hidden bar starts again at 0; a shown one keeps its value for the new overflow.
-    for (KmScrollBar* bar : {vertical, horizontal}) {
+    for (const KmWeakPtr<KmScrollBar>* which : {&m_verticalBar, &m_horizontalBar}) {
+        KmScrollBar* bar = which->data();
         if (!bar)
             continue;
-        if (!bar->isVisible())
-            bar->setValue(0);
-        else
-            bar->setValue(bar->value());
+        bar->setValue(bar->isVisible() ? bar->value() : 0);
         if (self.isNull())
             return;
     }
     // Without a bar in a direction the content sits at its margin there.
-    if (!vertical || !vertical->isVisible())
+    if (!shown(m_verticalBar))
         setFraction(KmScrollBar::Vertical, 0);
     if (self.isNull())
         return;
-    if (!horizontal || !horizontal->isVisible())
+    if (!shown(m_horizontalBar))
         setFraction(KmScrollBar::Horizontal, 0);
     if (self.isNull())
         return;
@@ -291,13 +304,15 @@ void KmScrollArea::setFraction(int orientation, double fraction)
     const double full = extent(orientation);
     double position = leading;
     if (page < full) {
-        if (!((vertical ? height() : width()) > kTiny))
+        if (!((vertical ? height() : width()) > kTiny) || !std::isfinite(fraction))
             return;
-        position = leading + (page - full) * fraction;
+        // Whole pixels, so that rows and their edges stay crisp at every offset; both ends
+        // are exact (0 and the whole overflow).
+        position = leading + std::round((page - full) * fraction);
     }
     const KmWeakPtr<KmScrollArea> self(this);
     {
-        const UpdatingScope scope(&m_updating);
+        const UpdatingScope scope(this, &m_updating);
         // Moving the content calls out to whatever watches it.
         if (vertical)
             content->setY(position);

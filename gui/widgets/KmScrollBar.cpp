@@ -150,7 +150,10 @@ void KmScrollBar::placeThumb()
     KmPushButton* thumb = m_thumb.data();
     if (!thumb)
         return;
-    const double along = leadingMargin() + trackLength() * m_value;
+    // On whole pixels, so that its skin is drawn crisp wherever the value puts it.
+    const double along = leadingMargin() + std::round(trackLength() * m_value);
+    if (!std::isfinite(along))
+        return;
     if (isVertical())
         thumb->setY(along);
     else

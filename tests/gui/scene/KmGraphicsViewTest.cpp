@@ -163,6 +163,24 @@ TEST_F(KmGraphicsViewPaintTest, UpdateWhollyOutsideTheViewReachesNoWindow)
     EXPECT_TRUE(view->pendingUpdate().isNull());
 }
 
+// A long list moved inside a 100 x 100 view (as a scroll area moves its content): the
+// repaint covers the view only, so only the rows the view shows are painted.
+TEST_F(KmGraphicsViewPaintTest, UpdateReachingPastTheViewIsCutToTheView)
+{
+    ColorItem* list = item(KmRectF(10, 0, 40, 4000), kRed);
+    for (int row = 0; row < 200; ++row)
+        item(KmRectF(0, row * 20, 40, 20), kGreen, list);
+    firstFrame();
+    std::vector<KmGraphicsItem*> painted;
+    ColorItem::paintLog = &painted;
+    list->setPos(10, -1000);
+    nextFrame();
+    ASSERT_EQ(window.invalidations().size(), 1u);
+    EXPECT_EQ(window.invalidations().front(), KmRect::fromEdges(10, 0, 49, 99));
+    // The list itself and the five rows from 50 to 54 (y 0 to 99 of the view).
+    EXPECT_EQ(painted.size(), 6u);
+}
+
 TEST_F(KmGraphicsViewPaintTest, UpdatesInTwoCornersInvalidateOneCoveringRectangle)
 {
     ColorItem* a = item(KmRectF(0, 0, 10, 10), kRed);

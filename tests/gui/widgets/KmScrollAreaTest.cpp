@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WidgetTestSupport.h"
+#include "tests/support/GuardedHeap.h"
 #include "gui/app/KmImage.h"
 #include "gui/event/KmMouseEvent.h"
 #include "gui/scene/KmAnchors.h"
@@ -191,6 +192,22 @@ TEST_F(KmScrollAreaTest, AtTheEndTheLastRowAndColumnAreFullyVisibleBesideTheBars
     EXPECT_DOUBLE_EQ(a.content->x(), 0);
 }
 
+// Crisp at any offset: the content and the thumbs move by whole pixels, whatever fraction
+// the value is.
+TEST_F(KmScrollAreaTest, ContentAndThumbsLandOnWholePixels)
+{
+    Area a(200, 150, 531, 777);
+    for (double value : {0.0, 0.1234, 1.0 / 3, 0.5, 0.987, 1.0}) {
+        a.vertical()->setValue(value);
+        a.horizontal()->setValue(value);
+        EXPECT_EQ(a.content->y(), std::round(a.content->y())) << value;
+        EXPECT_EQ(a.content->x(), std::round(a.content->x())) << value;
+        EXPECT_EQ(a.vertical()->thumb()->y(), std::round(a.vertical()->thumb()->y())) << value;
+        EXPECT_EQ(a.horizontal()->thumb()->x(), std::round(a.horizontal()->thumb()->x())) << value;
+        EXPECT_NEAR(-a.content->y(), value * a.area->overflow(KmScrollBar::Vertical), 0.5) << value;
+    }
+}
+
 TEST_F(KmScrollAreaTest, ContentMarginsStayAroundTheContentAtBothEnds)
 {
     Area a(200, 150, 100, 700);
@@ -353,3 +370,90 @@ TEST_F(KmScrollAreaTest, DeletingTheContentLeavesAnAreaWithoutContent)
     a.vertical()->setValue(0.5);
     EXPECT_DOUBLE_EQ(a.vertical()->value(), 0.5);
 }
+
+namespace {
+
+// An area on pages of its own, so that any use of it after its deletion is an access
+// violation at once.
+class DoomedArea : public KmScrollArea {
+public:
+    static void* operator new(std::size_t size) noexcept { return guardedheap::allocate(size); }
+    static void operator delete(void* memory) noexcept { guardedheap::release(memory); }
+};
+
+// Deletes the area the first time the content it watches moves (as an application's
+// reaction to scrolling might).
+class DeleteOnMove : public KmItemChangeListener {
+public:
+    explicit DeleteOnMove(KmWeakPtr<KmScrollArea>* area)
+        : KmItemChangeListener(Position)
+        , m_area(area)
+    {
+    }
+    ~DeleteOnMove() override { unwatchAll(); }
+    void itemChanged(std::uint32_t, KmGraphicsItem*, const KmVariant&, const KmVariant&) override
+    {
+        if (KmScrollArea* area = m_area->data())
+            delete area;
+    }
+    void attached(KmGraphicsItem*) override {}
+    void detached(KmGraphicsItem*) override {}
+
+private:
+    KmWeakPtr<KmScrollArea>* m_area;
+};
+
+} // namespace
+
+struct DeletionCase {
+    const char* name;
+    int how; // 0 wheel on the bar, 1 the content grows, 2 the area grows, 3 a track press
+};
+
+void PrintTo(const DeletionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KmScrollAreaDeletionTest : public KmScrollAreaTest, public ::testing::WithParamInterface<DeletionCase> {};
+
+TEST_P(KmScrollAreaDeletionTest, AnAreaDeletedByWhatWatchesItsContentIsNeverTouchedAgain)
+{
+    EventScene events(600, 600);
+    DoomedArea* doomed = new DoomedArea;
+    KmWeakPtr<KmScrollArea> area(doomed);
+    events.scene()->addItem(doomed);
+    doomed->resize(200, 150);
+    KmGraphicsItem* content = new KmGraphicsItem(doomed);
+    content->resize(400, 400);
+    doomed->setContent(content);
+    ASSERT_TRUE(doomed->verticalBar() && doomed->verticalBar()->isVisible());
+    KmScrollBar* bar = doomed->verticalBar();
+    // Half way, so that a new size of the area moves the content too.
+    bar->setValue(0.5);
+    DeleteOnMove listener(&area);
+    listener.watch(content);
+    switch (GetParam().how) {
+    case 0:
+        bar->wheel(-120);
+        break;
+    case 1:
+        bar->setValue(1);
+        break;
+    case 2:
+        doomed->resize(150, 100);
+        break;
+    case 3:
+        events.click(int(bar->x() + bar->width() / 2), int(bar->y() + bar->height() - 3));
+        break;
+    }
+    EXPECT_TRUE(area.isNull());
+    EXPECT_FALSE(guardedheap::isLive(doomed));
+    if (KmScrollArea* left = area.data())
+        delete left;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, KmScrollAreaDeletionTest,
+                         ::testing::Values(DeletionCase{"wheel", 0}, DeletionCase{"setValue", 1},
+                                           DeletionCase{"areaResized", 2}, DeletionCase{"trackPress", 3}),
+                         [](const ::testing::TestParamInfo<DeletionCase>& info) { return std::string(info.param.name); });

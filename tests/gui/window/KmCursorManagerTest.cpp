@@ -174,6 +174,11 @@ TEST_P(KmCursorManagerStackTest, TheStackReturnsToItsDepthAndTheArrowShowsOnTheN
 
     const accessprobe::Item button = item(L"firstButton");
     ASSERT_GT(button.width, 0);
+    // From the backdrop first: a pointer already resting on that pixel (an earlier case's
+    // window stood at the same place) would make the move no move at all.
+    const POINT away{button.x - 20, button.y - 20};
+    ASSERT_TRUE(realinput::moveTo(away.x, away.y));
+    realinput::settle(100);
     ASSERT_TRUE(realinput::moveTo(button.centreX(), button.centreY()));
     ASSERT_TRUE(realinput::waitFor([&] { return manager->stackDepth() == depth + 1 && manager->current() == hand; }));
 
@@ -197,7 +202,6 @@ TEST_P(KmCursorManagerStackTest, TheStackReturnsToItsDepthAndTheArrowShowsOnTheN
         << "depth " << manager->stackDepth() << " (was " << depth << ")";
     EXPECT_EQ(GetCursor(), arrow->handle);
     // Leaving and coming back pops nothing more than was pushed.
-    const POINT away{button.x - 20, button.y - 20};
     ASSERT_TRUE(realinput::moveTo(away.x, away.y));
     ASSERT_TRUE(realinput::moveTo(button.centreX(), button.centreY()));
     ASSERT_TRUE(realinput::moveTo(away.x, away.y));

@@ -146,7 +146,8 @@ TEST_F(KmScrollAreaInputTest, DraggingTheThumbMovesTheContentByTheSameFraction)
     realinput::settle(100);
     // Forty pixels of a track of trackLength pixels.
     EXPECT_NEAR(bar->value(), 40 / bar->trackLength(), 1e-9);
-    EXPECT_NEAR(scrolledBy(window), bar->value() * window->area->overflow(KmScrollBar::Vertical), 1e-6);
+    // The content moves by whole pixels.
+    EXPECT_NEAR(scrolledBy(window), bar->value() * window->area->overflow(KmScrollBar::Vertical), 0.5);
     EXPECT_EQ(window->totalClicks(), 0);
     park(window);
     delete window;
@@ -165,19 +166,19 @@ TEST_F(KmScrollAreaInputTest, RealWheelNotchesAndSmallDeltasMoveTheContentInProp
     // Towards the user: forward, twice.
     ASSERT_TRUE(realinput::xdotool("click 5"));
     ASSERT_TRUE(realinput::xdotool("click 5"));
-    ASSERT_TRUE(realinput::waitFor([&] { return std::fabs(scrolledBy(window) - 2 * notch) < 1e-6; }))
+    ASSERT_TRUE(realinput::waitFor([&] { return std::fabs(scrolledBy(window) - 2 * notch) < 0.51; }))
         << "scrolled by " << scrolledBy(window) << ", a notch is " << notch;
     // A high-resolution wheel: four messages of a quarter notch each make one notch more.
     const HWND hwnd = window->nativeHandle();
     const POINT at = window->thumbCentre(bar);
     for (int i = 0; i < 4; ++i)
         PostMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(-30))), MAKELPARAM(at.x, at.y));
-    ASSERT_TRUE(realinput::waitFor([&] { return std::fabs(scrolledBy(window) - 3 * notch) < 1e-6; }))
+    ASSERT_TRUE(realinput::waitFor([&] { return std::fabs(scrolledBy(window) - 3 * notch) < 0.51; }))
         << "scrolled by " << scrolledBy(window) << ", a notch is " << notch;
     // A delta of 0 moves nothing; a real notch away from the user goes back one notch.
     PostMessageW(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 0), MAKELPARAM(at.x, at.y));
     ASSERT_TRUE(realinput::xdotool("click 4"));
-    ASSERT_TRUE(realinput::waitFor([&] { return std::fabs(scrolledBy(window) - 2 * notch) < 1e-6; }))
+    ASSERT_TRUE(realinput::waitFor([&] { return std::fabs(scrolledBy(window) - 2 * notch) < 0.51; }))
         << "scrolled by " << scrolledBy(window) << ", a notch is " << notch;
     park(window);
     delete window;
@@ -197,12 +198,12 @@ TEST_F(KmScrollAreaInputTest, PressesOnTheTrackMoveTheContentAStepTowardsThem)
     ASSERT_LE(step, page);
     const POINT below = window->screenPoint(bar, KmPointF(bar->width() / 2, bar->height() - 4));
     ASSERT_TRUE(realinput::click(below.x, below.y));
-    ASSERT_TRUE(realinput::waitFor([&] { return std::fabs(scrolledBy(window) - step) < 1e-6; }))
+    ASSERT_TRUE(realinput::waitFor([&] { return std::fabs(scrolledBy(window) - step) < 0.51; }))
         << "scrolled by " << scrolledBy(window) << ", a step is " << step;
     realinput::settle(600);
     const POINT above = window->screenPoint(bar, KmPointF(bar->width() / 2, 3));
     ASSERT_TRUE(realinput::click(above.x, above.y));
-    ASSERT_TRUE(realinput::waitFor([&] { return std::fabs(scrolledBy(window)) < 1e-6; }))
+    ASSERT_TRUE(realinput::waitFor([&] { return std::fabs(scrolledBy(window)) < 0.51; }))
         << "scrolled by " << scrolledBy(window);
     EXPECT_EQ(window->totalClicks(), 0);
     park(window);
