@@ -14,6 +14,7 @@
 #include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmGraphicsPixmapItem.h"
 #include "gui/widgets/KmGraphicsSimpleTextItem.h"
+#include "gui/widgets/KmLabel.h"
 #include "gui/widgets/KmPushButton.h"
 #include "gui/widgets/KmTitleBar.h"
 #include "resources/KmEmbeddedTable.h"
@@ -73,8 +74,14 @@ void GalleryWindow::buildFrame()
     // buttons (its close asks the window, as every close does).
     new KmTitleBar(this, this);
 
-    KmGraphicsSimpleTextItem* last = makeText(this, KmString(L"lastActionText"), KmString(L"nothing clicked yet"),
-                                              kHeadingColor, 13);
+    // A label, so that its size follows every text it is given, at every display scale.
+    KmLabel* last = new KmLabel(this);
+    last->setObjectName(KmString(L"lastActionText"));
+    if (KmGraphicsSimpleTextItem* text = last->textItem()) {
+        text->setColor(kHeadingColor);
+        text->setPixelSize(13);
+    }
+    last->setText(KmString(L"nothing clicked yet"));
     last->anchors()->setLeftMargin(kMargin);
     last->anchors()->setBottomMargin(12);
     last->anchors()->setLeft(KmAnchorLine(this, KmAnchorLine::Left));
@@ -119,13 +126,13 @@ void GalleryWindow::watch(KmWidgetItem* widget)
 
 void GalleryWindow::noteAction(const KmString& text)
 {
-    if (KmGraphicsSimpleTextItem* last = m_lastAction.data())
+    if (KmLabel* last = m_lastAction.data())
         last->setText(text);
 }
 
 KmString GalleryWindow::lastAction() const
 {
-    KmGraphicsSimpleTextItem* last = m_lastAction.data();
+    KmLabel* last = m_lastAction.data();
     return last ? last->text() : KmString();
 }
 

@@ -10,7 +10,7 @@
 #include "tools/gallery/GalleryReceiver.h"
 
 class KmEvent;
-class KmGraphicsSimpleTextItem;
+class KmLabel;
 class KmMetaClass;
 class KmWidgetItem;
 
@@ -54,6 +54,6 @@ private:
     void onWatchedClicked(KmGraphicsItem* item, KmEvent* event);
 
     KmWeakPtr<KmGraphicsItem> m_content;
-    KmWeakPtr<KmGraphicsSimpleTextItem> m_lastAction;
+    KmWeakPtr<KmLabel> m_lastAction;
     std::vector<std::unique_ptr<GalleryReceiver>> m_receivers;
 };

@@ -53,7 +53,7 @@ KmSizeF build(GalleryWindow* gallery, KmGraphicsItem* area)
         label->setColor(kButtonTextColor);
         label->setPixelSize(12);
     }
-    open->resize(150, 22);
+    open->resize(170, 22);
     gallery->watch(open);
     gallery->listen(open, KmMouseClickedEvent::staticMetaObject(), [gallery](KmGraphicsItem*, KmEvent*) { openBox(gallery); });
 
@@ -62,8 +62,8 @@ KmSizeF build(GalleryWindow* gallery, KmGraphicsItem* area)
     if (KmGraphicsSimpleTextItem* text = answer->textItem())
         text->setColor(kTextColor);
     answer->setText(KmString(L"no answer yet"));
-    answer->setPos(170, (22 - answer->rect().height()) / 2);
-    return KmSizeF(170 + answer->rect().width(), std::max(22.0, answer->rect().height()));
+    answer->setPos(190, (22 - answer->rect().height()) / 2);
+    return KmSizeF(190 + answer->rect().width(), std::max(22.0, answer->rect().height()));
 }
 
 bool messageBox(GalleryWindow* gallery)
