@@ -20,13 +20,13 @@ constexpr double kStripe = 20;
 const KmColor kLight(120, 150, 190, 255);
 const KmColor kDark(70, 95, 130, 255);
 
-struct AreaSpec {
+struct AreaShape {
     const wchar_t* name;
     double contentWidth;
     double contentHeight;
 };
 
-const AreaSpec kAreas[] = {
+const AreaShape kAreas[] = {
     {L"tallScrollArea", 120, 400},
     {L"wideScrollArea", 420, 70},
     {L"bothScrollArea", 420, 400},
@@ -35,14 +35,14 @@ const AreaSpec kAreas[] = {
 
 // Stripes across the content (rows for a tall one, columns for a wide one, a checkerboard
 // for both), so that every scrolled position looks different.
-KmGraphicsItem* makeContent(KmScrollArea* area, const AreaSpec& spec)
+KmGraphicsItem* makeContent(KmScrollArea* area, const AreaShape& shape)
 {
     KmGraphicsRectItem* content = new KmGraphicsRectItem(area);
-    content->setObjectName(KmString(spec.name) + KmString(L"Content"));
-    content->resize(spec.contentWidth, spec.contentHeight);
+    content->setObjectName(KmString(shape.name) + KmString(L"Content"));
+    content->resize(shape.contentWidth, shape.contentHeight);
     content->setColor(kDark);
-    const int columns = int(spec.contentWidth / kStripe);
-    const int rows = int(spec.contentHeight / kStripe);
+    const int columns = int(shape.contentWidth / kStripe);
+    const int rows = int(shape.contentHeight / kStripe);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             if ((row + column) % 2 != 0)
@@ -76,12 +76,12 @@ void nameBars(KmScrollArea* area)
 KmSizeF build(GalleryWindow*, KmGraphicsItem* area)
 {
     double x = 0;
-    for (const AreaSpec& spec : kAreas) {
+    for (const AreaShape& shape : kAreas) {
         KmScrollArea* scroll = new KmScrollArea(area);
-        scroll->setObjectName(KmString(spec.name));
+        scroll->setObjectName(KmString(shape.name));
         scroll->resize(kAreaWidth, kAreaHeight);
         scroll->setPos(x, 0);
-        scroll->setContent(makeContent(scroll, spec));
+        scroll->setContent(makeContent(scroll, shape));
         nameBars(scroll);
         x += kAreaWidth + kGap;
     }
@@ -91,8 +91,8 @@ KmSizeF build(GalleryWindow*, KmGraphicsItem* area)
 bool scrolled(GalleryWindow* gallery)
 {
     bool moved = false;
-    for (const AreaSpec& spec : kAreas) {
-        KmScrollArea* scroll = kmCast<KmScrollArea>(gallery->findItem(KmString(spec.name)));
+    for (const AreaShape& shape : kAreas) {
+        KmScrollArea* scroll = kmCast<KmScrollArea>(gallery->findItem(KmString(shape.name)));
         if (!scroll)
             return false;
         for (KmScrollBar* bar : {scroll->verticalBar(), scroll->horizontalBar()}) {
