@@ -718,6 +718,28 @@ bool KmPainter::drawBorderImageScaled(const KmRect& target, const KmImage& image
     return true;
 }
 
+namespace {
+
+// The width `text` takes on one line in `font` as `g` lays it out (trailing spaces counted);
+// 0 when it cannot be measured.
+double measuredLineWidth(Gdiplus::Graphics* g, const KmString& text, const KmFont& font)
+{
+    KmFontCache* cache = KmFontCache::instance();
+    if (!cache)
+        return 0;
+    Gdiplus::Font* gdiFont = cache->drawingFont(font);
+    const Gdiplus::StringFormat* format = cache->stringFormat(-1);
+    if (!gdiFont || !format)
+        return 0;
+    Gdiplus::RectF box;
+    const Gdiplus::RectF layout(0.0f, 0.0f, 0.0f, 0.0f);
+    if (g->MeasureString(text.constData(), text.length(), gdiFont, layout, format, &box) != Gdiplus::Ok)
+        return 0;
+    return box.Width;
+}
+
+} // namespace
+
 bool KmPainter::drawTextScaled(const KmRectF& rect, const KmString& text, const KmFont& font, int alignment)
 {
     Gdiplus::Graphics* g = graphics();
@@ -727,21 +749,26 @@ bool KmPainter::drawTextScaled(const KmRectF& rect, const KmString& text, const 
         return false;
     KmFont scaled(font);
     scaled.setSize(font.size() * scale);
-    // Glyph advances are fitted to whole device pixels at the larger size, which need not be
-    // exactly the scale times those measured at the logical size: a line measured to fit its
-    // box could otherwise break its last character onto a second line. The box grows by
-    // half a device pixel per character (at most 4 %), on the side its alignment leaves free.
     double x = rect.x() * scale + m[4];
     const double y = rect.y() * scale + m[5];
     double width = rect.width() * scale;
     const double height = rect.height() * scale;
-    const double extra = std::min(1.0 + 0.5 * text.length(), 0.04 * width);
-    if (alignment == AlignCenter)
-        x -= extra / 2;
-    else if (alignment == AlignFar)
-        x -= extra;
-    width += extra;
     TransformKeeper keeper(g, m);
+    // Glyph advances are fitted to whole device pixels at the larger size, so a line can need
+    // more than the scale times its width measured at the logical size ("Disabled" at 1.5 is
+    // several device pixels wider), and GDI+ breaks or drops what does not fit. A box that
+    // was sized to its line (it needs at most a tenth more at the scale) grows to what the
+    // line needs, as measured here at the size and with the font it is drawn in, on the side
+    // its alignment leaves free; a box made narrower on purpose still wraps.
+    const double needed = measuredLineWidth(g, text, scaled);
+    if (needed > width && needed <= width * 1.1 + 2.0) {
+        const double extra = needed - width + 0.5;
+        if (alignment == AlignCenter)
+            x -= extra / 2;
+        else if (alignment == AlignFar)
+            x -= extra;
+        width += extra;
+    }
     // Whole device pixels for the box, as for images; the glyphs are fitted to the grid.
     const double left = std::floor(x + 0.5);
     const double top = std::floor(y + 0.5);

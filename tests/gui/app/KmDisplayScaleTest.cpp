@@ -288,4 +288,88 @@ TEST_F(KmDisplayScaleImageTest, TextUnderAScaleIsDrawnAtItsSizeTimesTheScale)
     EXPECT_NEAR(2.0 * single, twice, 2.0);
 }
 
+// A line in a box measured for it at the logical size is drawn whole under a display scale:
+// no character dropped and nothing broken onto a second line, whatever the fitting of its
+// glyphs to the device grid adds. The reference is the same line at the same scale in a box
+// far wider than it.
+struct TextFitCase {
+    const wchar_t* text;
+    double pixelSize;
+    double scale;
+    int alignment;
+};
+
+void PrintTo(const TextFitCase& c, std::ostream* os)
+{
+    std::wstring text(c.text);
+    *os << "{text of " << text.size() << " units at " << c.pixelSize << " px, scale " << c.scale << ", alignment " << c.alignment << "}";
+}
+
+class KmDisplayScaleTextFitTest : public ::testing::TestWithParam<TextFitCase> {};
+
+struct InkBox {
+    int left = -1, top = -1, right = -1, bottom = -1;
+    int width() const { return left < 0 ? 0 : right - left + 1; }
+    int height() const { return top < 0 ? 0 : bottom - top + 1; }
+};
+
+InkBox drawnInk(const KmString& text, const KmFont& font, double scale, const KmRectF& box, int alignment)
+{
+    KmImageSurface surface(900, 160);
+    {
+        KmPainter painter(&surface);
+        KmTransform transform;
+        transform.scale(scale, scale);
+        painter.setTransform(transform);
+        painter.drawText(box, text, font, alignment);
+    }
+    surface.end();
+    InkBox ink;
+    for (int y = 0; y < 160; ++y) {
+        for (int x = 0; x < 900; ++x) {
+            if (pixelAt(surface, x, y).alpha() <= 64)
+                continue;
+            if (ink.left < 0 || x < ink.left)
+                ink.left = x;
+            if (x > ink.right)
+                ink.right = x;
+            if (ink.top < 0)
+                ink.top = y;
+            ink.bottom = y;
+        }
+    }
+    return ink;
+}
+
+TEST_P(KmDisplayScaleTextFitTest, LineMeasuredForItsBoxIsDrawnWholeAtTheScale)
+{
+    const TextFitCase& c = GetParam();
+    const KmString text(c.text);
+    KmFont font;
+    font.setSize(c.pixelSize);
+    font.setColor(KmColor(255, 255, 255, 255));
+    const KmRectF measured = KmFont::measure(font, text);
+    ASSERT_GT(measured.width(), 0.0);
+    const KmRectF fitted(4, 4, measured.width() + 0.01, measured.height());
+    const KmRectF roomy(4, 4, 560, measured.height());
+
+    const InkBox inFitted = drawnInk(text, font, c.scale, fitted, c.alignment);
+    const InkBox inRoomy = drawnInk(text, font, c.scale, roomy, KmPainter::AlignNear);
+    ASSERT_GT(inRoomy.width(), 0);
+    // Same ink: as wide (nothing dropped) and as tall (no second line).
+    EXPECT_NEAR(inFitted.width(), inRoomy.width(), 1);
+    EXPECT_NEAR(inFitted.height(), inRoomy.height(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, KmDisplayScaleTextFitTest,
+    ::testing::Values(TextFitCase{L"Disabled", 12, 1.5, KmPainter::AlignCenter},
+                      TextFitCase{L"Disabled", 14, 1.25, KmPainter::AlignNear},
+                      TextFitCase{L"Open the message box", 12, 1.5, KmPainter::AlignCenter},
+                      TextFitCase{L"Open the message box", 14, 2.0, KmPainter::AlignNear},
+                      TextFitCase{L"no answer yet", 14, 1.5, KmPainter::AlignNear},
+                      TextFitCase{L"A label sized by its text", 14, 1.75, KmPainter::AlignFar},
+                      TextFitCase{L"Small text, 11 px", 11, 1.5, KmPainter::AlignNear},
+                      TextFitCase{L"\x786E\x5B9A\x5378\x8F7D QX \x5417", 14, 1.5, KmPainter::AlignCenter}));
+
 } // namespace
