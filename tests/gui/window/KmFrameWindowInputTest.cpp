@@ -581,6 +581,34 @@ TEST_F(KmFrameWindowInputTest, TabAndShiftTabMoveTheFocusFromButtonToButtonAndWr
     delete window;
 }
 
+// Space clicks the focused button once, as Enter does: a held Space repeats its key-down but
+// clicks once, and a Space with Ctrl clicks nothing.
+TEST_F(KmFrameWindowInputTest, SpaceClicksTheFocusedButtonOnce)
+{
+    REQUIRE_REAL_INPUT();
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    const accessprobe::Item first = item(L"firstButton");
+    ASSERT_TRUE(realinput::click(first.centreX(), first.centreY()));
+    ASSERT_TRUE(realinput::waitFor([&] { return window->firstClicks == 1 && window->first->hasFocus(); }));
+
+    ASSERT_TRUE(realinput::key("space"));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->firstClicks == 2; })) << "one Space, one click";
+
+    // Held long enough for the keyboard's auto-repeat to send more key-downs.
+    ASSERT_TRUE(realinput::xdotool("keydown space sleep 0.9 keyup space"));
+    EXPECT_TRUE(realinput::waitFor([&] { return window->firstClicks == 3; })) << "a held Space";
+    realinput::settle(200);
+    EXPECT_EQ(window->firstClicks, 3) << "a held Space clicks once";
+
+    ASSERT_TRUE(realinput::key("ctrl+space"));
+    realinput::settle(300);
+    EXPECT_EQ(window->firstClicks, 3) << "Ctrl+Space";
+    EXPECT_EQ(window->secondClicks, 0);
+    parkOnBackdrop(window->nativeHandle());
+    delete window;
+}
+
 TEST_F(KmFrameWindowInputTest, CloseFromInsideAClickKeepsTheHostUntilTheClickReturnsThenDeletesTheWindow)
 {
     REQUIRE_REAL_INPUT();
