@@ -141,7 +141,7 @@ KmRectF KmProgressBar::stepArea(const KmRectF& old, double width) const
         return KmRectF();
     if (KmGraphicsScene* scene = this->scene()) {
         for (KmGraphicsView* view : scene->views()) {
-            const double scale = view->deviceScale() * view->scale();
+            const double scale = std::max(view->scale(), view->deviceScale());
             if (!image.isUniformAt(centre, KmImageData::UniformColumns, scale))
                 return KmRectF();
         }
