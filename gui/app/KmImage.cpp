@@ -297,6 +297,36 @@ Gdiplus::Bitmap* KmImageData::keepScaledCopy(const ScaledCopyKey& key, std::uniq
     return m_scaledCopies[0].bitmap.get();
 }
 
+namespace {
+
+// Whether the pixels of `part` (inside the bitmap) are alike along `axis`, compared as stored
+// in straight colours: two pixels are alike only when all four channels are. `readable`
+// turns false when the pixels cannot be read.
+bool isUniformPart(Gdiplus::Bitmap* image, const Gdiplus::Rect& part, KmImageData::Uniformity axis, bool* readable)
+{
+    Gdiplus::Rect locked = part;
+    Gdiplus::BitmapData pixels = {};
+    if (image->LockBits(&locked, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &pixels) != Gdiplus::Ok) {
+        *readable = false;
+        return false;
+    }
+    const uint8_t* base = static_cast<const uint8_t*>(pixels.Scan0);
+    const auto pixel = [&](int column, int row) {
+        uint32_t value;
+        std::memcpy(&value, base + ptrdiff_t(row) * pixels.Stride + ptrdiff_t(column) * 4, sizeof value);
+        return value;
+    };
+    bool uniform = true;
+    for (int row = 0; uniform && row < part.Height; ++row)
+        for (int column = 0; uniform && column < part.Width; ++column)
+            uniform = axis == KmImageData::UniformColumns ? pixel(column, row) == pixel(0, row)
+                                                          : pixel(column, row) == pixel(column, 0);
+    image->UnlockBits(&pixels);
+    return uniform;
+}
+
+} // namespace
+
 bool KmImageData::isUniform(int x, int y, int width, int height, Uniformity axis)
 {
     Gdiplus::Bitmap* image = bitmap();
@@ -327,23 +357,16 @@ bool KmImageData::isUniform(int x, int y, int width, int height, Uniformity axis
         return m_uniformity[0].uniform;
     }
 
-    // Straight colours as stored: two pixels are alike only when all four channels are.
-    Gdiplus::Rect part(left, top, asked.width, asked.height);
-    Gdiplus::BitmapData pixels = {};
-    if (image->LockBits(&part, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &pixels) != Gdiplus::Ok)
+    // A first line across the axis settles most images at once (few pictures are alike along
+    // their first row), at the cost of a line instead of the whole part.
+    const Gdiplus::Rect part(left, top, asked.width, asked.height);
+    const Gdiplus::Rect firstLine(left, top, axis == UniformColumns ? asked.width : 1,
+                                  axis == UniformColumns ? 1 : asked.height);
+    bool readable = true;
+    const bool uniform = isUniformPart(image, firstLine, axis, &readable) && readable
+        && isUniformPart(image, part, axis, &readable) && readable;
+    if (!readable)
         return false;
-    bool uniform = true;
-    const uint8_t* base = static_cast<const uint8_t*>(pixels.Scan0);
-    const auto pixel = [&](int column, int row) {
-        uint32_t value;
-        std::memcpy(&value, base + ptrdiff_t(row) * pixels.Stride + ptrdiff_t(column) * 4, sizeof value);
-        return value;
-    };
-    for (int row = 0; uniform && row < asked.height; ++row)
-        for (int column = 0; uniform && column < asked.width; ++column)
-            uniform = axis == UniformColumns ? pixel(column, row) == pixel(0, row) : pixel(column, row) == pixel(column, 0);
-    image->UnlockBits(&pixels);
-
     asked.uniform = uniform;
     std::rotate(m_uniformity, m_uniformity + kMaxUniformityAnswers - 1, m_uniformity + kMaxUniformityAnswers);
     m_uniformity[0] = asked;
