@@ -344,8 +344,11 @@ private:
     // setGeometry. False when the item was destroyed by a listener.
     bool sendGeometryNotifications(const KmRectF& newGeometry, const KmRectF& oldGeometry);
     const KmTransform& rebuildSceneTransform() const;
-    // The scene area the item and its descendants cover, for repaints.
+    // The scene area the item and its descendants cover, for repaints, cut to the ancestors
+    // that clip their children (null when nothing of it can show).
     KmRectF sceneUpdateArea() const;
+    // `sceneArea` cut to the bounding rectangles of the ancestors that clip their children.
+    KmRectF cutToClippingAncestors(const KmRectF& sceneArea) const;
     // Tells the scene (if any) that its items-at-point answer may be stale.
     void invalidateSceneHitCache() const;
     // Deletes the children last to first; see the destructor.

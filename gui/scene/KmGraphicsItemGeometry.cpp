@@ -227,7 +227,23 @@ KmPoint KmGraphicsItem::mapFromScene(const KmPointF& point) const
 
 KmRectF KmGraphicsItem::sceneUpdateArea() const
 {
-    return sceneTransform().map(boundingRect().united(childrenBoundingRect()));
+    return cutToClippingAncestors(sceneTransform().map(boundingRect().united(childrenBoundingRect())));
+}
+
+KmRectF KmGraphicsItem::cutToClippingAncestors(const KmRectF& sceneArea) const
+{
+    // Nothing of the item is drawn outside an ancestor that clips its children, so nothing
+    // outside it needs repainting: a long list moved inside a small clipping area repaints
+    // that area, not the window-high strip the list reaches over. The rectangle is the one
+    // the paint walk clips to. An ancestor clipping to a shape is left out: the shape may
+    // reach past the bounding rectangle, and the walk clips to the shape alone.
+    KmRectF area = sceneArea;
+    for (const KmGraphicsItem* above = m_parent; above && !area.isNull(); above = above->m_parent) {
+        if (!(above->m_flags & ClipsChildren) || above->m_shape)
+            continue;
+        area = area.intersected(above->sceneTransform().map(KmRectF(above->boundingRect().toRect())));
+    }
+    return area;
 }
 
 void KmGraphicsItem::markAncestorsChildrenRectDirty()

@@ -143,7 +143,7 @@ void KmGraphicsItem::update(const KmRectF& rect)
         m_scene->update(area);
         return;
     }
-    m_scene->update(mapRectToScene(rect));
+    m_scene->update(cutToClippingAncestors(mapRectToScene(rect)));
 }
 
 void KmGraphicsItem::prepareGeometryChange()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,84 @@ TEST_F(KmGraphicsViewPaintTest, UpdateReachingPastTheViewIsCutToTheView)
     EXPECT_EQ(window.invalidations().front(), KmRect::fromEdges(10, 0, 49, 99));
     // The list itself and the five rows from 50 to 54 (y 0 to 99 of the view).
     EXPECT_EQ(painted.size(), 6u);
+}
+
+// Every pixel of the window as ARGB, for comparing a frame with a full repaint.
+std::vector<std::uint32_t> windowPixels(RecordingWindow& window)
+{
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const KmColor c = window.pixel(x, y);
+            pixels.push_back(std::uint32_t(c.alpha()) << 24 | std::uint32_t(c.red()) << 16
+                             | std::uint32_t(c.green()) << 8 | std::uint32_t(c.blue()));
+        }
+    return pixels;
+}
+
+// A long list inside two clipping ancestors (an area 30 px wide inside a frame 40 px high):
+// moving it, or changing one of its rows, repaints only what both ancestors show, and the
+// frame is the picture a full repaint draws.
+TEST_F(KmGraphicsViewPaintTest, ChangeInsideClippingAncestorsRepaintsOnlyWhatTheyShow)
+{
+    view->setBackgroundColor(KmColor(255, 255, 255, 255));
+    ColorItem* frame = item(KmRectF(5, 20, 90, 40), kBlue);
+    frame->setFlag(KmGraphicsItem::ClipsChildren);
+    ColorItem* area = item(KmRectF(10, -10, 30, 200), kClear, frame);
+    area->setFlag(KmGraphicsItem::ClipsChildren);
+    ColorItem* list = item(KmRectF(-5, 0, 60, 4000), kRed, area);
+    std::vector<ColorItem*> rows;
+    for (int row = 0; row < 200; ++row)
+        rows.push_back(item(KmRectF(2, row * 20, 50, 10), row % 2 ? kGreen : kBlue, list));
+    firstFrame();
+    // Window pixels both ancestors show: x 15..44 (the area), y 20..59 (the frame).
+    const KmRect shown = KmRect::fromEdges(15, 20, 44, 59);
+
+    list->setPos(-3, -37);
+    scene.runUpdatePass();
+    ASSERT_EQ(window.invalidations().size(), 1u);
+    EXPECT_EQ(window.invalidations().front(), shown);
+    window.paintPending();
+    const std::vector<std::uint32_t> moved = windowPixels(window);
+    window.paint();
+    EXPECT_EQ(moved, windowPixels(window));
+
+    // A row far below what the area shows changes: nothing is repainted at all.
+    window.clearInvalidations();
+    rows[150]->setColor(kRed);
+    rows[150]->update();
+    rows[150]->update(KmRectF(0, 0, 5, 5));
+    scene.runUpdatePass();
+    EXPECT_TRUE(window.invalidations().empty());
+
+    // A row reaching past the area's right edge and the frame's bottom edge repaints only
+    // its part both show: the row lies at scene x 14..63, y 53..62.
+    rows[4]->setColor(kRed);
+    rows[4]->update();
+    scene.runUpdatePass();
+    ASSERT_EQ(window.invalidations().size(), 1u);
+    EXPECT_EQ(window.invalidations().front(), KmRect::fromEdges(15, 53, 44, 59));
+    window.paintPending();
+    const std::vector<std::uint32_t> changed = windowPixels(window);
+    window.paint();
+    EXPECT_EQ(changed, windowPixels(window));
+}
+
+// An ancestor that clips to a shape does not cut the repaint: the shape alone says what
+// shows, and it may reach past the ancestor's bounding rectangle.
+TEST_F(KmGraphicsViewPaintTest, AncestorClippingToAShapeDoesNotCutTheRepaint)
+{
+    ColorItem* area = item(KmRectF(10, 10, 20, 20), kClear);
+    area->setFlag(KmGraphicsItem::ClipsChildren);
+    const KmRegion shape = KmRegion::fromRoundedRect(KmRect(0, 0, 60, 60), 0, 0);
+    area->setShape(&shape);
+    ColorItem* child = item(KmRectF(0, 0, 50, 50), kRed, area);
+    firstFrame();
+    child->setColor(kGreen);
+    child->update();
+    scene.runUpdatePass();
+    ASSERT_EQ(window.invalidations().size(), 1u);
+    EXPECT_EQ(window.invalidations().front(), KmRect::fromEdges(10, 10, 59, 59));
 }
 
 TEST_F(KmGraphicsViewPaintTest, UpdatesInTwoCornersInvalidateOneCoveringRectangle)

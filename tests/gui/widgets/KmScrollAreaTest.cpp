@@ -279,6 +279,29 @@ TEST_F(KmScrollAreaTest, WheelStepsMoveTheContentInProportionToTheDelta)
     EXPECT_NEAR(-a.content->y(), oneNotch, 1e-9);
 }
 
+// A wheel step moves content that reaches far past the area; what it asks to be repainted
+// stays inside the area, which clips it (a list 4,000 pixels tall repaints 150 of them).
+TEST_F(KmScrollAreaTest, WheelStepRepaintsNothingOutsideTheArea)
+{
+    Area a(200, 150, 100, 4000);
+    for (int row = 0; row < 200; ++row) {
+        KmGraphicsRectItem* strip = new KmGraphicsRectItem(a.content);
+        strip->setGeometry(KmRectF(0, row * 20, 100, 20));
+    }
+    a.wheel(-120);
+    a.scene.scene()->runUpdatePass();
+    ASSERT_TRUE(a.scene.scene()->dirtyRects().empty());
+    a.wheel(-120);
+    const KmRectF area = a.area->sceneBoundingRect();
+    const auto& dirty = a.scene.scene()->dirtyRects();
+    ASSERT_FALSE(dirty.empty());
+    KmRectF united;
+    for (const KmRectF& rect : dirty)
+        united = united.united(rect);
+    EXPECT_TRUE(area.contains(united)) << "the repaint reaches y " << united.top() << " to " << united.bottom()
+                                       << ", the area is y " << area.top() << " to " << area.bottom();
+}
+
 // Content 100,000 pixels tall in a 200-pixel area, 20-pixel rows: wheel notch after notch
 // from the top to the bottom, each row is at some point wholly inside the viewport.
 TEST_F(KmScrollAreaTest, EveryRowOfAHundredThousandPixelContentCanBeWheeledIntoView)
