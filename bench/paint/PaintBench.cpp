@@ -257,7 +257,64 @@ int run()
             format.get(), &box);
     });
 
+    // One frame of a hover fade as the paint walk draws it: the faded item (a button's hover
+    // skin, 82 x 32) painted into a layer of its own, which is then blended onto the buffer
+    // with its opacity. Each part alone, so that it shows where such a frame goes.
+    const KmImage hoverSkin("kmgui:button_hover.png");
+    constexpr int kLayerWidth = 82;
+    constexpr int kLayerHeight = 32;
+    buffer.begin();
+    const double layerMake = medianSeconds(200, [&] { KmImageSurface faded(kLayerWidth, kLayerHeight); });
+    KmImageSurface faded(kLayerWidth, kLayerHeight);
+    const double layerPaint = medianSeconds(200, [&] {
+        KmPainter painter(&faded);
+        painter.drawBorderImage(KmRect(0, 0, kLayerWidth, kLayerHeight), hoverSkin, 4, 4, 4, 4);
+        painter.drawImage(KmRectF(4, 4, kLayerWidth - 8, kLayerHeight - 8), hoverSkin,
+            KmRectF(4, 4, hoverSkin.width() - 8, hoverSkin.height() - 8));
+        faded.graphics()->Flush(Gdiplus::FlushIntentionSync);
+    });
+    faded.end();
+    faded.setOpacity(0.5);
+    const double layerBlend = medianSeconds(200, [&] {
+        KmPainter painter(&buffer);
+        painter.drawSurface(faded);
+        if (buffer.graphics())
+            buffer.graphics()->Flush(Gdiplus::FlushIntentionSync);
+    });
+    faded.setOpacity(1.0);
+    const double layerBlendOpaque = medianSeconds(200, [&] {
+        KmPainter painter(&buffer);
+        painter.drawSurface(faded);
+        if (buffer.graphics())
+            buffer.graphics()->Flush(Gdiplus::FlushIntentionSync);
+    });
+
+    // One bar step as the fill repaints it: the progress bar's nine-patch fill (margins 5 and
+    // 10) at 300 of its 601 pixels, under a clip of the band round its end (the cap and a
+    // step of 3), against the same fill repainted whole.
+    const KmImage barFill("dll:///res/progressbar.png");
+    const auto paintFill = [&](const KmRectF* clip) {
+        KmPainter painter(&buffer);
+        if (clip)
+            painter.setClipRect(*clip);
+        const int height = barFill.height();
+        painter.drawBorderImage(KmRect(20, 300, 300, height), barFill, 5, 0, 10, 0);
+        painter.drawImage(KmRectF(25, 300, 285, height), barFill, KmRectF(5, 0, barFill.width() - 16, height));
+        if (buffer.graphics())
+            buffer.graphics()->Flush(Gdiplus::FlushIntentionSync);
+    };
+    const KmRectF band(20 + 290, 300, 13, barFill.height());
+    const double fillBand = medianSeconds(200, [&] { paintFill(&band); });
+    const double fillWhole = medianSeconds(200, [&] { paintFill(nullptr); });
+    buffer.end();
+
     std::wprintf(L"images decodable: %d of %d\n", decodable, int(bytes.size()));
+    std::wprintf(L"bar-fill-band-us: %.1f\n", fillBand * 1e6);
+    std::wprintf(L"bar-fill-whole-us: %.1f\n", fillWhole * 1e6);
+    std::wprintf(L"faded-layer-make-us: %.1f\n", layerMake * 1e6);
+    std::wprintf(L"faded-layer-paint-us: %.1f\n", layerPaint * 1e6);
+    std::wprintf(L"faded-layer-blend-us: %.1f\n", layerBlend * 1e6);
+    std::wprintf(L"faded-layer-blend-opaque-us: %.1f\n", layerBlendOpaque * 1e6);
     std::wprintf(L"decode all %d images: %.2f ms per set (%.1f us per image)\n", int(bytes.size()),
         decodeSet * 1e3, decodeSet * 1e6 / std::max<size_t>(1, bytes.size()));
     std::wprintf(L"full paint %d x %d (2 nine-patches, 12 images, 4 texts, blit): %.3f ms per frame\n", kWidth,

@@ -8,6 +8,7 @@
 #include "resources/KmEmbeddedTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -296,6 +297,82 @@ Gdiplus::Bitmap* KmImageData::keepScaledCopy(const ScaledCopyKey& key, std::uniq
     return m_scaledCopies[0].bitmap.get();
 }
 
+namespace {
+
+// Whether the pixels of `part` (inside the bitmap) are alike along `axis`, compared as stored
+// in straight colours: two pixels are alike only when all four channels are. `readable`
+// turns false when the pixels cannot be read.
+bool isUniformPart(Gdiplus::Bitmap* image, const Gdiplus::Rect& part, KmImageData::Uniformity axis, bool* readable)
+{
+    Gdiplus::Rect locked = part;
+    Gdiplus::BitmapData pixels = {};
+    if (image->LockBits(&locked, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &pixels) != Gdiplus::Ok) {
+        *readable = false;
+        return false;
+    }
+    const uint8_t* base = static_cast<const uint8_t*>(pixels.Scan0);
+    const auto pixel = [&](int column, int row) {
+        uint32_t value;
+        std::memcpy(&value, base + ptrdiff_t(row) * pixels.Stride + ptrdiff_t(column) * 4, sizeof value);
+        return value;
+    };
+    bool uniform = true;
+    for (int row = 0; uniform && row < part.Height; ++row)
+        for (int column = 0; uniform && column < part.Width; ++column)
+            uniform = axis == KmImageData::UniformColumns ? pixel(column, row) == pixel(0, row)
+                                                          : pixel(column, row) == pixel(column, 0);
+    image->UnlockBits(&pixels);
+    return uniform;
+}
+
+} // namespace
+
+bool KmImageData::isUniform(int x, int y, int width, int height, Uniformity axis)
+{
+    Gdiplus::Bitmap* image = bitmap();
+    if (!image)
+        return false;
+    // Cut to the image, so that a part reaching past its edges asks only about pixels there.
+    const int imageWidth = int(image->GetWidth());
+    const int imageHeight = int(image->GetHeight());
+    const int left = std::max(0, x);
+    const int top = std::max(0, y);
+    const int right = std::min(imageWidth, x + std::max(0, width));
+    const int bottom = std::min(imageHeight, y + std::max(0, height));
+    if (right <= left || bottom <= top)
+        return false;
+    UniformityAnswer asked;
+    asked.frame = m_activeFrame;
+    asked.x = left;
+    asked.y = top;
+    asked.width = right - left;
+    asked.height = bottom - top;
+    asked.axis = axis;
+    for (int i = 0; i < kMaxUniformityAnswers; ++i) {
+        const UniformityAnswer& kept = m_uniformity[i];
+        if (kept.width == 0 || kept.frame != asked.frame || kept.x != asked.x || kept.y != asked.y
+            || kept.width != asked.width || kept.height != asked.height || kept.axis != asked.axis)
+            continue;
+        std::rotate(m_uniformity, m_uniformity + i, m_uniformity + i + 1);
+        return m_uniformity[0].uniform;
+    }
+
+    // A first line across the axis settles most images at once (few pictures are alike along
+    // their first row), at the cost of a line instead of the whole part.
+    const Gdiplus::Rect part(left, top, asked.width, asked.height);
+    const Gdiplus::Rect firstLine(left, top, axis == UniformColumns ? asked.width : 1,
+                                  axis == UniformColumns ? 1 : asked.height);
+    bool readable = true;
+    const bool uniform = isUniformPart(image, firstLine, axis, &readable) && readable
+        && isUniformPart(image, part, axis, &readable) && readable;
+    if (!readable)
+        return false;
+    asked.uniform = uniform;
+    std::rotate(m_uniformity, m_uniformity + kMaxUniformityAnswers - 1, m_uniformity + kMaxUniformityAnswers);
+    m_uniformity[0] = asked;
+    return uniform;
+}
+
 // ---- KmImage -------------------------------------------------------------------------------
 
 KmImage::KmImage() = default;
@@ -454,4 +531,22 @@ KmImage KmImage::forScale(double scale) const
         return *this;
     variant->ref();
     return KmImage(variant);
+}
+
+bool KmImage::isUniformAt(const KmRect& source, KmImageData::Uniformity axis, double scale) const
+{
+    if (!m_data || source.width() <= 0 || source.height() <= 0
+        || !m_data->isUniform(source.x(), source.y(), source.width(), source.height(), axis))
+        return false;
+    const KmImage drawn = forScale(scale);
+    if (drawn.data() == m_data)
+        return true;
+    // The variant's part covers every pixel the 1x part maps onto, rounded outwards.
+    const double rx = double(drawn.width()) / width();
+    const double ry = double(drawn.height()) / height();
+    const int left = int(std::floor(source.x() * rx));
+    const int top = int(std::floor(source.y() * ry));
+    const int right = int(std::ceil((source.x() + source.width()) * rx));
+    const int bottom = int(std::ceil((source.y() + source.height()) * ry));
+    return drawn.data()->isUniform(left, top, right - left, bottom - top, axis);
 }

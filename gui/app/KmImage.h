@@ -4,6 +4,7 @@
 #include "gui/app/KmGdiplus.h"
 #include "gui/core/KmByteArray.h"
 #include "gui/core/KmPoolAllocated.h"
+#include "gui/core/KmRect.h"
 #include "gui/core/KmSize.h"
 #include "gui/core/KmString.h"
 
@@ -83,6 +84,21 @@ public:
     Gdiplus::Bitmap* keepScaledCopy(const ScaledCopyKey& key, std::unique_ptr<Gdiplus::Bitmap> copy);
     static constexpr int kMaxScaledCopies = 2;
 
+    // Which way a part of the image is alike: every column the same (each row one colour
+    // along it), or every row the same.
+    enum Uniformity {
+        UniformColumns = 0,
+        UniformRows = 1,
+    };
+    // Whether the part (image pixels of the active frame; cut to the image) is alike along
+    // `axis`. A stretch along that axis cannot change such a part's pixels, only repeat them,
+    // so the painter draws it without a filtered copy per size and a nine-patch whose centre
+    // is alike can repaint only where its length changed. The answer is worked out once per
+    // part and frame, by reading the pixels, and kept with the data; false for an empty part,
+    // a null image or pixels that cannot be read.
+    bool isUniform(int x, int y, int width, int height, Uniformity axis);
+    static constexpr int kMaxUniformityAnswers = 4;
+
     // The image rendered at twice the size for high display scales, or null: looked up once
     // (a missing one is not looked for again), held with a reference.
     KmImageData* doubleSizeVariant();
@@ -114,6 +130,17 @@ private:
     ScaledCopy m_scaledCopies[kMaxScaledCopies];
     KmImageData* m_variant = nullptr;
     bool m_variantLooked = false;
+    struct UniformityAnswer {
+        int frame = 0;
+        int x = 0;
+        int y = 0;
+        int width = 0; // 0: an unused place
+        int height = 0;
+        Uniformity axis = UniformColumns;
+        bool uniform = false;
+    };
+    // Most recently asked first; a nine-patch asks about its one centre at every repaint.
+    UniformityAnswer m_uniformity[kMaxUniformityAnswers];
 };
 
 // An image named by a resource key such as "kmgui:shadow.png". Each key is read and decoded
@@ -169,6 +196,10 @@ public:
     // scale, else the largest there is (filtered down or up by the painter), else this one.
     // Sizes, layouts and nine-patch margins always come from this (1x) image.
     KmImage forScale(double scale) const;
+    // Whether the part `source` (pixels of this 1x image) is alike along `axis` both here and
+    // in the variant drawn at `scale` (the same part there, at its size): what a stretch of
+    // it shows then does not depend on the stretch's length (KmImageData::isUniform).
+    bool isUniformAt(const KmRect& source, KmImageData::Uniformity axis, double scale) const;
     // The key of the variant at twice the size of the image of `key`: "@2x" before the last
     // file name's extension (or at its end without one); empty for an empty key.
     static KmString doubleSizeKey(const KmString& key);

@@ -250,6 +250,121 @@ bool drawNearlyUnscaled(Gdiplus::Graphics* g, const WorldTransform& m, Gdiplus::
     return true;
 }
 
+// How long a strip of a part alike along its stretch is made once: long enough that a
+// stretch over a whole window takes a few dozen copies of it, short enough to cost little to
+// make and keep.
+constexpr int kUniformStripLength = 256;
+
+// The strip for drawUniformStretch when the part keeps its size across the stretch: the part
+// copied end to end (plain pixel copies, so exactly its own pixels), kept with the image under
+// the key a filtered copy to the strip's size would have. Null when it cannot be made.
+Gdiplus::Bitmap* copiedStrip(KmImageData* data, bool alongX, int fromX, int fromY, int fromWidth, int fromHeight)
+{
+    const int width = alongX ? kUniformStripLength : fromWidth;
+    const int height = alongX ? fromHeight : kUniformStripLength;
+    KmImageData::ScaledCopyKey key;
+    key.frame = data->activeFrame();
+    key.sourceX = Gdiplus::REAL(fromX);
+    key.sourceY = Gdiplus::REAL(fromY);
+    key.sourceWidth = Gdiplus::REAL(fromWidth);
+    key.sourceHeight = Gdiplus::REAL(fromHeight);
+    key.width = width;
+    key.height = height;
+    if (Gdiplus::Bitmap* kept = data->scaledCopy(key))
+        return kept;
+    std::unique_ptr<Gdiplus::Bitmap> strip(new Gdiplus::Bitmap(width, height, PixelFormat32bppARGB));
+    if (!strip || strip->GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    {
+        Gdiplus::Graphics graphics(strip.get());
+        if (graphics.GetLastStatus() != Gdiplus::Ok)
+            return nullptr;
+        graphics.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+        const int step = alongX ? fromWidth : fromHeight;
+        for (int at = 0; at < kUniformStripLength; at += step) {
+            const int length = std::min(step, kUniformStripLength - at);
+            const Gdiplus::Rect to(alongX ? at : 0, alongX ? 0 : at, alongX ? length : fromWidth,
+                                   alongX ? fromHeight : length);
+            if (graphics.DrawImage(data->bitmap(), to, fromX, fromY, to.Width, to.Height, Gdiplus::UnitPixel)
+                != Gdiplus::Ok)
+                return nullptr;
+        }
+    }
+    return data->keepScaledCopy(key, std::move(strip));
+}
+
+// A part of whole source pixels that is alike along one axis (every column the same, or every
+// row the same), scaled, onto whole device pixels under a transform that only moves. Filtered
+// to any length along that axis it gives the same line of pixels at every place, so the
+// filter runs once, for a strip of fixed length (stretched across the other axis as the
+// target needs, or, where the part keeps its size that way, its own pixels copied), kept with
+// the image like any filtered copy, and the strip is copied along the target, cut to the
+// clip. A target whose length changes at every frame (a progress bar's fill) then neither
+// filters again nor keeps a copy per length, and every length draws the same pixels at the
+// same places. False when the part does not qualify.
+bool drawUniformStretch(Gdiplus::Graphics* g, const WorldTransform& m, KmImageData* data,
+                        const Gdiplus::RectF& target, double sourceX, double sourceY, double sourceWidth,
+                        double sourceHeight)
+{
+    if (!onlyMoves(m) || !isWholePixel(double(target.X) + m[4]) || !isWholePixel(double(target.Y) + m[5])
+        || !isWholePixel(target.Width) || !isWholePixel(target.Height) || !isWholePixel(sourceX)
+        || !isWholePixel(sourceY) || !isWholePixel(sourceWidth) || !isWholePixel(sourceHeight))
+        return false;
+    const int width = int(std::lround(target.Width));
+    const int height = int(std::lround(target.Height));
+    const int fromX = int(std::lround(sourceX));
+    const int fromY = int(std::lround(sourceY));
+    const int fromWidth = int(std::lround(sourceWidth));
+    const int fromHeight = int(std::lround(sourceHeight));
+    if (width <= 0 || height <= 0 || fromWidth <= 0 || fromHeight <= 0)
+        return false;
+    // The part must lie inside the image: the filter mirrors at the image's edges, not at the
+    // part's, and beyond them there is nothing alike to repeat.
+    Gdiplus::Bitmap* bitmap = data->bitmap();
+    if (!bitmap || fromX < 0 || fromY < 0 || fromX + fromWidth > int(bitmap->GetWidth())
+        || fromY + fromHeight > int(bitmap->GetHeight()))
+        return false;
+    // An axis along which the part is alike takes the strip whether or not it is stretched
+    // there, so that a target passing through the part's own length draws as at any other.
+    bool alongX = true;
+    if (!data->isUniform(fromX, fromY, fromWidth, fromHeight, KmImageData::UniformColumns)) {
+        if (!data->isUniform(fromX, fromY, fromWidth, fromHeight, KmImageData::UniformRows))
+            return false;
+        alongX = false;
+    }
+    const int length = alongX ? width : height;
+    const bool acrossScaled = alongX ? height != fromHeight : width != fromWidth;
+    Gdiplus::Bitmap* strip = nullptr;
+    if (acrossScaled) {
+        const Gdiplus::RectF stripTarget(target.X, target.Y, Gdiplus::REAL(alongX ? kUniformStripLength : width),
+                                         Gdiplus::REAL(alongX ? height : kUniformStripLength));
+        strip = scaledCopyFor(m, data, stripTarget, sourceX, sourceY, sourceWidth, sourceHeight);
+    } else {
+        strip = copiedStrip(data, alongX, fromX, fromY, fromWidth, fromHeight);
+    }
+    if (!strip)
+        return false;
+
+    // The clip is read once: a long target takes many copies of the strip.
+    Gdiplus::Rect clip;
+    const bool clipped = wholePixelClip(g, m, &clip);
+    const int x0 = int(std::lround(double(target.X)));
+    const int y0 = int(std::lround(double(target.Y)));
+    for (int at = 0; at < length; at += kUniformStripLength) {
+        int x = alongX ? x0 + at : x0;
+        int y = alongX ? y0 : y0 + at;
+        int partWidth = alongX ? std::min(kUniformStripLength, length - at) : width;
+        int partHeight = alongX ? height : std::min(kUniformStripLength, length - at);
+        int stripX = 0;
+        int stripY = 0;
+        if (clipped && !cutToClip(clip, &x, &y, &stripX, &stripY, &partWidth, &partHeight))
+            continue;
+        g->DrawImage(strip, Gdiplus::Rect(x, y, partWidth, partHeight), stripX, stripY, partWidth, partHeight,
+                     Gdiplus::UnitPixel);
+    }
+    return true;
+}
+
 void drawImageRect(Gdiplus::Graphics* g, KmImageData* data, const Gdiplus::RectF& target, double sourceX,
                    double sourceY, double sourceWidth, double sourceHeight)
 {
@@ -259,6 +374,8 @@ void drawImageRect(Gdiplus::Graphics* g, KmImageData* data, const Gdiplus::RectF
         copyImagePixels(g, m, bitmap, target, sourceX, sourceY, sourceWidth, sourceHeight);
         return;
     }
+    if (drawUniformStretch(g, m, data, target, sourceX, sourceY, sourceWidth, sourceHeight))
+        return;
     if (drawNearlyUnscaled(g, m, bitmap, target, sourceX, sourceY, sourceWidth, sourceHeight))
         return;
     if (Gdiplus::Bitmap* copy = scaledCopyFor(m, data, target, sourceX, sourceY, sourceWidth, sourceHeight)) {

@@ -144,6 +144,12 @@ public:
     // Stores the override and requests a full update.
     virtual void setBoundingRect(const KmRectF& rect);
     void setRect(const KmRectF& rect);
+    // setRect for an item that knows which of its pixels the change touches: only `changed`
+    // (item coordinates, which may reach where the old rectangle was) is repainted, not the
+    // old and the new areas. The caller answers for `changed` holding every pixel that differs
+    // (a progress bar's fill that grows by a step changes only near its end). An empty
+    // `changed` repaints as setRect does.
+    void setRectRepainting(const KmRectF& rect, const KmRectF& changed);
     KmPointF pos() const { return m_pos; }
     double x() const { return m_pos.x(); }
     double y() const { return m_pos.y(); }

@@ -75,6 +75,26 @@ void KmGraphicsItem::setRect(const KmRectF& rect)
     update();
 }
 
+void KmGraphicsItem::setRectRepainting(const KmRectF& rect, const KmRectF& changed)
+{
+    if (changed.isEmpty()) {
+        setRect(rect);
+        return;
+    }
+    if (rect == m_rect)
+        return;
+    const bool nested = (m_state & GeometryChangeInProgress) != 0;
+    m_state |= GeometryChangeInProgress;
+    const KmRectF oldGeometry = geometry();
+    m_rect = rect;
+    if (m_parent)
+        m_parent->markAncestorsChildrenRectDirty();
+    invalidateSceneHitCache();
+    if (!nested && !sendGeometryNotifications(geometry(), oldGeometry))
+        return;
+    update(changed);
+}
+
 void KmGraphicsItem::setGeometry(const KmRectF& geometry)
 {
     const bool nested = (m_state & GeometryChangeInProgress) != 0;

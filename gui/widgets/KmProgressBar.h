@@ -46,6 +46,9 @@ public:
 
 private:
     void updateFill();
+    // What a change of the fill from `old` (its rectangle) to `width` repaints: the band
+    // round its end where that is all that changes, else empty (the whole fill).
+    KmRectF stepArea(const KmRectF& old, double width) const;
 
     double m_minimum = 0;
     double m_maximum = 1;

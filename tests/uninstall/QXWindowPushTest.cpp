@@ -334,6 +334,59 @@ TEST_P(QXWindowPushTest, ScreenShowsWhatPushingTheWholeBufferShows)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, QXWindowPushTest, ::testing::ValuesIn(kPushCases), caseName);
 
+// The bar alone, stepped as the removal steps it (mostly one file of 200 at a time, now and
+// then back or a jump): each step repaints and pushes only the band round the fill's end, and
+// the screen shows what pushing the whole buffer shows.
+QX_SUITE(QXWindowPushBarStepTest, DISPLAY);
+class QXWindowPushBarStepTest : public WindowCaseFixture {};
+
+TEST_P(QXWindowPushBarStepTest, BarStepsPushTheirBandAndShowWhatAWholePushShows)
+{
+    const PushCase& c = GetParam();
+    std::mt19937 random(c.seed);
+    ClockInHand clock;
+    WindowDriver driver(m_window);
+    StepLog log;
+    SetWindowPos(driver.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    driver.moveTo(-20, -20);
+    ASSERT_TRUE(driver.tickUntilStill());
+    ASSERT_EQ("", compareScreenWithWholePush(driver)) << "before the first step";
+
+    const KmWindowAdapter& adapter = m_window->window()->host()->adapter();
+    // A step of one file in 200 moves the fill's end by 3 of the bar's 601 logical pixels;
+    // with the fill's 10-pixel cap and a pixel of rounding each side that is at most 16
+    // logical pixels of the window, at its scale.
+    const double scale = driver.backBuffer()->width() / double(m_window->geometry().width());
+    const int bandLimit = int(std::ceil(16 * scale)) + 2;
+    // The first message also gives the window its file name, which later steps keep.
+    int done = 60;
+    m_ui->postProgress(L"f", done, 200);
+    driver.deliver(WM_UNINST_PROGRESS);
+    int small = 0;
+    std::uniform_int_distribution<int> kind(0, 9);
+    for (int step = 0; step < c.steps; ++step) {
+        const int k = kind(random);
+        const bool oneFile = k < 8;
+        done = oneFile ? std::min(200, done + 1) : k < 9 ? std::max(0, done - 3)
+                                                        : std::uniform_int_distribution<int>(0, 200)(random);
+        m_ui->postProgress(L"f", done, 200);
+        driver.deliver(WM_UNINST_PROGRESS);
+        log.add("progress " + std::to_string(done) + "/200");
+        ASSERT_TRUE(driver.isSettled()) << log.text(c.seed);
+        ASSERT_EQ("", compareScreenWithWholePush(driver)) << log.text(c.seed);
+        const KmRect pushed = adapter.lastPushed();
+        if (oneFile && done < 200 && pushed.isValid()) {
+            EXPECT_LE(pushed.width(), bandLimit) << log.text(c.seed);
+            ++small;
+        }
+    }
+    EXPECT_GT(small, c.steps / 2) << log.text(c.seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, QXWindowPushBarStepTest,
+                         ::testing::Values(PushCase{PushCase::Progress, 11, 30}, PushCase{PushCase::Progress, 4242, 30}),
+                         caseName);
+
 // The first frame after a new back buffer pushes all of it: a resize of the window leaves no
 // pixel of the old size on the screen.
 QX_SUITE(QXWindowPushResizeTest, DISPLAY);

@@ -145,6 +145,38 @@ TEST_F(KmGraphicsViewPaintTest, FractionalDirtyRectangleRepaintsEveryPixelItTouc
     EXPECT_TRUE(sameColor(window.pixel(9, 9), kRed));
 }
 
+// An item that knows what a change of its rectangle touches has only that repainted, also
+// where it reaches the old rectangle's place; without such an area the old and the new areas
+// are repainted as for any change of the rectangle.
+TEST_F(KmGraphicsViewPaintTest, RectChangeRepaintsOnlyTheAreaTheItemNames)
+{
+    ColorItem* bar = item(KmRectF(10, 10, 40, 20), kRed);
+    firstFrame();
+    bar->setRectRepainting(KmRectF(0, 0, 50, 20), KmRectF(35, 0, 15, 20));
+    nextFrame();
+    EXPECT_EQ(bar->geometry(), KmRectF(10, 10, 50, 20));
+    ASSERT_EQ(window.invalidations().size(), 1u);
+    EXPECT_EQ(window.invalidations().front(), KmRect(45, 10, 15, 20));
+    EXPECT_TRUE(sameColor(window.pixel(59, 29), kRed));
+    EXPECT_TRUE(sameColor(window.pixel(60, 29), kClear));
+
+    window.clearInvalidations();
+    bar->setRectRepainting(KmRectF(0, 0, 30, 20), KmRectF(25, 0, 25, 20));
+    nextFrame();
+    ASSERT_EQ(window.invalidations().size(), 1u);
+    EXPECT_EQ(window.invalidations().front(), KmRect(35, 10, 25, 20));
+    EXPECT_TRUE(sameColor(window.pixel(39, 15), kRed));
+    EXPECT_TRUE(sameColor(window.pixel(40, 15), kClear));
+    EXPECT_TRUE(sameColor(window.pixel(59, 29), kClear));
+
+    window.clearInvalidations();
+    bar->setRectRepainting(KmRectF(0, 0, 60, 20), KmRectF());
+    nextFrame();
+    ASSERT_EQ(window.invalidations().size(), 1u);
+    EXPECT_EQ(window.invalidations().front(), KmRect(10, 10, 60, 20));
+    EXPECT_TRUE(sameColor(window.pixel(69, 29), kRed));
+}
+
 TEST(KmGraphicsViewTest, CoveringRectRoundsOutward)
 {
     EXPECT_EQ(KmGraphicsView::coveringRect(KmRectF(10.4, 10.4, 10.4, 10.4)), KmRect::fromEdges(10, 10, 20, 20));
