@@ -20,7 +20,7 @@
 #            small folder of 20 files and a QX.exe, timed until its 716 x 427 progress window is visible;
 #            the removal then runs to its done state and the window is closed, untimed
 #   gallery  the widget gallery (tools/gallery, never shipped), lying in the same folder,
-#            timed until its 760 x 560 window with every widget section is visible, then
+#            timed until its 760 x 660 window with every widget section is visible, then
 #            closed: what a window of the whole widget set costs to come up against the prompt
 # launch_timer also samples each program's private memory from outside (its peak up to the
 # close; under Wine PagefileUsage is what moves) and prints it; the script prints the medians
@@ -82,7 +82,7 @@ method() {
     2) wine "$timer" window 297 187 "$product\\bare_window.exe" ;;
     3) wine "$timer" spawn "$nsis_dir\\uninst.exe" ;;
     4) wine "$timer" log "$log_win" "Clean finish, stop timer." 716 427 "$product\\uninstall.exe" -delete -path 'C:\qxprogress' ;;
-    5) wine "$timer" window 760 560 "$product\\gallery.exe" ;;
+    5) wine "$timer" window 760 660 "$product\\gallery.exe" ;;
   esac
 }
 time_one() {

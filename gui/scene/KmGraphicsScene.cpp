@@ -464,8 +464,11 @@ bool KmGraphicsScene::focusNextPrevChild(bool next)
     // no chain is longer than the scene has items.
     std::size_t steps = std::size_t(m_itemCount) + 1;
     while (candidate && steps-- > 0) {
+        // A candidate whose focus goes on through its proxies to the item that has it now
+        // (a scroll bar's thumb hands it to its bar) would keep Tab where it is, for good: it
+        // is passed over.
         if (candidate->testFlag(KmGraphicsItem::Focusable) && candidate->isEnabled() && candidate->isVisibleTo(nullptr)
-            && (candidate->focusPolicy() & KmGraphicsItem::TabFocus)) {
+            && (candidate->focusPolicy() & KmGraphicsItem::TabFocus) && !(focus && candidate->focusProxyEnd() == focus)) {
             setFocusItem(candidate, reason);
             return true;
         }

@@ -29,6 +29,9 @@ KmScrollBar::KmScrollBar(KmGraphicsItem* parent)
     : KmWidgetItem(parent)
 {
     m_area = kmCast<KmScrollArea>(parent);
+    // The thumb hands its focus to the bar, so Tab must go on from the bar as it does from a
+    // button, or a keyboard user who reaches a bar can never leave it.
+    setFlag(TabMovesFocus, true);
     if (KmGraphicsFrameItem* frame = background()) {
         frame->setStateImage(KmGraphicsFrameItem::NormalState, "kmgui:scroll_bk.png");
         m_thickness = frame->stateImage(KmGraphicsFrameItem::NormalState).width();

@@ -18,6 +18,10 @@
 #include "gui/app/KmDeferredDelete.h"
 #include "gui/app/KmFont.h"
 #include "gui/scene/KmGraphicsScene.h"
+#include "gui/widgets/KmCheckBox.h"
+#include "gui/widgets/KmLabel.h"
+#include "gui/widgets/KmPushButton.h"
+#include "gui/widgets/KmScrollBar.h"
 #include "tests/support/TestMessageLoop.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/TestSuites.h"
@@ -152,83 +156,174 @@ TEST_F(GalleryWindowTest, HitTestingAtEachNamedItemsCentreReturnsThatItem)
     EXPECT_GT(tested, 15);
 }
 
+namespace {
+
+// The path of the first item named `name`, or "-" when there is none.
+std::string pathOf(const std::vector<accessprobe::Item>& items, const std::wstring& name)
+{
+    const accessprobe::Item* found = accessprobe::find(items, name);
+    return found ? found->path : std::string("-");
+}
+
+bool below(const accessprobe::Item& item, const std::string& path)
+{
+    return item.path.compare(0, path.size() + 1, path + ".") == 0;
+}
+
+bool isCheckBox(const accessprobe::Item& item)
+{
+    return item.role == 43 && (item.value.rfind(L"$Checked", 0) == 0 || item.value.rfind(L"Unchecked", 0) == 0);
+}
+
+// Names met more than once cannot be told apart by name.
+bool isUnique(const std::vector<accessprobe::Item>& items, const std::wstring& name)
+{
+    int seen = 0;
+    for (const accessprobe::Item& item : items)
+        seen += item.name == name ? 1 : 0;
+    return seen == 1;
+}
+
+} // namespace
+
 TEST_F(GalleryWindowTest, EveryDefaultActionWorks)
 {
     const std::vector<accessprobe::Item> read = readTree();
     const DWORD pid = GetCurrentProcessId();
+    // The title bar's buttons drive the window itself: its close is the last action below.
+    const std::string titleBar = pathOf(read, L"titlebar");
+    const std::string content = pathOf(read, L"galleryContent");
     int pressed = 0;
     for (const accessprobe::Item& r : read) {
-        const bool acts = (r.state & 0x100000) != 0 && !r.isUnavailable() && r.depth > 0;
-        // The close button ends the window: last, below.
-        if (!acts || r.name == L"galleryCloseButton")
+        const bool acts = (r.state & 0x100000) != 0 && !r.action.empty() && !r.isUnavailable() && !r.isInvisible()
+                          && r.depth > 0;
+        if (!acts || below(r, titleBar) || !isUnique(read, r.name))
             continue;
         SCOPED_TRACE(utf8(r.name));
-        KmGraphicsItem* item = gallerytest::findItem(m_gallery, r.name);
+        KmGraphicsItem* item = m_gallery->findItem(KmString(r.name.c_str()));
         ASSERT_NE(item, nullptr);
+        KmCheckBox* box = kmCast<KmCheckBox>(item);
+        const bool wasChecked = box && box->isChecked();
         m_gallery->noteAction(KmString(L"-"));
         ASSERT_TRUE(accessprobe::press(pid, r.name));
-        // The action sets the focus, and a push button's is a click.
-        EXPECT_TRUE(realinput::waitFor([&] { return item->hasFocus(); }));
-        if (r.role == 43) {
+        // The action sets the focus (which the box the button opens takes at once); then a
+        // check box toggles and a push button clicks.
+        if (r.name != L"messageBoxButton") {
+            EXPECT_TRUE(realinput::waitFor([&] { return item->hasFocus(); }));
+        }
+        if (box) {
+            EXPECT_TRUE(realinput::waitFor([&] { return box->isChecked() != wasChecked; }));
+            EXPECT_EQ(wide(m_gallery->lastAction()), r.name + (wasChecked ? L" unchecked" : L" checked"));
+        } else if (r.role == 43 && below(r, content) && !kmCast<KmScrollBar>(item->parentItem())) {
+            // A push button of the sections (a scroll bar's thumb clicks nothing).
             EXPECT_TRUE(realinput::waitFor([&] { return wide(m_gallery->lastAction()) == L"clicked " + r.name; }));
+        }
+        if (r.name == L"messageBoxButton") {
+            // The box it opens answers through its own buttons' actions, and goes.
+            ASSERT_TRUE(realinput::waitFor([&] {
+                KmGraphicsItem* shown = m_gallery->findItem(KmString(L"msgBox"));
+                return shown && shown->isVisible();
+            }));
+            ASSERT_TRUE(accessprobe::press(pid, L"msgBoxOkBtn"));
+            KmLabel* answer = kmCast<KmLabel>(m_gallery->findItem(KmString(L"answerLabel")));
+            ASSERT_NE(answer, nullptr);
+            EXPECT_TRUE(realinput::waitFor([&] { return wide(answer->text()) == L"answer: msgBoxOkBtn"; }));
+            EXPECT_TRUE(realinput::waitFor([&] {
+                KmGraphicsItem* shown = m_gallery->findItem(KmString(L"msgBox"));
+                return !shown || !shown->isVisible();
+            }));
         }
         ++pressed;
     }
-    EXPECT_GE(pressed, 8);
+    EXPECT_GE(pressed, 12);
     // A disabled widget refuses its action, and nothing happens.
     m_gallery->noteAction(KmString(L"-"));
     EXPECT_FALSE(accessprobe::press(pid, L"disabledButton"));
+    EXPECT_FALSE(accessprobe::press(pid, L"checkBoxDisabled"));
     EXPECT_TRUE(accessprobe::press(pid, L"normalButton"));
     EXPECT_TRUE(realinput::waitFor([&] { return wide(m_gallery->lastAction()) == L"clicked normalButton"; }));
-    // The close button's closes the window.
+    // The title bar's close closes the window.
     const HWND hwnd = m_gallery->nativeHandle();
-    ASSERT_TRUE(accessprobe::press(pid, L"galleryCloseButton"));
+    ASSERT_TRUE(accessprobe::press(pid, L"closed"));
     EXPECT_TRUE(realinput::waitFor([&] { return !IsWindow(hwnd) || !IsWindowVisible(hwnd); }, 6000));
 }
 
-TEST_F(GalleryWindowKeyboardTest, TabReachesEveryEnabledButtonInOrderAndEnterClicksIt)
+TEST_F(GalleryWindowKeyboardTest, TabReachesEveryEnabledButtonInOrderAndSpaceAndEnterAct)
 {
     REQUIRE_REAL_INPUT();
     const HWND hwnd = m_gallery->nativeHandle();
     SetForegroundWindow(hwnd);
     RECT r = {};
     GetWindowRect(hwnd, &r);
-    // A click on the window's empty background below the sections gives it the keyboard.
-    ASSERT_TRUE(realinput::click(r.left + 400, r.top + 400));
+    // A click on the window's empty background right of the sections gives it the keyboard.
+    ASSERT_TRUE(realinput::click(r.right - 30, r.top + 300));
     ASSERT_TRUE(realinput::waitFor([&] { return GetFocus() == hwnd; }));
     realinput::settle(200);
 
-    // What a keyboard user must reach: every enabled push button, in the order drawn.
-    std::vector<std::wstring> order;
-    for (const accessprobe::Item& item : readTree()) {
-        if (item.role == 43 && !item.isUnavailable())
-            order.push_back(item.name);
+    // What a keyboard user must reach: every enabled button and check box, in the order drawn.
+    const std::vector<accessprobe::Item> read = readTree();
+    const std::string content = pathOf(read, L"galleryContent");
+    std::vector<accessprobe::Item> order;
+    for (const accessprobe::Item& item : read) {
+        if (item.role == 43 && !item.isUnavailable() && !item.isInvisible())
+            order.push_back(item);
     }
-    ASSERT_GE(order.size(), 6u);
+    ASSERT_GE(order.size(), 10u);
     const auto focusName = [&]() {
         KmGraphicsScene* scene = m_gallery->scene();
         KmGraphicsItem* focus = scene ? scene->focusItem() : nullptr;
         return focus ? wide(focus->objectName()) : std::wstring();
     };
     for (std::size_t i = 0; i < order.size(); ++i) {
-        SCOPED_TRACE(utf8(order[i]));
+        const accessprobe::Item& target = order[i];
+        SCOPED_TRACE(utf8(target.name));
+        // A scroll bar's thumb passes the focus on to its bar.
+        KmGraphicsItem* targetItem = m_gallery->findItem(KmString(target.name.c_str()));
+        ASSERT_NE(targetItem, nullptr);
+        KmScrollBar* bar = kmCast<KmScrollBar>(targetItem->parentItem());
+        const std::wstring focused = bar ? wide(bar->objectName()) : target.name;
         ASSERT_TRUE(realinput::key("Tab"));
-        ASSERT_TRUE(realinput::waitFor([&] { return focusName() == order[i]; })) << "focus on " << utf8(focusName());
+        ASSERT_TRUE(realinput::waitFor([&] { return focusName() == focused; })) << "focus on " << utf8(focusName());
         // Read from another process, the focus is there too.
         const std::vector<std::wstring> chain = accessprobe::focusChain(GetCurrentProcessId());
         ASSERT_FALSE(chain.empty());
-        EXPECT_EQ(chain.back(), order[i]);
-        if (order[i] == L"galleryCloseButton")
+        EXPECT_EQ(chain.back(), focused);
+        if (!below(target, content) || target.name == L"messageBoxButton")
             continue;
         m_gallery->noteAction(KmString(L"-"));
-        ASSERT_TRUE(realinput::key("Return"));
-        EXPECT_TRUE(realinput::waitFor([&] { return wide(m_gallery->lastAction()) == L"clicked " + order[i]; }));
+        if (isCheckBox(target)) {
+            KmCheckBox* box = kmCast<KmCheckBox>(m_gallery->findItem(KmString(target.name.c_str())));
+            ASSERT_NE(box, nullptr);
+            const bool wasChecked = box->isChecked();
+            ASSERT_TRUE(realinput::key("space"));
+            EXPECT_TRUE(realinput::waitFor([&] { return box->isChecked() != wasChecked; }));
+        } else if (!bar) {
+            // A push button of the sections (a scroll bar's thumb clicks nothing).
+            ASSERT_TRUE(realinput::key("Return"));
+            EXPECT_TRUE(realinput::waitFor([&] { return wide(m_gallery->lastAction()) == L"clicked " + target.name; }));
+        }
     }
     // Tab wraps to the first, Shift+Tab goes back to the last.
     ASSERT_TRUE(realinput::key("Tab"));
-    EXPECT_TRUE(realinput::waitFor([&] { return focusName() == order.front(); }));
+    EXPECT_TRUE(realinput::waitFor([&] { return focusName() == order.front().name; }));
     ASSERT_TRUE(realinput::key("shift+Tab"));
-    EXPECT_TRUE(realinput::waitFor([&] { return focusName() == order.back(); }));
+    EXPECT_TRUE(realinput::waitFor([&] { return focusName() == order.back().name; }));
+
+    // The message box by keyboard: Tab round to its button, Enter opens it, Enter answers OK.
+    for (std::size_t i = 0; i < order.size() && focusName() != L"messageBoxButton"; ++i) {
+        ASSERT_TRUE(realinput::key("Tab"));
+        realinput::waitFor([&] { return focusName() != order.back().name; }, 500);
+    }
+    ASSERT_EQ(focusName(), L"messageBoxButton");
+    ASSERT_TRUE(realinput::key("Return"));
+    ASSERT_TRUE(realinput::waitFor([&] {
+        KmGraphicsItem* shown = m_gallery->findItem(KmString(L"msgBox"));
+        return shown && shown->isVisible();
+    }));
+    ASSERT_TRUE(realinput::key("Return"));
+    KmLabel* answer = kmCast<KmLabel>(m_gallery->findItem(KmString(L"answerLabel")));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(realinput::waitFor([&] { return wide(answer->text()) == L"answer: msgBoxOkBtn"; }));
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "tools/gallery/GalleryWindow.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "gui/app/KmAssignLib.h"
 #include "gui/app/KmColor.h"
@@ -12,7 +14,9 @@
 #include "gui/widgets/KmGraphicsFrameItem.h"
 #include "gui/widgets/KmGraphicsPixmapItem.h"
 #include "gui/widgets/KmGraphicsSimpleTextItem.h"
+#include "gui/widgets/KmLabel.h"
 #include "gui/widgets/KmPushButton.h"
+#include "gui/widgets/KmTitleBar.h"
 #include "resources/KmEmbeddedTable.h"
 #include "tools/gallery/GalleryRegistry.h"
 
@@ -20,7 +24,6 @@ namespace {
 
 // The dark look the skins are drawn for.
 const KmColor kWindowColor(85, 85, 85, 255);
-const KmColor kCaptionColor(230, 230, 230, 255);
 const KmColor kHeadingColor(189, 189, 189, 255);
 
 constexpr double kHeadingHeight = 22;
@@ -54,7 +57,7 @@ GalleryWindow::GalleryWindow()
     // not show, is never stretched over the whole window.
     setContentOpaque(true);
     setGeometry(0, 0, kWidth, kHeight);
-    buildCaption();
+    buildFrame();
     buildSections();
 }
 
@@ -65,22 +68,20 @@ GalleryWindow::~GalleryWindow()
     markReceiverDying();
 }
 
-void GalleryWindow::buildCaption()
+void GalleryWindow::buildFrame()
 {
-    KmGraphicsSimpleTextItem* captionText = makeText(this, KmString(L"galleryCaption"), caption(), kCaptionColor, 14);
-    captionText->setPos(12, 12);
+    // The bar shows the window's caption and icon, drags the window and drives it with its
+    // buttons (its close asks the window, as every close does).
+    new KmTitleBar(this, this);
 
-    KmPushButton* close = new KmPushButton(this);
-    close->setObjectName(KmString(L"galleryCloseButton"));
-    close->setImage("kmgui:close_normal.png");
-    close->setStateImage(KmGraphicsFrameItem::HoverState, "kmgui:close_hover.png");
-    close->setStateImage(KmGraphicsFrameItem::PressedState, "kmgui:close_down.png");
-    close->anchors()->setTop(KmAnchorLine(this, KmAnchorLine::Top));
-    close->anchors()->setRight(KmAnchorLine(this, KmAnchorLine::Right));
-    close->eventSignals()->connect(KmMouseClickedEvent::staticMetaObject(), this, &GalleryWindow::onCloseClicked);
-
-    KmGraphicsSimpleTextItem* last = makeText(this, KmString(L"lastActionText"), KmString(L"nothing clicked yet"),
-                                              kHeadingColor, 13);
+    // A label, so that its size follows every text it is given, at every display scale.
+    KmLabel* last = new KmLabel(this);
+    last->setObjectName(KmString(L"lastActionText"));
+    if (KmGraphicsSimpleTextItem* text = last->textItem()) {
+        text->setColor(kHeadingColor);
+        text->setPixelSize(13);
+    }
+    last->setText(KmString(L"nothing clicked yet"));
     last->anchors()->setLeftMargin(kMargin);
     last->anchors()->setBottomMargin(12);
     last->anchors()->setLeft(KmAnchorLine(this, KmAnchorLine::Left));
@@ -101,14 +102,17 @@ void GalleryWindow::buildSections()
         KmGraphicsItem* holder = new KmGraphicsItem(content);
         holder->setObjectName(name + KmString(L"Section"));
         holder->setPos(0, y);
-        makeText(holder, name + KmString(L"Heading"), KmString(section.heading), kHeadingColor, 14);
+        KmGraphicsSimpleTextItem* heading =
+            makeText(holder, name + KmString(L"Heading"), KmString(section.heading), kHeadingColor, 14);
         KmGraphicsItem* area = new KmGraphicsItem(holder);
         area->setObjectName(name + KmString(L"Area"));
         area->setPos(0, kHeadingHeight);
         const KmSizeF used = section.build(this, area);
         area->resize(used.width(), used.height());
-        holder->resize(std::max(used.width(), 1.0), kHeadingHeight + used.height());
-        width = std::max(width, used.width());
+        // The section holds its heading as well as its widgets.
+        const double holderWidth = std::max(used.width(), heading->rect().width());
+        holder->resize(holderWidth, kHeadingHeight + used.height());
+        width = std::max(width, holderWidth);
         y += kHeadingHeight + used.height() + kSectionGap;
     }
     content->resize(width, y);
@@ -122,13 +126,13 @@ void GalleryWindow::watch(KmWidgetItem* widget)
 
 void GalleryWindow::noteAction(const KmString& text)
 {
-    if (KmGraphicsSimpleTextItem* last = m_lastAction.data())
+    if (KmLabel* last = m_lastAction.data())
         last->setText(text);
 }
 
 KmString GalleryWindow::lastAction() const
 {
-    KmGraphicsSimpleTextItem* last = m_lastAction.data();
+    KmLabel* last = m_lastAction.data();
     return last ? last->text() : KmString();
 }
 
@@ -137,9 +141,29 @@ void GalleryWindow::onWatchedClicked(KmGraphicsItem* item, KmEvent*)
     noteAction(KmString(L"clicked ") + (item ? item->objectName() : KmString()));
 }
 
-void GalleryWindow::onCloseClicked(KmGraphicsItem*, KmEvent*)
+bool GalleryWindow::listen(KmGraphicsItem* item, const KmMetaClass* eventClass, GalleryReceiver::Callback callback)
 {
-    // Through the request, as every close of a window goes, so that a window that refuses
-    // closing keeps that say.
-    closeRequest();
+    KmEventSignalDispatch* signals = item ? item->eventSignals() : nullptr;
+    if (!signals)
+        return false;
+    m_receivers.push_back(std::make_unique<GalleryReceiver>(std::move(callback)));
+    return signals->connect(eventClass, m_receivers.back().get(), &GalleryReceiver::onEvent);
+}
+
+KmGraphicsItem* GalleryWindow::findItem(const KmString& name) const
+{
+    // Not every layer lies below the window item; the walk is explicit, as for any tree.
+    KmFrameWindow* self = const_cast<GalleryWindow*>(this);
+    std::vector<KmGraphicsItem*> work{self, fullContentLayer(), popupLayer(), background()};
+    while (!work.empty()) {
+        KmGraphicsItem* item = work.back();
+        work.pop_back();
+        if (!item)
+            continue;
+        if (item->objectName() == name)
+            return item;
+        for (KmGraphicsItem* child : item->childItems())
+            work.push_back(child);
+    }
+    return nullptr;
 }

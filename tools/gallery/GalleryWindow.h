@@ -1,15 +1,22 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "gui/core/KmString.h"
 #include "gui/core/KmWeakPtr.h"
 #include "gui/widgets/KmFrameWindow.h"
 
+#include "tools/gallery/GalleryReceiver.h"
+
 class KmEvent;
-class KmGraphicsSimpleTextItem;
+class KmLabel;
+class KmMetaClass;
 class KmWidgetItem;
 
-// The widget gallery's one window: a resizable frame window ("galleryWindow") that shows
-// every section of GalleryRegistry in its order, one under the other, each under its heading,
+// The widget gallery's one window: a resizable frame window ("galleryWindow") with a title
+// bar that shows every section of GalleryRegistry in its order, one under the other, each
+// under its heading,
 // and at the bottom a text that names the last widget acted on ("lastActionText"), so that a
 // person, a screen reader or a test sees what each click, key and default action did.
 //
@@ -18,9 +25,9 @@ class KmWidgetItem;
 class GalleryWindow : public KmFrameWindow {
 public:
     static constexpr int kWidth = 760;
-    static constexpr int kHeight = 560;
-    // Where the sections begin, below the caption band, and their left margin.
-    static constexpr double kContentTop = 44;
+    static constexpr int kHeight = 660;
+    // Where the sections begin, below the title bar, and their left margin.
+    static constexpr double kContentTop = 58;
     static constexpr double kMargin = 20;
 
     GalleryWindow();
@@ -32,16 +39,21 @@ public:
     // Shows `text` as the last action.
     void noteAction(const KmString& text);
     KmString lastAction() const;
+    // Runs `callback` on every event of `eventClass` that reaches `item`'s signals, for as
+    // long as the window lives; false when the item has no signals.
+    bool listen(KmGraphicsItem* item, const KmMetaClass* eventClass, GalleryReceiver::Callback callback);
+    // The first item named `name` in any of the window's layers, or null.
+    KmGraphicsItem* findItem(const KmString& name) const;
 
     // The item holding the sections.
     KmGraphicsItem* content() const { return m_content.data(); }
 
 private:
-    void buildCaption();
+    void buildFrame();
     void buildSections();
     void onWatchedClicked(KmGraphicsItem* item, KmEvent* event);
-    void onCloseClicked(KmGraphicsItem* item, KmEvent* event);
 
     KmWeakPtr<KmGraphicsItem> m_content;
-    KmWeakPtr<KmGraphicsSimpleTextItem> m_lastAction;
+    KmWeakPtr<KmLabel> m_lastAction;
+    std::vector<std::unique_ptr<GalleryReceiver>> m_receivers;
 };

@@ -492,6 +492,32 @@ TEST_F(KmGraphicsSceneFocusTest, TabWithNothingFocusedGoesToTheFirstFocusableIte
     delete second;
 }
 
+TEST_F(KmGraphicsSceneFocusTest, TabPassesOverAnItemWhoseProxyHasTheFocusAlready)
+{
+    // As a scroll bar is built: the bar takes focus by click only, its thumb is a Tab stop
+    // that hands its focus to the bar.
+    KmGraphicsItem* before = focusable(&scene);
+    KmGraphicsItem* bar = focusable(&scene, KmGraphicsItem::ClickFocus);
+    KmGraphicsItem* thumb = focusable(&scene);
+    thumb->setParentItem(bar);
+    thumb->setFocusProxy(bar);
+    KmGraphicsItem* after = focusable(&scene);
+    scene.setFocusItem(before, KmFocusEvent::TabFocusReason);
+    EXPECT_TRUE(scene.focusNextPrevChild(true));
+    EXPECT_EQ(scene.focusItem(), bar);
+    // The thumb would give the focus to the bar again: Tab goes on past it.
+    EXPECT_TRUE(scene.focusNextPrevChild(true));
+    EXPECT_EQ(scene.focusItem(), after);
+    EXPECT_TRUE(scene.focusNextPrevChild(false));
+    EXPECT_EQ(scene.focusItem(), bar);
+    EXPECT_TRUE(scene.focusNextPrevChild(false));
+    EXPECT_EQ(scene.focusItem(), before);
+    delete before;
+    delete thumb;
+    delete bar;
+    delete after;
+}
+
 // A window as the uninstaller's are built: a top-level frame (focusable by click only) with
 // a content item holding OK and Cancel, a hidden and a disabled button between them, a
 // label that takes no focus, and a second top-level tree with one more button.
