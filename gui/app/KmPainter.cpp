@@ -505,6 +505,20 @@ void KmPainter::setClipRegion(const KmRegion& region, int mode)
     g->SetClip(region.region(), combineMode(mode));
 }
 
+KmRectF KmPainter::clipBoundingRect() const
+{
+    // Large enough to hold any scene, small enough that float coordinates stay exact.
+    constexpr double kUnbounded = 1 << 24;
+    const KmRectF everything(-kUnbounded, -kUnbounded, 2 * kUnbounded, 2 * kUnbounded);
+    Gdiplus::Graphics* g = graphics();
+    if (!g || g->IsClipEmpty() == TRUE)
+        return g ? KmRectF() : everything;
+    Gdiplus::RectF bounds;
+    if (g->GetClipBounds(&bounds) != Gdiplus::Ok)
+        return everything;
+    return KmRectF(bounds.X, bounds.Y, bounds.Width, bounds.Height);
+}
+
 void KmPainter::save()
 {
     if (Gdiplus::Graphics* g = graphics())

@@ -49,6 +49,11 @@ public:
     // Back to no clip: the whole device can be drawn on.
     void resetClip();
 
+    // The bounds of the current clip in the world transform's coordinates (what an item
+    // paints in), so that a painter of many parts can leave out those wholly outside; an
+    // unbounded rectangle when there is no clip or it cannot be read.
+    KmRectF clipBoundingRect() const;
+
     // Pushes the drawing state (transform, clip, modes) on the device's stack; `restore` pops
     // the last one and returns to it. A `restore` without a matching `save` does nothing.
     void save();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gui/scene/KmGraphicsItem.h"
+#include "gui/text/edit/KmSimpleEdit.h"
 #include "gui/widgets/KmFrameWindow.h"
 #include "gui/widgets/KmGraphicsMarginsPixmapItem.h"
 #include "gui/widgets/KmGraphicsPixmapItem.h"
@@ -57,6 +58,8 @@ std::vector<KmGraphicsItem*> readerChildren(KmGraphicsItem* item, KmFrameWindow*
 // The MSAA role a reader is told for each kind of widget.
 int roleOf(KmGraphicsItem* item)
 {
+    if (kmCast<KmSimpleEdit>(item))
+        return 42;
     if (kmCast<KmPushButton>(item)) // a check box is a push button too
         return 43;
     if (kmCast<KmProgressBar>(item))
@@ -80,6 +83,8 @@ long long percent(double fraction)
 // What the widget shows, as its value text.
 std::wstring valueOf(KmGraphicsItem* item)
 {
+    if (KmSimpleEdit* edit = kmCast<KmSimpleEdit>(item))
+        return wide(edit->text());
     if (KmCheckBox* box = kmCast<KmCheckBox>(item))
         return std::wstring(box->isChecked() ? L"$Checked" : L"Unchecked") + wide(box->text());
     if (KmPushButton* button = kmCast<KmPushButton>(item))

@@ -18,6 +18,7 @@
 #include "gui/app/KmDeferredDelete.h"
 #include "gui/app/KmFont.h"
 #include "gui/scene/KmGraphicsScene.h"
+#include "gui/text/edit/KmSimpleEdit.h"
 #include "gui/widgets/KmCheckBox.h"
 #include "gui/widgets/KmLabel.h"
 #include "gui/widgets/KmPushButton.h"
@@ -260,14 +261,18 @@ TEST_F(GalleryWindowKeyboardTest, TabReachesEveryEnabledButtonInOrderAndSpaceAnd
     ASSERT_TRUE(realinput::waitFor([&] { return GetFocus() == hwnd; }));
     realinput::settle(200);
 
-    // What a keyboard user must reach: every enabled button and check box, in the order drawn.
+    // What a keyboard user must reach: every enabled button, check box and edit box, in the
+    // order drawn.
     const std::vector<accessprobe::Item> read = readTree();
     const std::string content = pathOf(read, L"galleryContent");
     std::vector<accessprobe::Item> order;
+    int edits = 0;
     for (const accessprobe::Item& item : read) {
-        if (item.role == 43 && !item.isUnavailable() && !item.isInvisible())
+        if ((item.role == 43 || item.role == 42) && !item.isUnavailable() && !item.isInvisible())
             order.push_back(item);
+        edits += item.role == 42 ? 1 : 0;
     }
+    EXPECT_EQ(edits, 5);
     ASSERT_GE(order.size(), 10u);
     const auto focusName = [&]() {
         KmGraphicsScene* scene = m_gallery->scene();
@@ -291,7 +296,29 @@ TEST_F(GalleryWindowKeyboardTest, TabReachesEveryEnabledButtonInOrderAndSpaceAnd
         if (!below(target, content) || target.name == L"messageBoxButton")
             continue;
         m_gallery->noteAction(KmString(L"-"));
-        if (isCheckBox(target)) {
+        if (target.role == 42) {
+            // Typing goes into an edit box at its caret, and is refused by a read-only one.
+            KmSimpleEdit* edit = kmCast<KmSimpleEdit>(targetItem);
+            ASSERT_NE(edit, nullptr);
+            const std::wstring before = wide(edit->text());
+            ASSERT_TRUE(realinput::key("End"));
+            ASSERT_TRUE(realinput::xdotool("type --delay 40 'k9'"));
+            if (edit->readOnly()) {
+                realinput::settle(300);
+                EXPECT_EQ(wide(edit->text()), before);
+            } else {
+                EXPECT_TRUE(realinput::waitFor([&] { return wide(edit->text()) == before + L"k9"; }))
+                    << utf8(wide(edit->text()));
+                // Read from another process, the value is the new text.
+                EXPECT_TRUE(realinput::waitFor([&] {
+                    for (const accessprobe::Item& now : readTree()) {
+                        if (now.name == target.name)
+                            return now.value == before + L"k9";
+                    }
+                    return false;
+                }));
+            }
+        } else if (isCheckBox(target)) {
             KmCheckBox* box = kmCast<KmCheckBox>(m_gallery->findItem(KmString(target.name.c_str())));
             ASSERT_NE(box, nullptr);
             const bool wasChecked = box->isChecked();

@@ -27,7 +27,7 @@ const KmColor kWindowColor(85, 85, 85, 255);
 const KmColor kHeadingColor(189, 189, 189, 255);
 
 constexpr double kHeadingHeight = 22;
-constexpr double kSectionGap = 18;
+constexpr double kSectionGap = 12;
 
 KmGraphicsSimpleTextItem* makeText(KmGraphicsItem* parent, const KmString& name, const KmString& text,
                                    const KmColor& color, double pixelSize)

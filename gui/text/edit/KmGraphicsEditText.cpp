@@ -7,6 +7,7 @@
 #include "gui/text/edit/KmInputFocusPainter.h"
 #include "gui/text/edit/KmSimpleEdit.h"
 
+#include <algorithm>
 #include <cmath>
 
 KM_DEFINE_CLASS(KmGraphicsEditText, KmGraphicsItem, kmTag("GETT"))
@@ -19,6 +20,14 @@ namespace {
 const double kLineWidth = 1.0e9;
 // Lines at least this long are drawn from their visible part only.
 int g_sliceThreshold = 1024;
+
+// Whether a run drawn in `box` can touch `clip`.
+bool reaches(const KmRectF& box, const KmRectF& clip)
+{
+    const double slack = box.height() + 2;
+    return box.left() - slack < clip.right() && clip.left() < box.right() + slack && box.top() - slack < clip.bottom()
+        && clip.top() < box.bottom() + slack;
+}
 
 } // namespace
 
@@ -70,6 +79,30 @@ void KmGraphicsEditText::caretLine(KmPointF* top, KmPointF* bottom) const
     if (!m_document || !m_layout)
         return;
     m_layout->caretLine(*m_document, textRect(), *top, *bottom);
+}
+
+KmRectF KmGraphicsEditText::caretRect() const
+{
+    if (!m_document || !m_layout)
+        return KmRectF();
+    KmPointF top;
+    KmPointF bottom;
+    caretLine(&top, &bottom);
+    // A one-pixel pen off whole pixels (or under a display scale) covers up to two columns
+    // and reaches half a pixel past each end; two pixels on every side hold all of it.
+    constexpr double kMargin = 2;
+    const double left = std::floor(std::min(top.x(), bottom.x()) - kMargin);
+    const double right = std::ceil(std::max(top.x(), bottom.x()) + kMargin);
+    const double upper = std::floor(std::min(top.y(), bottom.y()) - kMargin);
+    const double lower = std::ceil(std::max(top.y(), bottom.y()) + kMargin);
+    return KmRectF(left, upper, right - left, lower - upper);
+}
+
+void KmGraphicsEditText::updateCaret()
+{
+    const KmRectF area = caretRect();
+    if (area.width() > 0 && area.height() > 0)
+        update(area);
 }
 
 int KmGraphicsEditText::positionAt(double x) const
@@ -207,8 +240,12 @@ void KmGraphicsEditText::paint(KmPainter* painter, const KmItemPaintOption*)
         KmTextLayoutEngine::List<KmRectF> rects;
         KmTextLayoutEngine::List<KmCharFormat*> formats;
         m_layout->layoutRuns(*m_document, KmPointF(text.x(), text.y()), text.width(), texts, rects, formats);
+        // Runs wholly outside the clip are left out: a blink repaints a few columns, and a
+        // drawn run costs the whole run whatever the clip. Glyphs may reach past their
+        // advance box (overhangs, anti-aliasing), so the box is widened by its height first.
+        const KmRectF clip = painter->clipBoundingRect();
         for (size_t i = 0; i < texts.size() && i < rects.size() && i < formats.size(); ++i) {
-            if (formats[i])
+            if (formats[i] && reaches(rects[i], clip))
                 formats[i]->draw(*painter, rects[i], texts[i]);
         }
     }

@@ -43,6 +43,12 @@ public:
 
     // The caret line in item coordinates, scroll offset included.
     void caretLine(KmPointF* top, KmPointF* bottom) const;
+    // The rectangle (item coordinates) that holds every pixel the caret line can touch, its
+    // anti-aliased edges included; empty without a document.
+    KmRectF caretRect() const;
+    // Repaints the caret's rectangle only: a blink changes nothing else, and repainting the
+    // whole box would draw every skin image under it again.
+    void updateCaret();
     // The position under the item-local x coordinate (scroll offset taken off).
     int positionAt(double x) const;
 

@@ -87,7 +87,9 @@ void KmInputFocusPainter::tick()
         return;
     m_hiddenPhase = !m_hiddenPhase;
     ++m_toggleCount;
-    repaintFocused();
+    // Only the caret changes between two ticks.
+    if (KmGraphicsEditText* text = edit->editText())
+        text->updateCaret();
 }
 
 void KmInputFocusPainter::paintCaret(KmPainter* painter, KmGraphicsItem* item, const KmPointF& top,
