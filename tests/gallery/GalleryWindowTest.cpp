@@ -495,6 +495,26 @@ TEST_F(GalleryWindowStatesTest, TheNormalStateIsCentredAndMaximisedFillsTheWorkA
     EXPECT_TRUE(filled) << root->width << " x " << root->height;
 }
 
+// The tree of a gallery that has settled: another process reads it item by item between the
+// window's own messages, so a reading that began while the window was still showing (a fade,
+// the first blink) can hold one item more or less than the window shows a moment later. Two
+// readings in a row that agree in their items' paths are taken as the settled tree.
+static std::vector<accessprobe::Item> settledTree(unsigned long pid)
+{
+    std::vector<accessprobe::Item> last = accessprobe::tree(pid);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        Sleep(300);
+        std::vector<accessprobe::Item> next = accessprobe::tree(pid);
+        bool same = next.size() == last.size();
+        for (std::size_t i = 0; same && i < next.size(); ++i)
+            same = next[i].path == last[i].path;
+        if (same)
+            return next;
+        last = std::move(next);
+    }
+    return last;
+}
+
 TEST_F(GalleryWindowStatesTest, AtOneHundredAndFortyFourDpiEveryItemIsScaledInTheSameTree)
 {
     std::vector<accessprobe::Item> at96;
@@ -504,7 +524,7 @@ TEST_F(GalleryWindowStatesTest, AtOneHundredAndFortyFourDpiEveryItemIsScaledInTh
         ASSERT_TRUE(dpi.isSet());
         RunningGallery gallery(L"");
         ASSERT_TRUE(gallery.isShown());
-        at96 = accessprobe::tree(gallery.pid());
+        at96 = settledTree(gallery.pid());
         EXPECT_EQ(gallery.close(), 0);
     }
     {
@@ -512,7 +532,7 @@ TEST_F(GalleryWindowStatesTest, AtOneHundredAndFortyFourDpiEveryItemIsScaledInTh
         ASSERT_TRUE(dpi.isSet());
         RunningGallery gallery(L"");
         ASSERT_TRUE(gallery.isShown());
-        at144 = accessprobe::tree(gallery.pid());
+        at144 = settledTree(gallery.pid());
         EXPECT_EQ(gallery.close(), 0);
     }
     ASSERT_GT(at96.size(), 20u);
