@@ -153,6 +153,22 @@ void copyImagePixels(Gdiplus::Graphics* g, const WorldTransform& m, Gdiplus::Bit
                  Gdiplus::REAL(sourceHeight), Gdiplus::UnitPixel);
 }
 
+// The key under which `data` keeps a copy of a part of its active frame made at
+// `width` x `height` pixels.
+KmImageData::ScaledCopyKey scaledCopyKey(KmImageData* data, double sourceX, double sourceY, double sourceWidth,
+                                         double sourceHeight, int width, int height)
+{
+    KmImageData::ScaledCopyKey key;
+    key.frame = data->activeFrame();
+    key.sourceX = Gdiplus::REAL(sourceX);
+    key.sourceY = Gdiplus::REAL(sourceY);
+    key.sourceWidth = Gdiplus::REAL(sourceWidth);
+    key.sourceHeight = Gdiplus::REAL(sourceHeight);
+    key.width = width;
+    key.height = height;
+    return key;
+}
+
 // The filtered copy of a part of `data`'s active frame at the target's size, for a target
 // that lies on whole device pixels under a transform that only moves: drawn unscaled there it
 // gives the pixels a scaled draw gives, and only the part the clip lets through is copied.
@@ -175,14 +191,7 @@ Gdiplus::Bitmap* scaledCopyFor(const WorldTransform& m, KmImageData* data, const
     if (width <= 0 || height <= 0 || (long long)width * height > kMaxPixels)
         return nullptr;
 
-    KmImageData::ScaledCopyKey key;
-    key.frame = data->activeFrame();
-    key.sourceX = Gdiplus::REAL(sourceX);
-    key.sourceY = Gdiplus::REAL(sourceY);
-    key.sourceWidth = Gdiplus::REAL(sourceWidth);
-    key.sourceHeight = Gdiplus::REAL(sourceHeight);
-    key.width = width;
-    key.height = height;
+    const KmImageData::ScaledCopyKey key = scaledCopyKey(data, sourceX, sourceY, sourceWidth, sourceHeight, width, height);
     if (Gdiplus::Bitmap* kept = data->scaledCopy(key))
         return kept;
 
@@ -262,14 +271,7 @@ Gdiplus::Bitmap* copiedStrip(KmImageData* data, bool alongX, int fromX, int from
 {
     const int width = alongX ? kUniformStripLength : fromWidth;
     const int height = alongX ? fromHeight : kUniformStripLength;
-    KmImageData::ScaledCopyKey key;
-    key.frame = data->activeFrame();
-    key.sourceX = Gdiplus::REAL(fromX);
-    key.sourceY = Gdiplus::REAL(fromY);
-    key.sourceWidth = Gdiplus::REAL(fromWidth);
-    key.sourceHeight = Gdiplus::REAL(fromHeight);
-    key.width = width;
-    key.height = height;
+    const KmImageData::ScaledCopyKey key = scaledCopyKey(data, fromX, fromY, fromWidth, fromHeight, width, height);
     if (Gdiplus::Bitmap* kept = data->scaledCopy(key))
         return kept;
     std::unique_ptr<Gdiplus::Bitmap> strip(new Gdiplus::Bitmap(width, height, PixelFormat32bppARGB));
