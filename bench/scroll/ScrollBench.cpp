@@ -93,7 +93,8 @@ public:
         }
         area = new KmScrollArea(this);
         area->setGeometry(KmRectF(24, 64, 260, 300));
-        KmGraphicsItem* content = new KmGraphicsItem(area);
+        // An opaque list background, as lists have: the area scrolls it by moving its pixels.
+        KmGraphicsRectItem* content = new KmGraphicsRectItem(area);
         content->setFlag(ClipsChildren, true);
         for (int i = 0; i < rows; ++i) {
             KmGraphicsRectItem* row = new KmGraphicsRectItem(content);

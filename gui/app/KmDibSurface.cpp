@@ -124,3 +124,29 @@ bool KmDibSurface::copyFrom(const KmDibSurface& source, const KmRect& rect)
     }
     return true;
 }
+
+bool KmDibSurface::movePixels(const KmRect& target, const KmPoint& offset)
+{
+    if (!m_bits || target.isEmpty())
+        return false;
+    const KmRect all = KmRect::fromEdges(0, 0, m_width - 1, m_height - 1);
+    const KmRect source = target.translated(-offset.x(), -offset.y());
+    if (!all.contains(target) || !all.contains(source))
+        return false;
+    if (m_graphics)
+        m_graphics->Flush(Gdiplus::FlushIntentionSync);
+    GdiFlush();
+    const std::size_t width = std::size_t(target.width());
+    // Rows are taken in the order that reads each source row before it is overwritten: from
+    // the far end when the pixels move down. memmove copes with the overlap inside a row.
+    const bool down = offset.y() > 0;
+    for (int i = 0; i < target.height(); ++i) {
+        const int y = down ? target.bottom() - i : target.top() + i;
+        // Bottom-up sections: row y of the picture is row height - 1 - y of the memory.
+        const std::size_t to = std::size_t(m_height - 1 - y) * std::size_t(m_width) + std::size_t(target.left());
+        const std::size_t from =
+            std::size_t(m_height - 1 - (y - offset.y())) * std::size_t(m_width) + std::size_t(source.left());
+        std::memmove(m_bits + to, m_bits + from, width * sizeof(uint32_t));
+    }
+    return true;
+}

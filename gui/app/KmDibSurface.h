@@ -43,6 +43,12 @@ public:
     // either surface has no section.
     bool copyFrom(const KmDibSurface& source, const KmRect& rect);
 
+    // Moves the pixels that lie at `target` less `offset` to `target` (device pixels,
+    // inclusive right and bottom), as they are, alpha included; what `target` leaves
+    // uncovered keeps its pixels. False (nothing moved) without a section or when either
+    // rectangle reaches outside the surface.
+    bool movePixels(const KmRect& target, const KmPoint& offset);
+
     HDC dc() const { return m_dc.get(); }
     HBITMAP dib() const { return m_dib.get(); }
     // The pixels, bottom row first, 4 bytes each in the order blue, green, red, alpha.

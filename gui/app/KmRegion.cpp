@@ -94,3 +94,17 @@ KmRegion KmRegion::excluded(const KmRegion& other) const
         return KmRegion();
     return KmRegion(std::move(copy));
 }
+
+bool KmRegion::contains(const KmRectF& rect) const
+{
+    if (!m_region || rect.isEmpty())
+        return false;
+    const KmRegion outside = fromRect(rect).excluded(*this);
+    if (outside.isNull())
+        return false;
+    // The region is counted in scans of whole units; magnified, a sliver of the rectangle
+    // outside the region a fraction of a pixel wide still makes a scan of its own.
+    Gdiplus::Matrix magnify(16, 0, 0, 16, 0, 0);
+    const UINT scans = outside.m_region->GetRegionScansCount(&magnify);
+    return outside.m_region->GetLastStatus() == Gdiplus::Ok && scans == 0;
+}

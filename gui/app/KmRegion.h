@@ -36,6 +36,9 @@ public:
     // when this one is null or the operation fails.
     KmRegion excluded(const KmRegion& other) const;
 
+    // Whether every point of `rect` lies in the region; false for a null region.
+    bool contains(const KmRectF& rect) const;
+
     bool isNull() const { return !m_region; }
     KmRegion clone() const { return *this; }
     Gdiplus::Region* region() const { return m_region.get(); }

@@ -150,11 +150,27 @@ public:
     // (a progress bar's fill that grows by a step changes only near its end). An empty
     // `changed` repaints as setRect does.
     void setRectRepainting(const KmRectF& rect, const KmRectF& changed);
+    // The part of rect() (item coordinates) that paint() covers with fully opaque pixels,
+    // whatever lies below; null (the default) when the item promises nothing. Scrolling moves
+    // the pixels already shown of such a part instead of painting them again.
+    virtual KmRectF opaqueArea() const { return KmRectF(); }
+    // Stores the override like setBoundingRect, without asking for a repaint: for a caller
+    // that knows every pixel stays as it is (a scroll area that moved its content and moves
+    // the content's visible part back to where it was in the scene).
+    void setBoundingRectKeepingPicture(const KmRectF& rect);
     KmPointF pos() const { return m_pos; }
     double x() const { return m_pos.x(); }
     double y() const { return m_pos.y(); }
     void setPos(const KmPointF& pos);
     void setPos(double x, double y) { setPos(KmPointF(x, y)); }
+    // setPos for scrolling: where the views already show the item's opaque area inside
+    // `keep` (scene coordinates: the part of a scroll area that shows its content), they move
+    // those pixels along with the item instead of painting them again, and repaint only what
+    // comes into view and what is drawn over the item there. The pixels move only where that
+    // gives exactly the picture a repaint would: the item and every ancestor are shown at
+    // opacity 1, enabled, without a clipping shape, and the move is a whole number of device
+    // pixels (each view checks its own scale). Otherwise this is setPos.
+    void setPosScrolling(const KmPointF& pos, const KmRectF& keep);
     void setX(double x) { setPos(KmPointF(x, m_pos.y())); }
     void setY(double y) { setPos(KmPointF(m_pos.x(), y)); }
     // pos becomes the rectangle's top-left and rect (0, 0, width, height); one geometry
@@ -349,6 +365,18 @@ private:
     KmRectF sceneUpdateArea() const;
     // `sceneArea` cut to the bounding rectangles of the ancestors that clip their children.
     KmRectF cutToClippingAncestors(const KmRectF& sceneArea) const;
+    // Where setPosScrolling to `pos` can move pixels: the target (scene coordinates) the
+    // pixels of the opaque area move to, cut to `keep` and to the clipping ancestors, and the
+    // move. False when nothing can be moved.
+    bool scrollTarget(const KmPointF& pos, const KmRectF& keep, KmRectF* target, KmPointF* offset) const;
+    // Asks for a repaint of what the items drawn above this one (not its descendants) show in
+    // `target`, where they are and where moving the pixels by `offset` took their picture.
+    void repaintAboveAfterScroll(const KmRectF& target, const KmPointF& offset);
+    using RectList = std::vector<KmRectF, KmPoolAllocator<KmRectF>>;
+    // Appends to `areas` the scene areas `item` and its descendants may draw in: an item
+    // without contents of its own (a layer that holds popups) draws only through its visible
+    // children. `work` is scratch space.
+    static void paintedAreas(const KmGraphicsItem* item, ItemList* work, RectList* areas);
     // Tells the scene (if any) that its items-at-point answer may be stale.
     void invalidateSceneHitCache() const;
     // Deletes the children last to first; see the destructor.

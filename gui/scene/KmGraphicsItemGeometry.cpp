@@ -4,6 +4,7 @@
 // The files that define the class are listed in KmGraphicsItem.cpp.
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "gui/app/KmRegion.h"
@@ -32,6 +33,179 @@ void KmGraphicsItem::setBoundingRect(const KmRectF& rect)
     m_boundingRectOverride = rect;
     invalidateSceneHitCache();
     update();
+}
+
+void KmGraphicsItem::setBoundingRectKeepingPicture(const KmRectF& rect)
+{
+    m_boundingRectOverride = rect;
+    invalidateSceneHitCache();
+}
+
+bool KmGraphicsItem::scrollTarget(const KmPointF& pos, const KmRectF& keep, KmRectF* target, KmPointF* offset) const
+{
+    if (!m_scene || keep.isEmpty() || !(m_state & Visible))
+        return false;
+    KmRectF opaque = opaqueArea();
+    if (opaque.isEmpty())
+        return false;
+    if (m_flags & ClipsSelf)
+        opaque = opaque.intersected(boundingRect());
+    // Anything that draws the item other than straight onto the window (a layer for opacity or
+    // for the disabled look) blends it with what lies below.
+    for (const KmGraphicsItem* item = this; item; item = item->m_parent) {
+        if (!(item->m_state & Visible) || !(item->m_state & Enabled) || item->m_opacity != 1.0)
+            return false;
+    }
+    KmPointF origin;
+    if (!sceneTranslation(&origin))
+        return false;
+    // Items only translate, so a move in the parent's coordinates is the same move in the
+    // scene's.
+    const KmPointF move(pos.x() - m_pos.x(), pos.y() - m_pos.y());
+    if (!std::isfinite(move.x()) || !std::isfinite(move.y()))
+        return false;
+    const KmRectF source = cutToClippingAncestors(opaque.translated(origin)).intersected(keep);
+    if (source.isEmpty())
+        return false;
+    // The clipping ancestors do not move: the moved pixels are cut to them again.
+    const KmRectF moved = cutToClippingAncestors(source.translated(move)).intersected(keep);
+    if (moved.isEmpty())
+        return false;
+    // A shape that clips the item (its own, or an ancestor's around its children) must leave
+    // both the pixels moved and the place they come from whole: its edge blends with what
+    // lies beside it. Shapes are in their items' coordinates, which only translate.
+    for (const KmGraphicsItem* item = this; item; item = item->m_parent) {
+        const bool clips = (item->m_flags & ClipsChildren) || (item == this && (item->m_flags & ClipsSelf));
+        if (!item->m_shape || !clips)
+            continue;
+        KmPointF at;
+        if (!item->sceneTranslation(&at))
+            return false;
+        // The pixels' place before the move, in the item's coordinates; for the moving item's
+        // own shape, which moves with them, also their place after it.
+        const KmRectF inItem = moved.translated(-at.x(), -at.y());
+        if (!item->m_shape->contains(inItem.translated(-move.x(), -move.y()))
+            || (item != this && !item->m_shape->contains(inItem)))
+            return false;
+    }
+    *target = moved;
+    *offset = move;
+    return true;
+}
+
+void KmGraphicsItem::paintedAreas(const KmGraphicsItem* item, ItemList* work, RectList* areas)
+{
+    work->clear();
+    work->push_back(const_cast<KmGraphicsItem*>(item));
+    while (!work->empty()) {
+        const KmGraphicsItem* next = work->back();
+        work->pop_back();
+        if (!next->isVisible())
+            continue;
+        // Down through items without contents that do not clip: above a few levels of such
+        // containers, the whole subtree's area is taken.
+        if (!(next->flags() & KmGraphicsItem::HasNoContents) || (next->flags() & KmGraphicsItem::ClipsChildren)
+            || work->size() > 64) {
+            areas->push_back(next->sceneUpdateArea());
+            continue;
+        }
+        for (KmGraphicsItem* child : next->childItems())
+            work->push_back(child);
+    }
+}
+
+void KmGraphicsItem::repaintAboveAfterScroll(const KmRectF& target, const KmPointF& offset)
+{
+    // Every item drawn later than this one and not inside it: the later siblings of the item
+    // and of each ancestor, and the top-level items above its own.
+    ItemList above;
+    const KmGraphicsItem* item = this;
+    for (KmGraphicsItem* parent = m_parent; parent; item = parent, parent = parent->m_parent) {
+        parent->ensureChildrenSorted();
+        const ItemList& siblings = parent->m_children;
+        auto it = std::find(siblings.begin(), siblings.end(), item);
+        if (it == siblings.end())
+            continue;
+        for (++it; it != siblings.end(); ++it)
+            above.push_back(*it);
+    }
+    for (KmGraphicsItem* top : m_scene->topLevelItems()) {
+        if (top == item)
+            break;
+        above.push_back(top);
+    }
+    ItemList work;
+    RectList areas;
+    for (const KmGraphicsItem* over : above)
+        paintedAreas(over, &work, &areas);
+    for (const KmRectF& area : areas) {
+        m_scene->update(area.intersected(target));
+        m_scene->update(area.translated(offset).intersected(target));
+    }
+}
+
+namespace {
+
+// Asks `scene` to repaint `area` less `hole`: up to four rectangles around the hole.
+void updateAround(KmGraphicsScene* scene, const KmRectF& area, const KmRectF& hole)
+{
+    if (area.isEmpty())
+        return;
+    const KmRectF cut = area.intersected(hole);
+    if (cut.isEmpty()) {
+        scene->update(area);
+        return;
+    }
+    // Bands above and below the hole across the whole area, then the parts left and right
+    // of it between them.
+    if (cut.top() > area.top())
+        scene->update(KmRectF(KmPointF(area.left(), area.top()), KmPointF(area.right(), cut.top())));
+    if (cut.bottom() < area.bottom())
+        scene->update(KmRectF(KmPointF(area.left(), cut.bottom()), KmPointF(area.right(), area.bottom())));
+    if (cut.left() > area.left())
+        scene->update(KmRectF(KmPointF(area.left(), cut.top()), KmPointF(cut.left(), cut.bottom())));
+    if (cut.right() < area.right())
+        scene->update(KmRectF(KmPointF(cut.right(), cut.top()), KmPointF(area.right(), cut.bottom())));
+}
+
+} // namespace
+
+void KmGraphicsItem::setPosScrolling(const KmPointF& pos, const KmRectF& keep)
+{
+    if (pos == m_pos || isBeingDestroyed())
+        return;
+    KmRectF target;
+    KmPointF offset;
+    if ((m_state & GeometryChangeInProgress) || !scrollTarget(pos, keep, &target, &offset)) {
+        setPos(pos);
+        return;
+    }
+    m_scene->noteStaticChange(this);
+    const KmRectF oldArea = sceneUpdateArea();
+    m_state |= GeometryChangeInProgress;
+    const KmRectF oldGeometry = geometry();
+    const KmPointF oldPos = m_pos;
+    m_pos = pos;
+    m_transform = KmTransform::fromTranslate(pos.x(), pos.y());
+    if (m_parent)
+        m_parent->markAncestorsChildrenRectDirty();
+    markSubtreeSceneTransformDirty();
+    invalidateSceneHitCache();
+
+    // The pixels move now, before anything else can run (the listeners below may paint): the
+    // picture and what waits to be repainted stay in step with the scene.
+    m_scene->scrollViews(target, offset);
+    repaintAboveAfterScroll(target, offset);
+    // What the move changes outside the moved pixels: what came into view, and where the item
+    // or its descendants were or are now outside the target.
+    updateAround(m_scene, oldArea, target);
+    updateAround(m_scene, sceneUpdateArea(), target);
+
+    if (!sendGeometryNotifications(geometry(), oldGeometry))
+        return; // destroyed by a listener
+    if (!notifyListeners(KmItemChangeListener::Position, KmVariant(m_pos), KmVariant(oldPos)))
+        return;
+    itemChanged(PositionChange, KmVariant(m_pos), KmVariant(oldPos));
 }
 
 void KmGraphicsItem::setPos(const KmPointF& pos)
@@ -227,7 +401,13 @@ KmPoint KmGraphicsItem::mapFromScene(const KmPointF& point) const
 
 KmRectF KmGraphicsItem::sceneUpdateArea() const
 {
-    return cutToClippingAncestors(sceneTransform().map(boundingRect().united(childrenBoundingRect())));
+    const KmRectF bounds = boundingRect();
+    KmRectF children = childrenBoundingRect();
+    // Children of an item that clips them to its rectangle show nothing outside it (the
+    // rectangle the paint walk clips to); a clipping shape may reach past it, so it does not cut.
+    if ((m_flags & ClipsChildren) && !m_shape)
+        children = children.intersected(KmRectF(bounds.toRect()));
+    return cutToClippingAncestors(sceneTransform().map(bounds.united(children)));
 }
 
 KmRectF KmGraphicsItem::cutToClippingAncestors(const KmRectF& sceneArea) const

@@ -666,6 +666,31 @@ void KmGraphicsScene::update(const KmRectF& rect)
     startUpdateTimer();
 }
 
+void KmGraphicsScene::scrollViews(const KmRectF& target, const KmPointF& offset)
+{
+    if (target.isEmpty() || m_destroying)
+        return;
+    // The whole scene is repainted at the next pass: nothing to keep.
+    if (m_flags & FullRepaintPending)
+        return;
+    bool moved = true;
+    // A view moves pixels and asks its window for repaints; nothing it calls runs items'
+    // code, so the list stays as it is.
+    for (KmGraphicsView* view : m_views)
+        moved = view->scrollViewport(target, offset) && moved;
+    const KmRectF source = target.translated(-offset.x(), -offset.y());
+    const std::size_t waiting = m_dirtyRects.size();
+    for (std::size_t i = 0; i < waiting; ++i) {
+        const KmRectF part = m_dirtyRects[i].intersected(source);
+        if (!part.isEmpty())
+            m_dirtyRects.push_back(part.translated(offset));
+    }
+    if (!moved)
+        update(target);
+    else if (m_dirtyRects.size() > waiting)
+        startUpdateTimer();
+}
+
 void KmGraphicsScene::markItemDirty(KmGraphicsItem* item, const KmRectF&)
 {
     if (!item || m_destroying)

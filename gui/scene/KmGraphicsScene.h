@@ -148,6 +148,12 @@ public:
     void detachView(KmGraphicsView* view);
     // Asks the views to repaint `rect` (scene coordinates) at the next update pass.
     void update(const KmRectF& rect);
+    // The pixels the views show at `target` less `offset` (scene coordinates) are to show at
+    // `target` now: each view that keeps its picture moves them at once, and what waits for
+    // the next pass at the source is repainted where the move takes it too. Where a view
+    // cannot move them, `target` is repainted at the next pass. For
+    // KmGraphicsItem::setPosScrolling, which answers for the picture there.
+    void scrollViews(const KmRectF& target, const KmPointF& offset);
     // Registers `item` for the next update pass.
     void markItemDirty(KmGraphicsItem* item, const KmRectF& rect);
     // The update pass the timer runs: hands the gathered rectangles to every view now.

@@ -345,6 +345,60 @@ void KmGraphicsView::updateScene(const std::vector<KmRectF, KmPoolAllocator<KmRe
     m_window->invalidate(united);
 }
 
+bool KmGraphicsView::scrollViewport(const KmRectF& target, const KmPointF& offset)
+{
+    if (m_updateMode == NoViewportUpdate)
+        return true; // the view repaints nothing of what changes
+    if (!m_window)
+        return false;
+    if (m_updateMode == FullViewportUpdate) {
+        m_window->invalidate(KmRect());
+        return true;
+    }
+    const KmTransform toWindow = sceneToWindow();
+    if (toWindow.type() > KmTransform::TypeScale)
+        return false;
+    constexpr double kWhole = 1e-6;
+    const double dx = offset.x() * toWindow.m11();
+    const double dy = offset.y() * toWindow.m22();
+    if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx - std::round(dx)) > kWhole
+        || std::fabs(dy - std::round(dy)) > kWhole || std::fabs(dx) > 1e6 || std::fabs(dy) > 1e6)
+        return false;
+    const KmPoint shift(int(std::round(dx)), int(std::round(dy)));
+    const KmRectF onWindow = toWindow.map(target).normalized();
+    const KmRect area = coveringRect(m_geometry);
+    // Only the pixels the target covers wholly show nothing but the moved picture; the ones
+    // at its edges also show what lies beside it.
+    const KmRect inner = KmRect::fromEdges(clampToInt(std::ceil(onWindow.left() - kWhole)),
+                                           clampToInt(std::ceil(onWindow.top() - kWhole)),
+                                           clampToInt(std::floor(onWindow.right() + kWhole)) - 1,
+                                           clampToInt(std::floor(onWindow.bottom() + kWhole)) - 1)
+                             .intersected(area)
+                             .intersected(area.translated(shift.x(), shift.y()));
+    if (inner.isEmpty() || !m_window->movePixels(inner, shift))
+        return false;
+    // What the view asked for and is still waiting at the source moved with the pixels.
+    if (!m_pendingUpdate.isEmpty()) {
+        const KmRect stale = m_pendingUpdate.intersected(inner.translated(-shift.x(), -shift.y()));
+        if (!stale.isEmpty())
+            m_pendingUpdate = m_pendingUpdate.united(stale.translated(shift.x(), shift.y()));
+    }
+    const KmRect covering = coveringRect(onWindow).intersected(area);
+    const KmRect edges[4] = {
+        KmRect::fromEdges(covering.left(), covering.top(), covering.right(), inner.top() - 1),
+        KmRect::fromEdges(covering.left(), inner.bottom() + 1, covering.right(), covering.bottom()),
+        KmRect::fromEdges(covering.left(), inner.top(), inner.left() - 1, inner.bottom()),
+        KmRect::fromEdges(inner.right() + 1, inner.top(), covering.right(), inner.bottom()),
+    };
+    for (const KmRect& edge : edges) {
+        if (edge.isEmpty())
+            continue;
+        m_pendingUpdate = m_pendingUpdate.isEmpty() ? edge : m_pendingUpdate.united(edge);
+        m_window->invalidate(edge);
+    }
+    return true;
+}
+
 void KmGraphicsView::drawViewPort(KmPainter* painter, const KmRectF& rect)
 {
     if (!m_scene || !painter)

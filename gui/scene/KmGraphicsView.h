@@ -122,6 +122,11 @@ public:
     // ---- Repaints --------------------------------------------------------------------
     // The scene's update pass: `rects` (scene coordinates) become one window invalidation.
     void updateScene(const std::vector<KmRectF, KmPoolAllocator<KmRectF>>& rects);
+    // The scene's pixels at `target` less `offset` (scene coordinates) are to show at
+    // `target`: moves them in the window's picture where that is exact (the move is a whole
+    // number of window pixels), and asks for a repaint of the window pixels `target` covers
+    // only in part. False when nothing was moved: the scene then repaints `target`.
+    bool scrollViewport(const KmRectF& target, const KmPointF& offset);
     // Paints the exposed part of the scene; `rect` is in window pixels (null: the whole
     // geometry). Called by the paint handling of the view's handler.
     void drawViewPort(KmPainter* painter, const KmRectF& rect);

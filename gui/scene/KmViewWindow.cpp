@@ -18,3 +18,8 @@ KmViewWindow* KmViewWindow::create()
 {
     return g_factory ? g_factory() : nullptr;
 }
+
+bool KmViewWindow::movePixels(const KmRect&, const KmPoint&)
+{
+    return false;
+}

@@ -31,6 +31,12 @@ public:
     // of the back buffer asked for is cleared to transparent first, so a repaint never
     // blends over the previous frame.
     virtual void invalidate(const KmRect& rect) = 0;
+    // Moves the pixels of the window's kept picture (its back buffer) that lie at `target`
+    // less `offset` to `target`, with every part of them still waiting to be repainted:
+    // scrolling, for a caller whose scene now shows there what was shown at the source, moved.
+    // False, with nothing moved, for a window that keeps no picture between paints or whose
+    // picture is about to be painted anew as a whole; the caller then asks for a repaint.
+    virtual bool movePixels(const KmRect& target, const KmPoint& offset);
     // Client to screen and back; false (point unchanged) without a native window.
     virtual bool mapToScreen(KmPoint* point) const = 0;
     virtual bool mapFromScreen(KmPoint* point) const = 0;

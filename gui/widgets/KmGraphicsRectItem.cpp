@@ -2,6 +2,8 @@
 
 #include "gui/app/KmPainter.h"
 
+#include <cmath>
+
 KM_DEFINE_CLASS(KmGraphicsRectItem, KmGraphicsItem, kmTag("GRTM"))
 KM_REGISTER_CLASS(KmGraphicsRectItem)
 
@@ -25,9 +27,26 @@ void KmGraphicsRectItem::setColor(const KmColor& color)
     update();
 }
 
+KmRectF KmGraphicsRectItem::opaqueArea() const
+{
+    return m_color.alpha() == 255 ? rect() : KmRectF();
+}
+
 void KmGraphicsRectItem::paint(KmPainter* painter, const KmItemPaintOption*)
 {
     if (!painter || rect().isEmpty())
         return;
-    painter->fillRect(rect(), m_color);
+    // A rectangle far larger than what is repainted (a list's background thousands of rows
+    // long) is filled only where the clip lets it show: the rasteriser would otherwise walk
+    // all of it. Cut on whole pixels outward, so the edges blend exactly as uncut.
+    const KmRectF clip = painter->clipBoundingRect();
+    KmRectF fill = rect();
+    if (!clip.isEmpty() && !clip.contains(fill)) {
+        const KmRectF outward(KmPointF(std::floor(clip.left()) - 1, std::floor(clip.top()) - 1),
+                              KmPointF(std::ceil(clip.right()) + 1, std::ceil(clip.bottom()) + 1));
+        fill = fill.intersected(outward);
+        if (fill.isEmpty())
+            return;
+    }
+    painter->fillRect(fill, m_color);
 }

@@ -108,6 +108,12 @@ void KmScrollArea::setContent(KmGraphicsItem* content)
     manageBars();
 }
 
+void KmScrollArea::setLineStep(double pixels)
+{
+    if (pixels > 0 && std::isfinite(pixels))
+        m_lineStep = pixels;
+}
+
 double KmScrollArea::extent(int orientation) const
 {
     KmGraphicsItem* content = m_content.data();
@@ -314,18 +320,22 @@ void KmScrollArea::setFraction(int orientation, double fraction)
     const KmWeakPtr<KmScrollArea> self(this);
     {
         const UpdatingScope scope(this, &m_updating);
+        // The part of the scene that shows the content, and the content's visible part there
+        // before the move: a content that declares itself opaque is scrolled by moving its
+        // pixels, and its visible part comes back to the same place in the scene.
+        const KmRectF viewport = mapRectToScene(
+            KmRectF(0, 0, pageLength(KmScrollBar::Horizontal), pageLength(KmScrollBar::Vertical)));
+        const KmRectF visibleBefore = content->mapRectToScene(content->boundingRect());
+        const KmPointF to = vertical ? KmPointF(content->x(), position) : KmPointF(position, content->y());
         // Moving the content calls out to whatever watches it.
-        if (vertical)
-            content->setY(position);
-        else
-            content->setX(position);
+        content->setPosScrolling(to, viewport);
         if (self.isNull())
             return;
-        updateVisiblePart();
+        updateVisiblePart(&visibleBefore);
     }
 }
 
-void KmScrollArea::updateVisiblePart()
+void KmScrollArea::updateVisiblePart(const KmRectF* unchangedIfAt)
 {
     KmGraphicsItem* content = m_content.data();
     if (!content || !(content->flags() & (ClipsChildren | ClipsSelf)))
@@ -346,7 +356,12 @@ void KmScrollArea::updateVisiblePart()
     const KmTransform toContent = content->transform().inverted(&invertible);
     if (!invertible)
         return;
-    content->setBoundingRect(toContent.map(inArea));
+    const KmRectF visible = toContent.map(inArea);
+    // The same part of the scene as before a scroll shows the same pixels: nothing to repaint.
+    if (unchangedIfAt && content->mapRectToScene(visible) == *unchangedIfAt)
+        content->setBoundingRectKeepingPicture(visible);
+    else
+        content->setBoundingRect(visible);
 }
 
 void KmScrollArea::itemChanged(int change, const KmVariant& newValue, const KmVariant& oldValue)

@@ -30,6 +30,9 @@ public:
     static constexpr double kBarEdgeMargin = 2;
     static constexpr double kBarEndMargin = 1;
 
+    // How far the content moves for one line of a wheel notch, unless told otherwise.
+    static constexpr double kDefaultLineStep = 16;
+
     explicit KmScrollArea(KmGraphicsItem* parent = nullptr);
     ~KmScrollArea() override;
 
@@ -38,6 +41,11 @@ public:
     // content stays a child of the area, unscrolled. The content should have no anchors of
     // its own other than margins: its margins are its distance from the viewport's edges.
     void setContent(KmGraphicsItem* content);
+
+    // The content's pixels one line of a wheel notch moves it by (a list sets its row height).
+    double lineStep() const { return m_lineStep; }
+    // Positive lengths only; anything else is ignored.
+    void setLineStep(double pixels);
 
     KmScrollBar* horizontalBar() const { return m_horizontalBar.data(); }
     KmScrollBar* verticalBar() const { return m_verticalBar.data(); }
@@ -82,13 +90,15 @@ private:
     void anchorBars();
     void setFraction(int orientation, double fraction);
     // The part of the content the viewport shows, as the content's bounding rectangle, for
-    // content that clips (ClipsChildren or ClipsSelf).
-    void updateVisiblePart();
+    // content that clips (ClipsChildren or ClipsSelf). With `unchangedIfAt`, a visible part
+    // that lies there in the scene (where it was before a scroll) is set without a repaint.
+    void updateVisiblePart(const KmRectF* unchangedIfAt = nullptr);
 
     KmWeakPtr<KmGraphicsItem> m_content;
     KmWeakPtr<KmScrollBar> m_horizontalBar;
     KmWeakPtr<KmScrollBar> m_verticalBar;
     GeometryWatcher m_geometryWatcher;
+    double m_lineStep = kDefaultLineStep;
     // Set while the area moves its content or its bars itself: those geometry changes are
     // its own doing and must not manage the bars again.
     bool m_updating = false;

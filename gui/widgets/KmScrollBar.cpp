@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <windows.h>
+
 #include "gui/app/KmImage.h"
 #include "gui/event/KmSceneDragEvent.h"
 #include "gui/scene/KmAnchors.h"
@@ -222,7 +224,19 @@ double KmScrollBar::limitedStep(double fraction, double pixels) const
 double KmScrollBar::wheelStep() const
 {
     KmScrollArea* owner = m_area.data();
-    return owner ? limitedStep(m_step, owner->pageLength(m_orientation) / 2) : m_step;
+    if (!owner)
+        return m_step;
+    const double overflow = owner->overflow(m_orientation);
+    const double page = owner->pageLength(m_orientation);
+    if (!(overflow > kTiny) || !(page > 0))
+        return m_step;
+    // As every Windows list does: the lines a notch scrolls are the user's setting ("Roll
+    // the mouse wheel to scroll", 3 unless changed), none for 0, a page for "one screen".
+    UINT lines = 3;
+    if (!SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0))
+        lines = 3;
+    const double pixels = lines == WHEEL_PAGESCROLL ? page : std::min(page, double(lines) * owner->lineStep());
+    return pixels / overflow;
 }
 
 double KmScrollBar::trackStep() const

@@ -18,9 +18,10 @@ class KmScrollArea;
 // margins along the bar), and the thumb's leading edge sits at value x track length.
 //
 // Steps: the wheel and the track move by `step` (0.1 of the range). Inside an area one wheel
-// notch (delta 120) never moves the content by more than half of what the area shows, and a
-// press on the track by more than one page, so that however long the content is, every part
-// of it can be brought into view.
+// notch (delta 120) moves the content by the number of lines the user's wheel setting asks for
+// (the area's line step each, a page at most), and a press on the track by `step` but never
+// more than one page, so that however long the content is, every part of it can be brought
+// into view.
 //
 // Ownership: the thumb is a child, held weakly; the area is the parent, held weakly.
 class KmScrollBar : public KmWidgetItem {
@@ -69,7 +70,9 @@ public:
     // the thumb itself.
     void pressTrack(const KmPointF& pos);
 
-    // How far one wheel step (delta 120) and one press on the track move the value.
+    // How far one wheel step (delta 120) and one press on the track move the value. Inside an
+    // area with content to scroll, a wheel step is the system's wheel scroll lines
+    // (SPI_GETWHEELSCROLLLINES) times the area's line step, at most a page, of the overflow.
     double wheelStep() const;
     double trackStep() const;
     // The bar's length along its orientation less the thumb's length and its anchor margins

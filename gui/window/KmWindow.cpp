@@ -187,6 +187,11 @@ void KmWindow::invalidate(const KmRect& rect)
         m_host->adapter().invalidate(rect);
 }
 
+bool KmWindow::movePixels(const KmRect& target, const KmPoint& offset)
+{
+    return m_host && m_host->isAlive() && m_host->adapter().movePixels(target, offset);
+}
+
 bool KmWindow::mapToScreen(KmPoint* point) const
 {
     const HWND hwnd = nativeHandle();

@@ -53,6 +53,7 @@ public:
     void show(int showCommand, const KmRect& rect) override;
     KmSize clientSize() const override;
     void invalidate(const KmRect& rect) override;
+    bool movePixels(const KmRect& target, const KmPoint& offset) override;
     bool mapToScreen(KmPoint* point) const override;
     bool mapFromScreen(KmPoint* point) const override;
 

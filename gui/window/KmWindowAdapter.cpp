@@ -130,6 +130,44 @@ void KmWindowAdapter::invalidate(const KmRect& rect)
     }
 }
 
+bool KmWindowAdapter::movePixels(const KmRect& target, const KmPoint& offset)
+{
+    // A window that is not layered draws its buffer through the paint's device context, which
+    // the system clips to what was invalidated: moved pixels elsewhere would never show.
+    if (!m_hwnd || !m_host || m_host->isGoingAway() || !m_layered || IsIconic(m_hwnd) || m_pushWhole
+        || target.isEmpty())
+        return false;
+    RECT windowRect = {0, 0, 0, 0};
+    if (!GetWindowRect(m_hwnd, &windowRect) || m_backBuffer.width() != windowRect.right - windowRect.left
+        || m_backBuffer.height() != windowRect.bottom - windowRect.top || scale() != m_pushedScale)
+        return false;
+    // What still waits for a paint at the source is stale there, and the move takes it to the
+    // target: that part waits for a paint at the target too. Read before the pixels move, so
+    // that a failure leaves everything as it was.
+    KmScopedRegion waiting(CreateRectRgn(0, 0, 0, 0));
+    KmScopedRegion source(CreateRectRgn(target.left() - offset.x(), target.top() - offset.y(),
+                                        target.right() + 1 - offset.x(), target.bottom() + 1 - offset.y()));
+    KmScopedRegion destination(CreateRectRgn(target.left(), target.top(), target.right() + 1, target.bottom() + 1));
+    if (!waiting || !source || !destination)
+        return false;
+    const int kind = GetUpdateRgn(m_hwnd, waiting.get(), FALSE);
+    if (kind == ERROR)
+        return false;
+    if (!m_backBuffer.movePixels(target, offset))
+        return false;
+    // The screen shows the buffer only once it is pushed, which a paint does: one is asked for
+    // even when nothing else waits (the paint then pushes the moved part alone).
+    m_moved = m_moved.isValid() ? m_moved.united(target) : target;
+    if (kind == NULLREGION)
+        RedrawWindow(m_hwnd, nullptr, nullptr, RDW_INTERNALPAINT);
+    if (kind != NULLREGION && CombineRgn(waiting.get(), waiting.get(), source.get(), RGN_AND) != NULLREGION) {
+        OffsetRgn(waiting.get(), offset.x(), offset.y());
+        if (CombineRgn(waiting.get(), waiting.get(), destination.get(), RGN_AND) != NULLREGION)
+            InvalidateRgn(m_hwnd, waiting.get(), TRUE);
+    }
+    return true;
+}
+
 double KmWindowAdapter::scale() const
 {
     const KmWindow* owner = window();
@@ -208,12 +246,15 @@ void KmWindowAdapter::present(HDC dc, const PAINTSTRUCT* paint)
     // GDI+ may still hold drawing back; the push reads the section through GDI.
     m_backBuffer.end();
     if (m_layered) {
+        // Pixels moved inside the buffer since the last push are not on the screen yet.
+        const KmRect dirty = m_moved.isValid() ? (cleared.isValid() ? cleared.united(m_moved) : m_moved) : cleared;
         if (m_pushWhole || whole)
             pushLayered(target, windowRect, KmRect());
-        else if (cleared.isValid())
-            pushLayered(target, windowRect, cleared);
+        else if (dirty.isValid())
+            pushLayered(target, windowRect, dirty);
         else
             m_lastPushed = KmRect();
+        m_moved = KmRect();
     } else if (target) {
         BitBlt(target, 0, 0, m_backBuffer.width(), m_backBuffer.height(), m_backBuffer.dc(), 0, 0, SRCCOPY);
     }

@@ -71,6 +71,11 @@ public:
     // Asks for `rect` (client pixels, inclusive) to be painted; an empty rectangle asks for
     // the whole window.
     void invalidate(const KmRect& rect);
+    // Moves the back buffer's pixels at `target` less `offset` to `target` (client pixels,
+    // inclusive), and the parts of them still waiting for a paint along with them. False when
+    // the buffer is not the window's current picture (no buffer, another size or scale, a
+    // whole repaint due, minimised) or a rectangle reaches outside it.
+    bool movePixels(const KmRect& target, const KmPoint& offset);
     // Paints what `paint` names (everything without it) into the back buffer and pushes the
     // buffer to the screen; `dc` is the paint DC of WM_PAINT, or null.
     void present(HDC dc, const PAINTSTRUCT* paint);
@@ -123,6 +128,8 @@ private:
     bool m_pushWhole = true;
     double m_pushedScale = 1.0;
     KmRect m_lastPushed;
+    // The part of the buffer whose pixels movePixels moved since the last push.
+    KmRect m_moved;
     // The adapter took the capture for a client press and has not let it go: a capture
     // change now means the press lost its release. (The system's move loop takes and
     // releases the capture on its own, which is no loss.)
