@@ -233,10 +233,14 @@ void KmPaintWalk::paintItem(KmGraphicsItem* item, double inheritedOpacity, bool 
     }
 
     const KmRectF sceneBounds = item->sceneTransform().map(item->boundingRect());
+    // Items paint inside their rectangles (the test above), so a subtree whose rectangles all
+    // lie outside the exposed part paints nothing: the rows of a long list far from the
+    // repaint are not visited one by one.
     const bool childrenShown = hasChildren
         && (!(flags & KmGraphicsItem::ChildrenInsideBounds) || exposed)
         && (!(flags & (KmGraphicsItem::ClipsChildren | KmGraphicsItem::ChildrenInsideBounds))
-            || overlaps(sceneBounds, m_exposed));
+            || overlaps(sceneBounds, m_exposed))
+        && overlaps(item->sceneTransform().map(item->childrenBoundingRect()), m_exposed);
     if (!childrenShown) {
         if (saved)
             painter->restore();
@@ -257,6 +261,39 @@ void KmPaintWalk::paintItem(KmGraphicsItem* item, double inheritedOpacity, bool 
     // The marker below the children restores what this item saved once they are painted.
     if (saved)
         m_stack.push_back({nullptr, 0.0, false, 1});
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        m_stack.push_back({*it, opacity, enabled, 0});
+    // Children below one that covers the whole exposed part opaquely cannot show: a scroll
+    // area's skin under a list's opaque background. Only the topmost few are looked at, which
+    // is where such a child is, so that a list of thousands of rows is not read twice.
+    std::size_t first = 0;
+    if (std::fabs(opacity - 1.0) <= 1e-12 && enabled && m_staticMode != PaintStaticOnly) {
+        constexpr std::size_t kOccluderSearch = 8;
+        const std::size_t count = children.size();
+        for (std::size_t i = count; i-- > 0 && count - i <= kOccluderSearch;) {
+            if (i > 0 && coversExposed(children[i])) {
+                first = i;
+                break;
+            }
+        }
+    }
+    for (std::size_t i = children.size(); i-- > first;)
+        m_stack.push_back({children[i], opacity, enabled, 0});
+}
+
+bool KmPaintWalk::coversExposed(const KmGraphicsItem* item) const
+{
+    // Painted straight onto the device, at full strength and without a shape's soft edge.
+    if (!item->isVisible() || !item->isEnabled() || item->opacity() != 1.0)
+        return false;
+    const std::uint32_t flags = item->flags();
+    if ((flags & KmGraphicsItem::HasNoContents) || (item->shape() && (flags & KmGraphicsItem::ClipsSelf)))
+        return false;
+    if (m_staticMode != PaintEverything
+        && std::find(m_staticItems.begin(), m_staticItems.end(), item) != m_staticItems.end())
+        return false;
+    KmRectF opaque = item->opaqueArea();
+    if (opaque.isEmpty())
+        return false;
+    if (flags & KmGraphicsItem::ClipsSelf)
+        opaque = opaque.intersected(KmRectF(item->boundingRect().toRect()));
+    return item->sceneTransform().map(opaque).contains(m_exposed);
 }

@@ -61,6 +61,9 @@ public:
                              KmGraphicsItem::ItemList* watched);
 
 private:
+    // Whether `item` paints every pixel of the exposed part opaquely itself, so that what is
+    // drawn before it there cannot show.
+    bool coversExposed(const KmGraphicsItem* item) const;
     KmPaintWalk(const KmPaintWalk&) = delete;
     KmPaintWalk& operator=(const KmPaintWalk&) = delete;
 
