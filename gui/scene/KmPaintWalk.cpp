@@ -275,8 +275,20 @@ void KmPaintWalk::paintItem(KmGraphicsItem* item, double inheritedOpacity, bool 
             }
         }
     }
-    for (std::size_t i = children.size(); i-- > first;)
-        m_stack.push_back({children[i], opacity, enabled, 0});
+    // Under a parent that only translates, a child's place in the scene is the parent's origin
+    // plus the child's position: children wholly outside the exposed part are left out here,
+    // without working out each one's scene transform.
+    KmPointF origin;
+    const bool translated = item->sceneTranslation(&origin);
+    for (std::size_t i = children.size(); i-- > first;) {
+        KmGraphicsItem* child = children[i];
+        if (translated) {
+            const KmPointF at(origin.x() + child->x(), origin.y() + child->y());
+            if (!overlaps(child->rect().united(child->childrenBoundingRect()).translated(at), m_exposed))
+                continue;
+        }
+        m_stack.push_back({child, opacity, enabled, 0});
+    }
 }
 
 bool KmPaintWalk::coversExposed(const KmGraphicsItem* item) const
