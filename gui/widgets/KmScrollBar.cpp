@@ -231,12 +231,20 @@ double KmScrollBar::wheelStep() const
     if (!(overflow > kTiny) || !(page > 0))
         return m_step;
     // As every Windows list does: the lines a notch scrolls are the user's setting ("Roll
-    // the mouse wheel to scroll", 3 unless changed), none for 0, a page for "one screen".
+    // the mouse wheel to scroll", 3 unless changed).
     UINT lines = 3;
     if (!SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0))
         lines = 3;
-    const double pixels = lines == WHEEL_PAGESCROLL ? page : std::min(page, double(lines) * owner->lineStep());
-    return pixels / overflow;
+    return wheelPixels(lines, owner->lineStep(), page) / overflow;
+}
+
+double KmScrollBar::wheelPixels(unsigned lines, double lineStep, double page)
+{
+    if (!(page > 0))
+        return 0;
+    if (lines == WHEEL_PAGESCROLL)
+        return page;
+    return std::min(page, double(lines) * lineStep);
 }
 
 double KmScrollBar::trackStep() const

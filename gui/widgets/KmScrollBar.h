@@ -74,6 +74,10 @@ public:
     // area with content to scroll, a wheel step is the system's wheel scroll lines
     // (SPI_GETWHEELSCROLLLINES) times the area's line step, at most a page, of the overflow.
     double wheelStep() const;
+    // The content's pixels one notch scrolls for the system's wheel setting `lines`: that many
+    // lines of `lineStep` pixels, at most `page`; a page for WHEEL_PAGESCROLL ("one screen at
+    // a time"), nothing for 0.
+    static double wheelPixels(unsigned lines, double lineStep, double page);
     double trackStep() const;
     // The bar's length along its orientation less the thumb's length and its anchor margins
     // along it.

@@ -302,3 +302,73 @@ TEST_F(KmDibSurfaceTest, CopyBetweenSurfacesOfDifferentSizesCopiesNothing)
     EXPECT_FALSE(none.copyFrom(source, KmRect::fromEdges(0, 0, 3, 3)));
     EXPECT_EQ(0u, pixel(target, 1, 1));
 }
+
+namespace {
+
+struct MoveCase {
+    const char* name;
+    KmRect target;
+    KmPoint offset;
+    bool moves;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os)
+{
+    *os << c.name << ": target (" << c.target.left() << ", " << c.target.top() << ")-(" << c.target.right() << ", "
+        << c.target.bottom() << ") by (" << c.offset.x() << ", " << c.offset.y() << ")";
+}
+
+class KmDibSurfaceMoveTest : public KmDibSurfaceTest, public ::testing::WithParamInterface<MoveCase> {};
+
+// A pattern in which every pixel differs from every other.
+uint32_t patternAt(int x, int y)
+{
+    return 0xFF000000u | uint32_t(y) << 8 | uint32_t(x);
+}
+
+} // namespace
+
+// Every pixel of the target takes the pixel the offset names, also where source and target
+// overlap (moving down or right reads rows and columns the move is about to overwrite), and
+// nothing outside the target changes.
+TEST_P(KmDibSurfaceMoveTest, MovesThePixelsFromTheTargetLessTheOffset)
+{
+    const MoveCase& c = GetParam();
+    const int width = 40;
+    const int height = 30;
+    KmDibSurface surface;
+    surface.resize(width, height);
+    ASSERT_NE(surface.bits(), nullptr);
+    GdiFlush();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            surface.bits()[(height - 1 - y) * width + x] = patternAt(x, y);
+
+    EXPECT_EQ(surface.movePixels(c.target, c.offset), c.moves);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool moved = c.moves && c.target.contains(KmPoint(x, y));
+            const uint32_t expected = moved ? patternAt(x - c.offset.x(), y - c.offset.y()) : patternAt(x, y);
+            ASSERT_EQ(pixel(surface, x, y), expected) << "pixel (" << x << ", " << y << ")";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, KmDibSurfaceMoveTest,
+    ::testing::Values(MoveCase{"down", KmRect(5, 9, 20, 15), KmPoint(0, 4), true},
+                      MoveCase{"up", KmRect(5, 2, 20, 15), KmPoint(0, -4), true},
+                      MoveCase{"right", KmRect(9, 3, 20, 10), KmPoint(6, 0), true},
+                      MoveCase{"left", KmRect(2, 3, 20, 10), KmPoint(-6, 0), true},
+                      MoveCase{"diagonal", KmRect(10, 10, 12, 12), KmPoint(3, 5), true},
+                      MoveCase{"byMoreThanItsHeight", KmRect(0, 20, 40, 5), KmPoint(0, 12), true},
+                      MoveCase{"targetOutside", KmRect(30, 5, 20, 5), KmPoint(-2, 0), false},
+                      MoveCase{"sourceOutside", KmRect(0, 0, 10, 10), KmPoint(0, 3), false},
+                      MoveCase{"emptyTarget", KmRect(), KmPoint(0, 1), false}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(KmDibSurfaceTest, MoveWithoutASectionMovesNothing)
+{
+    KmDibSurface surface;
+    EXPECT_FALSE(surface.movePixels(KmRect(0, 0, 2, 2), KmPoint(0, 1)));
+}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace {
 
 class KmRegionTest : public ::testing::Test
@@ -61,4 +64,48 @@ TEST_F(KmRegionTest, CopyIsIndependentClone)
     EXPECT_FALSE(contains(original, 10, 10));
     EXPECT_TRUE(contains(copy, 10, 10));
     EXPECT_TRUE(contains(original.clone(), 10, 10) == false);
+}
+
+namespace {
+
+struct ContainsCase {
+    const char* name;
+    KmRectF rect;
+    bool contained;
+};
+
+void PrintTo(const ContainsCase& c, std::ostream* os)
+{
+    *os << c.name << ": (" << c.rect.x() << ", " << c.rect.y() << ", " << c.rect.width() << ", " << c.rect.height()
+        << ")";
+}
+
+class KmRegionContainsTest : public KmRegionTest, public ::testing::WithParamInterface<ContainsCase> {};
+
+} // namespace
+
+// The rounded rectangle (10, 20)-(49, 59) with corners of 12: its middle holds rectangles,
+// its corners and a sliver past an edge do not.
+TEST_P(KmRegionContainsTest, HoldsOnlyRectanglesWhollyInside)
+{
+    const ContainsCase& c = GetParam();
+    const KmRegion region = KmRegion::fromRoundedRect(KmRect::fromEdges(10, 20, 49, 59), 12, 12);
+    ASSERT_FALSE(region.isNull());
+    EXPECT_EQ(region.contains(c.rect), c.contained);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rects, KmRegionContainsTest,
+    ::testing::Values(ContainsCase{"middle", KmRectF(20, 30, 20, 20), true},
+                      ContainsCase{"fullWidthBandAwayFromCorners", KmRectF(10, 30, 40, 20), true},
+                      ContainsCase{"intoACorner", KmRectF(10, 20, 10, 10), false},
+                      ContainsCase{"aQuarterPixelPastTheRightEdge", KmRectF(20, 30, 30.25, 20), false},
+                      ContainsCase{"wholeAndMore", KmRectF(0, 0, 100, 100), false},
+                      ContainsCase{"outside", KmRectF(70, 70, 5, 5), false},
+                      ContainsCase{"empty", KmRectF(), false}),
+    [](const ::testing::TestParamInfo<ContainsCase>& info) { return std::string(info.param.name); });
+
+TEST_F(KmRegionTest, ANullRegionContainsNothing)
+{
+    EXPECT_FALSE(KmRegion().contains(KmRectF(0, 0, 1, 1)));
 }

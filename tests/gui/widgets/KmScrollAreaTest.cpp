@@ -4,9 +4,13 @@
 
 #include "gui/widgets/KmScrollArea.h"
 
+#include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #include "WidgetTestSupport.h"
 #include "tests/support/GuardedHeap.h"
@@ -278,6 +282,62 @@ TEST_F(KmScrollAreaTest, WheelStepsMoveTheContentInProportionToTheDelta)
     a.wheel(0);
     EXPECT_NEAR(-a.content->y(), oneNotch, 1e-9);
 }
+
+// A notch scrolls the system's wheel lines of the area's line step: with the setting as it is
+// on this machine, and with a line step of a list's rows.
+TEST_F(KmScrollAreaTest, AWheelNotchScrollsTheSystemsWheelLinesOfTheLineStep)
+{
+    UINT lines = 0;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+    Area a(200, 150, 100, 4000);
+    ASSERT_TRUE(a.verticalShown());
+    const double page = a.area->pageLength(KmScrollBar::Vertical);
+    for (double lineStep : {KmScrollArea::kDefaultLineStep, 20.0, 7.5}) {
+        a.area->setLineStep(lineStep);
+        EXPECT_DOUBLE_EQ(a.area->lineStep(), lineStep);
+        a.vertical()->setValue(0);
+        a.wheel(-120);
+        const double expected = lines == WHEEL_PAGESCROLL ? page : std::min(page, lines * lineStep);
+        // The content lands on whole pixels.
+        EXPECT_NEAR(-a.content->y(), expected, 0.5) << "line step " << lineStep << ", " << lines << " lines";
+    }
+    // Not a length: ignored.
+    a.area->setLineStep(0);
+    a.area->setLineStep(-3);
+    a.area->setLineStep(std::nan(""));
+    EXPECT_DOUBLE_EQ(a.area->lineStep(), 7.5);
+}
+
+struct WheelPixelsCase {
+    const char* name;
+    unsigned lines;
+    double lineStep;
+    double page;
+    double expected;
+};
+
+void PrintTo(const WheelPixelsCase& c, std::ostream* os)
+{
+    *os << c.name << ": " << c.lines << " lines of " << c.lineStep << ", page " << c.page << " -> " << c.expected;
+}
+
+class KmScrollAreaWheelPixelsTest : public KmScrollAreaTest, public ::testing::WithParamInterface<WheelPixelsCase> {};
+
+TEST_P(KmScrollAreaWheelPixelsTest, TheWheelSettingBecomesContentPixelsAtMostAPage)
+{
+    const WheelPixelsCase& c = GetParam();
+    EXPECT_DOUBLE_EQ(KmScrollBar::wheelPixels(c.lines, c.lineStep, c.page), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, KmScrollAreaWheelPixelsTest,
+    ::testing::Values(WheelPixelsCase{"threeLinesByDefault", 3, 16, 300, 48},
+                      WheelPixelsCase{"oneLine", 1, 20, 300, 20},
+                      WheelPixelsCase{"noneForZero", 0, 16, 300, 0},
+                      WheelPixelsCase{"manyLinesStopAtAPage", 100, 16, 300, 300},
+                      WheelPixelsCase{"oneScreenAtATimeWhateverTheLine", WHEEL_PAGESCROLL, 1e-9, 250, 250},
+                      WheelPixelsCase{"noPageNoScroll", 3, 16, 0, 0}),
+    [](const ::testing::TestParamInfo<WheelPixelsCase>& info) { return std::string(info.param.name); });
 
 // A wheel step moves content that reaches far past the area; what it asks to be repainted
 // stays inside the area, which clips it (a list 4,000 pixels tall repaints 150 of them).
