@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -358,6 +360,87 @@ TEST_F(KmGraphicsViewPaintTest, HiddenAndTransparentSubtreesAreNotPainted)
     firstFrame();
     EXPECT_EQ(painted, (std::vector<KmGraphicsItem*>{shown}));
     (void)inside;
+}
+
+namespace {
+
+// A colour item that says it paints its rectangle opaquely while its colour is opaque.
+class OpaqueColorItem : public ColorItem {
+public:
+    OpaqueColorItem(KmGraphicsItem* parent, const KmColor& color)
+        : ColorItem(parent, nullptr, color)
+        , m_opaque(color.alpha() == 255)
+    {
+    }
+    KmRectF opaqueArea() const override { return m_opaque ? rect() : KmRectF(); }
+
+private:
+    bool m_opaque;
+};
+
+} // namespace
+
+// Siblings under one that covers the whole repaint opaquely are not painted; where the cover
+// leaves part of the repaint, is drawn at less than full opacity or through the disabled
+// look's layer, they are.
+TEST_F(KmGraphicsViewPaintTest, SiblingsUnderAnOpaqueCoverOfTheWholeRepaintAreLeftOut)
+{
+    std::vector<KmGraphicsItem*> painted;
+    ColorItem* parent = item(KmRectF(0, 0, 100, 100), KmColor(0, 0, 0, 0));
+    ColorItem* under = item(KmRectF(0, 0, 100, 100), kRed, parent);
+    OpaqueColorItem* cover = new OpaqueColorItem(parent, kBlue);
+    cover->setGeometry(KmRectF(10, 10, 60, 60));
+    ColorItem* over = item(KmRectF(30, 30, 5, 5), kRed, parent);
+    firstFrame();
+
+    ColorItem::paintLog = &painted;
+    window.paint(KmRectF(20, 20, 30, 30)); // inside the cover
+    EXPECT_EQ(painted, (std::vector<KmGraphicsItem*>{parent, cover, over}));
+    EXPECT_TRUE(sameColor(window.pixel(25, 25), kBlue));
+    EXPECT_TRUE(sameColor(window.pixel(31, 31), kRed));
+
+    painted.clear();
+    window.paint(KmRectF(60, 60, 20, 20)); // reaches past the cover
+    EXPECT_EQ(painted, (std::vector<KmGraphicsItem*>{parent, under, cover}));
+    EXPECT_TRUE(sameColor(window.pixel(65, 65), kBlue));
+    EXPECT_TRUE(sameColor(window.pixel(75, 75), kRed));
+
+    for (int way = 0; way < 2; ++way) {
+        cover->setOpacity(way == 0 ? 0.5 : 1.0);
+        cover->setEnabled(way == 0);
+        painted.clear();
+        window.paint(KmRectF(20, 20, 10, 10));
+        EXPECT_NE(std::find(painted.begin(), painted.end(), under), painted.end()) << "way " << way;
+    }
+    // Red shows through the half-strong blue.
+    cover->setEnabled(true);
+    cover->setOpacity(0.5);
+    window.paint(KmRectF(20, 20, 10, 10));
+    EXPECT_GT(window.pixel(25, 25).red(), 0);
+}
+
+// Rows of a list far from the repaint are left out before they are looked at one by one, by
+// their rectangles and their children's: a child reaching from such a row into the repaint
+// still paints.
+TEST_F(KmGraphicsViewPaintTest, ARowOutsideTheRepaintStillPaintsAChildReachingIntoIt)
+{
+    ColorItem* list = item(KmRectF(0, 0, 100, 100), KmColor(0, 0, 0, 0));
+    std::vector<ColorItem*> rows;
+    for (int i = 0; i < 10; ++i) {
+        ColorItem* row = item(KmRectF(0, i * 10, 100, 10), KmColor(0, 0, 0, 0), list);
+        item(KmRectF(2, 2, 6, 6), kRed, row);
+        rows.push_back(row);
+    }
+    // A child reaching far below its row, into the repaint.
+    ColorItem* reaching = item(KmRectF(50, 60, 10, 10), kBlue, rows[1]);
+    firstFrame();
+    std::vector<KmGraphicsItem*> painted;
+    ColorItem::paintLog = &painted;
+    window.paint(KmRectF(0, 70, 100, 10));
+    // The second row itself lies outside: only its reaching child paints.
+    EXPECT_EQ(painted, (std::vector<KmGraphicsItem*>{list, reaching, rows[7], rows[7]->childItems()[0]}));
+    EXPECT_TRUE(sameColor(window.pixel(55, 75), kBlue));
+    EXPECT_TRUE(sameColor(window.pixel(4, 74), kRed));
 }
 
 TEST_F(KmGraphicsViewPaintTest, DisabledChildIsPaintedThroughALayer)
