@@ -1,8 +1,8 @@
 // Prints what frames of a scroll area cost, one `<name>: <value>` line per figure. The window
 // is a real layered host window of 716 x 427 (the size of the product's progress window):
 // a backdrop, a caption text and two push buttons, and a 260 x 300 scroll area at (24, 64)
-// whose clipping content holds the rows, each a 20-pixel coloured strip with its number as
-// text. A frame is what the product does for it: the change (the input event dispatched
+// whose clipping content, an opaque white rectangle as a list's background, holds the rows,
+// each a 20-pixel coloured strip with its number as text. A frame is what the product does for it: the change (the input event dispatched
 // through the view, as the host window's adapter hands it over), the scene's update pass,
 // which invalidates the native window, and the WM_PAINT that follows (sent at once with
 // UpdateWindow), in which the host repaints the invalidated part and pushes its buffer.
