@@ -320,19 +320,36 @@ void KmScrollArea::setFraction(int orientation, double fraction)
     const KmWeakPtr<KmScrollArea> self(this);
     {
         const UpdatingScope scope(this, &m_updating);
-        // The part of the scene that shows the content, and the content's visible part there
-        // before the move: a content that declares itself opaque is scrolled by moving its
-        // pixels, and its visible part comes back to the same place in the scene.
-        const KmRectF viewport = mapRectToScene(
-            KmRectF(0, 0, pageLength(KmScrollBar::Horizontal), pageLength(KmScrollBar::Vertical)));
+        // A content that declares itself opaque is scrolled by moving its pixels where they
+        // show the same after the move: inside the viewport, and for a content that clips
+        // to its visible part, inside that part, which comes back to the same place in the
+        // scene while the content moves under it.
+        KmRectF keep(0, 0, pageLength(KmScrollBar::Horizontal), pageLength(KmScrollBar::Vertical));
+        if (content->flags() & (ClipsChildren | ClipsSelf))
+            keep = keep.intersected(visiblePartInArea());
         const KmRectF visibleBefore = content->mapRectToScene(content->boundingRect());
         const KmPointF to = vertical ? KmPointF(content->x(), position) : KmPointF(position, content->y());
         // Moving the content calls out to whatever watches it.
-        content->setPosScrolling(to, viewport);
+        content->setPosScrolling(to, mapRectToScene(keep));
         if (self.isNull())
             return;
         updateVisiblePart(&visibleBefore);
     }
+}
+
+KmRectF KmScrollArea::visiblePartInArea() const
+{
+    const KmGraphicsItem* content = m_content.data();
+    if (!content)
+        return KmRectF();
+    const KmAnchors* anchors = content->anchorsIfAny();
+    const double l = anchors ? anchors->leftMargin() : 0;
+    const double t = anchors ? anchors->topMargin() : 0;
+    const double r = anchors ? anchors->rightMargin() : 0;
+    const double b = anchors ? anchors->bottomMargin() : 0;
+    const double right = std::min(content->width() + l, pageLength(KmScrollBar::Horizontal) - r);
+    const double bottom = std::min(content->height() + t, pageLength(KmScrollBar::Vertical) - b);
+    return KmRectF(KmPointF(l, t), KmPointF(right, bottom));
 }
 
 void KmScrollArea::updateVisiblePart(const KmRectF* unchangedIfAt)
@@ -344,14 +361,7 @@ void KmScrollArea::updateVisiblePart(const KmRectF* unchangedIfAt)
         content->setBoundingRect(KmRectF());
         return;
     }
-    const KmAnchors* anchors = content->anchorsIfAny();
-    const double l = anchors ? anchors->leftMargin() : 0;
-    const double t = anchors ? anchors->topMargin() : 0;
-    const double r = anchors ? anchors->rightMargin() : 0;
-    const double b = anchors ? anchors->bottomMargin() : 0;
-    const double right = std::min(content->width() + l, pageLength(KmScrollBar::Horizontal) - r);
-    const double bottom = std::min(content->height() + t, pageLength(KmScrollBar::Vertical) - b);
-    const KmRectF inArea(KmPointF(l, t), KmPointF(right, bottom));
+    const KmRectF inArea = visiblePartInArea();
     bool invertible = false;
     const KmTransform toContent = content->transform().inverted(&invertible);
     if (!invertible)

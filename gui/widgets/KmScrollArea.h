@@ -89,6 +89,9 @@ private:
     KmScrollBar* ensureHorizontalBar();
     void anchorBars();
     void setFraction(int orientation, double fraction);
+    // The viewport less the content's margins, cut to the content (area coordinates): where
+    // a content that clips shows its children.
+    KmRectF visiblePartInArea() const;
     // The part of the content the viewport shows, as the content's bounding rectangle, for
     // content that clips (ClipsChildren or ClipsSelf). With `unchangedIfAt`, a visible part
     // that lies there in the scene (where it was before a scroll) is set without a repaint.
