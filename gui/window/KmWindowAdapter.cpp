@@ -227,7 +227,10 @@ void KmWindowAdapter::present(HDC dc, const PAINTSTRUCT* paint)
         // another process included, stays exact).
         if (whole || cleared.isValid())
             painter.clearRect(whole ? KmRect() : cleared);
-        if (canDispatch()) {
+        // A paint with nothing to repaint (one asked for only to push moved pixels, or a
+        // WM_PAINT posted by anyone) paints nothing: the view would take an empty update for
+        // the whole window and blend it over the uncleared picture.
+        if (canDispatch() && (whole || cleared.isValid())) {
             // Nothing is drawn outside what is cleared, which is all the push below carries.
             painter.save();
             if (!whole)

@@ -419,6 +419,34 @@ TEST_F(KmHostWindowTest, ABackBufferPaintClearsOnlyWhatItRepaints)
     delete window;
 }
 
+// A paint with nothing invalidated (one a program asks for with RDW_INTERNALPAINT, as the
+// window itself does to push pixels it moved) repaints nothing: painted as a whole over the
+// uncleared buffer, the shadow and the corners would be blended over themselves.
+TEST_F(KmHostWindowTest, APaintWithNothingInvalidatedLeavesThePictureAsItIs)
+{
+    TestWindow* window = new TestWindow;
+    showAndSettle(window);
+    EXPECT_TRUE(pointerAwayAndFadesOver(window));
+    // Without the static layer, whose copy would overwrite the old picture wherever it lies.
+    ASSERT_NE(window->view(), nullptr);
+    window->view()->setCachesStaticLayer(false);
+    RedrawWindow(window->nativeHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    realinput::settle(50);
+    const KmDibSurface& buffer = window->window()->host()->adapter().backBuffer();
+    ASSERT_EQ(buffer.width(), 320);
+    ASSERT_EQ(buffer.height(), 200);
+    const std::uint32_t* bits = buffer.bits();
+    ASSERT_NE(bits, nullptr);
+    const std::vector<std::uint32_t> before(bits, bits + 320 * 200);
+    RedrawWindow(window->nativeHandle(), nullptr, nullptr, RDW_INTERNALPAINT | RDW_UPDATENOW);
+    realinput::settle(50);
+    int differing = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        differing += before[i] != bits[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    delete window;
+}
+
 // WM_DPICHANGED is believed only for a DPI the system now gives the window: a copy claiming
 // another DPI, even sent on the window's own thread with a real rectangle, moves, resizes and
 // rescales nothing; nor does one claiming the DPI the window already has.
