@@ -394,11 +394,14 @@ protected:
 
 struct ScaleCase {
     int percent;
+    // How far the area lies off its usual place (logical pixels): half a pixel at 150 % puts
+    // the viewport's edges between device pixels.
+    double shift;
 };
 
 void PrintTo(const ScaleCase& c, std::ostream* os)
 {
-    *os << c.percent << " %";
+    *os << c.percent << " %, area shifted by " << c.shift;
 }
 
 class KmScrollAreaPixelsScaleTest : public KmScrollAreaPixelsTest, public ::testing::WithParamInterface<ScaleCase> {};
@@ -411,6 +414,9 @@ QX_SUITE(KmScrollAreaPixelsScaleTest, DISPLAY);
 // the pixels (a notch is a whole number of device pixels at these scales).
 TEST_P(KmScrollAreaPixelsScaleTest, EveryFrameIsTheWholeRepaint)
 {
+    const double shift = GetParam().shift;
+    m_window->area->setGeometry(KmRectF(kAreaGeometry.left() + shift, kAreaGeometry.top() + shift,
+                                        kAreaGeometry.width(), kAreaGeometry.height()));
     showAt(GetParam().percent);
     driveNotches(Expect::Moved);
     driveBar();
@@ -419,7 +425,8 @@ TEST_P(KmScrollAreaPixelsScaleTest, EveryFrameIsTheWholeRepaint)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, KmScrollAreaPixelsScaleTest,
-                         ::testing::Values(ScaleCase{100}, ScaleCase{150}, ScaleCase{200}));
+                         ::testing::Values(ScaleCase{100, 0}, ScaleCase{150, 0}, ScaleCase{200, 0},
+                                           ScaleCase{150, 1.0 / 3}, ScaleCase{200, 0.25}));
 
 namespace {
 
