@@ -616,3 +616,34 @@ TEST_F(KmScrollAreaPixelsTest, AnAreaDeletedByAMoveListenerDuringANotchIsNeverTo
     const std::string difference = firstDifference(painted, pictureOf(adapter().backBuffer()));
     EXPECT_TRUE(difference.empty()) << difference;
 }
+// Content wider than the viewport: notches turn the horizontal bar, the last one short of a
+// whole notch, and the vertical bar beside the viewport stays as it was.
+TEST_F(KmScrollAreaPixelsTest, HorizontalNotchesAlongAWideContentStayTheWholeRepaint)
+{
+    for (KmGraphicsRectItem* row : m_window->rows)
+        row->setGeometry(KmRectF(2, row->y(), 300, kRowHeight - 2));
+    m_window->content->resize(304, double(kRows) * kRowHeight);
+    showAndSettle(m_window);
+    realinput::settle(200);
+    m_window->scene()->setFocusItem(m_window->area, 0);
+    repaintWhole();
+    KmScrollBar* horizontal = m_window->area->horizontalBar();
+    ASSERT_TRUE(horizontal && horizontal->isVisible());
+    // A notch as the system sends it, at a point of the content; only that message is taken
+    // from the queue, so that the frame's paint comes after it as in the other cases.
+    auto notch = [&](int delta) {
+        KmPoint at = viewportPoint(m_window->content, KmPointF(-m_window->content->x() + 100, 60));
+        m_window->view()->mapViewportToScreen(&at);
+        ASSERT_TRUE(PostMessageW(hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(delta))), MAKELPARAM(at.x(), at.y())));
+        MSG message;
+        ASSERT_TRUE(PeekMessageW(&message, hwnd(), WM_MOUSEWHEEL, WM_MOUSEWHEEL, PM_REMOVE));
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    };
+    frame("horizontal notch", [&] { notch(-120); });
+    frame("horizontal notch to the end", [&] { notch(-120); });
+    EXPECT_DOUBLE_EQ(horizontal->value(), 1);
+    frame("horizontal notch back", [&] { notch(120); });
+    frame("vertical value set", [&] { bar()->setValue(0.3); });
+    EXPECT_LT(m_window->content->x(), 0);
+}
