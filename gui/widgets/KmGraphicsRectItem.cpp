@@ -40,7 +40,12 @@ void KmGraphicsRectItem::paint(KmPainter* painter, const KmItemPaintOption*)
     // long) is filled only where the clip lets it show: the rasteriser would otherwise walk
     // all of it. Cut on whole pixels outward, so the edges blend exactly as uncut.
     const KmRectF clip = painter->clipBoundingRect();
-    KmRectF fill = rect();
+    // Nothing outside the bounding rectangle, which is all the scene repaints when the item
+    // moves: a scroll area's content is told the part its viewport shows, and a fill beyond
+    // it (under the area's bars) would keep its old pixels there after a scroll.
+    KmRectF fill = rect().intersected(boundingRect());
+    if (fill.isEmpty())
+        return;
     if (!clip.isEmpty() && !clip.contains(fill)) {
         const KmRectF outward(KmPointF(std::floor(clip.left()) - 1, std::floor(clip.top()) - 1),
                               KmPointF(std::ceil(clip.right()) + 1, std::ceil(clip.bottom()) + 1));
