@@ -29,7 +29,8 @@ void KmGraphicsRectItem::setColor(const KmColor& color)
 
 KmRectF KmGraphicsRectItem::opaqueArea() const
 {
-    return m_color.alpha() == 255 ? rect() : KmRectF();
+    // Where paint fills, and nowhere else: the rectangle cut to the bounding rectangle.
+    return m_color.alpha() == 255 ? rect().intersected(boundingRect()) : KmRectF();
 }
 
 void KmGraphicsRectItem::paint(KmPainter* painter, const KmItemPaintOption*)

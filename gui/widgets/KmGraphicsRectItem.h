@@ -14,7 +14,7 @@ public:
     const KmColor& color() const { return m_color; }
     void setColor(const KmColor& color);
 
-    // The whole rectangle while the colour is opaque.
+    // Where it fills (its rectangle within its bounding rectangle) while the colour is opaque.
     KmRectF opaqueArea() const override;
 
     void paint(KmPainter* painter, const KmItemPaintOption* option) override;

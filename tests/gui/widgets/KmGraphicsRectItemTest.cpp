@@ -44,6 +44,9 @@ TEST_F(KmGraphicsRectItemTest, IsOpaqueWhereItFillsWhileItsColourIsOpaque)
     KmGraphicsRectItem item;
     item.setGeometry(KmRectF(1.5, 2, 30, 40));
     EXPECT_EQ(item.opaqueArea(), item.rect());
+    // A bounding rectangle cuts the fill, and so what is opaque.
+    item.setBoundingRect(KmRectF(0, 10, 20, 100));
+    EXPECT_EQ(item.opaqueArea(), KmRectF(0, 10, 20, 30));
     item.setColor(KmColor(10, 20, 30, 254));
     EXPECT_TRUE(item.opaqueArea().isEmpty());
 }
