@@ -140,16 +140,23 @@ bool KmPaintWalk::run(const KmGraphicsItem::ItemList& bottomFirst)
         m_stack.pop_back();
         for (int i = 0; i < entry.restores; ++i)
             m_painter->restore();
+        if (entry.clip.isValid()) {
+            m_painter->save();
+            m_painter->resetTransform();
+            m_painter->setClipRect(KmRectF(entry.clip), KmPainter::IntersectClip);
+        }
         if (entry.item)
             paintItem(entry.item, entry.opacity, entry.enabled);
         if (m_abandoned)
             break;
     }
-    // Whatever happened, the painter's states saved by the walk are restored.
-    for (const Entry& entry : m_stack) {
-        for (int i = 0; i < entry.restores; ++i)
-            m_painter->restore();
-    }
+    // Whatever happened, the painter's states saved by the walk are restored: the markers'
+    // restores less those of clips never applied.
+    int restores = 0;
+    for (const Entry& entry : m_stack)
+        restores += entry.restores - (entry.clip.isValid() ? 1 : 0);
+    for (int i = 0; i < restores; ++i)
+        m_painter->restore();
     m_painter->restore();
     return !m_abandoned;
 }
@@ -264,13 +271,18 @@ void KmPaintWalk::paintItem(KmGraphicsItem* item, double inheritedOpacity, bool 
     // Children below one that covers the whole exposed part opaquely cannot show: a scroll
     // area's skin under a list's opaque background. Only the topmost few are looked at, which
     // is where such a child is, so that a list of thousands of rows is not read twice.
+    // One that covers all of it but a band along a side has those below it painted in that
+    // band only (a list beside its scroll bar: the skin shows only under the bar).
     std::size_t first = 0;
+    std::size_t cover = 0;
+    KmRect rest;
     if (std::fabs(opacity - 1.0) <= 1e-12 && enabled && m_staticMode != PaintStaticOnly) {
         constexpr std::size_t kOccluderSearch = 8;
         const std::size_t count = children.size();
-        for (std::size_t i = count; i-- > 0 && count - i <= kOccluderSearch;) {
-            if (i > 0 && coversExposed(children[i])) {
-                first = i;
+        for (std::size_t i = count; i-- > 1 && count - i <= kOccluderSearch;) {
+            const int how = coverOfExposed(children[i], &rest);
+            if (how != 0) {
+                (how == 1 ? first : cover) = i;
                 break;
             }
         }
@@ -280,32 +292,71 @@ void KmPaintWalk::paintItem(KmGraphicsItem* item, double inheritedOpacity, bool 
     // without working out each one's scene transform.
     KmPointF origin;
     const bool translated = item->sceneTranslation(&origin);
-    for (std::size_t i = children.size(); i-- > first;) {
-        KmGraphicsItem* child = children[i];
-        if (translated) {
-            const KmPointF at(origin.x() + child->x(), origin.y() + child->y());
-            if (!overlaps(child->rect().united(child->childrenBoundingRect()).translated(at), m_exposed))
-                continue;
+    auto push = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = to; i-- > from;) {
+            KmGraphicsItem* child = children[i];
+            if (translated) {
+                const KmPointF at(origin.x() + child->x(), origin.y() + child->y());
+                if (!overlaps(child->rect().united(child->childrenBoundingRect()).translated(at), m_exposed))
+                    continue;
+            }
+            m_stack.push_back({child, opacity, enabled, 0});
         }
-        m_stack.push_back({child, opacity, enabled, 0});
+    };
+    if (cover == 0) {
+        push(first, children.size());
+        return;
     }
+    // The cover and what follows; below them on the stack's top, the children under the
+    // cover between a clip to the band and the marker that lifts it.
+    push(cover, children.size());
+    m_stack.push_back({nullptr, 0.0, false, 1});
+    push(0, cover);
+    Entry clip{nullptr, 0.0, false, 0};
+    clip.clip = rest;
+    m_stack.push_back(clip);
 }
 
-bool KmPaintWalk::coversExposed(const KmGraphicsItem* item) const
+int KmPaintWalk::coverOfExposed(const KmGraphicsItem* item, KmRect* rest) const
 {
     // Painted straight onto the device, at full strength and without a shape's soft edge.
     if (!item->isVisible() || !item->isEnabled() || item->opacity() != 1.0)
-        return false;
+        return 0;
     const std::uint32_t flags = item->flags();
     if ((flags & KmGraphicsItem::HasNoContents) || (item->shape() && (flags & KmGraphicsItem::ClipsSelf)))
-        return false;
+        return 0;
     if (m_staticMode != PaintEverything
         && std::find(m_staticItems.begin(), m_staticItems.end(), item) != m_staticItems.end())
-        return false;
+        return 0;
     KmRectF opaque = item->opaqueArea();
     if (opaque.isEmpty())
-        return false;
+        return 0;
     if (flags & KmGraphicsItem::ClipsSelf)
         opaque = opaque.intersected(KmRectF(item->boundingRect().toRect()));
-    return item->sceneTransform().map(opaque).contains(m_exposed);
+    const KmRectF covered = item->sceneTransform().map(opaque);
+    if (covered.contains(m_exposed))
+        return 1;
+    // In device pixels, widened outward to whole ones: a pixel the cover reaches only in part
+    // shows what lies below it too.
+    if (m_viewTransform.type() > KmTransform::TypeScale)
+        return 0;
+    const KmRectF o = m_viewTransform.map(covered).normalized();
+    const KmRectF e = m_viewTransform.map(m_exposed).normalized();
+    constexpr double kEdge = 1e-6;
+    const bool spansHeight = o.top() <= e.top() + kEdge && o.bottom() >= e.bottom() - kEdge;
+    const bool spansWidth = o.left() <= e.left() + kEdge && o.right() >= e.right() - kEdge;
+    double left = e.left(), top = e.top(), right = e.right(), bottom = e.bottom();
+    if (spansHeight && o.left() <= e.left() + kEdge && o.right() < e.right())
+        left = o.right();
+    else if (spansHeight && o.right() >= e.right() - kEdge && o.left() > e.left())
+        right = o.left();
+    else if (spansWidth && o.top() <= e.top() + kEdge && o.bottom() < e.bottom())
+        top = o.bottom();
+    else if (spansWidth && o.bottom() >= e.bottom() - kEdge && o.top() > e.top())
+        bottom = o.top();
+    else
+        return 0;
+    *rest = KmRect::fromEdges(int(std::floor(left + kEdge)), int(std::floor(top + kEdge)),
+                              int(std::ceil(right - kEdge)) - 1, int(std::ceil(bottom - kEdge)) - 1);
+    return rest->isValid() ? 2 : 0;
 }

@@ -61,9 +61,11 @@ public:
                              KmGraphicsItem::ItemList* watched);
 
 private:
-    // Whether `item` paints every pixel of the exposed part opaquely itself, so that what is
-    // drawn before it there cannot show.
-    bool coversExposed(const KmGraphicsItem* item) const;
+    // How much of the exposed part `item` paints opaquely itself, so that what is drawn
+    // before it there cannot show:
+    // 0 when `item` does not cover the exposed part opaquely, 1 when it covers all of it, 2
+    // when it covers all but `*rest` (device pixels, one rectangle along a side).
+    int coverOfExposed(const KmGraphicsItem* item, KmRect* rest) const;
     KmPaintWalk(const KmPaintWalk&) = delete;
     KmPaintWalk& operator=(const KmPaintWalk&) = delete;
 
@@ -72,6 +74,9 @@ private:
         double opacity;
         bool enabled;
         int restores;
+        // When valid: save the painter's state and clip it to these device pixels (a marker
+        // lower on the stack restores it).
+        KmRect clip = KmRect();
     };
 
     void paintItem(KmGraphicsItem* item, double inheritedOpacity, bool inheritedEnabled);

@@ -405,6 +405,20 @@ TEST_F(KmGraphicsViewPaintTest, SiblingsUnderAnOpaqueCoverOfTheWholeRepaintAreLe
     EXPECT_TRUE(sameColor(window.pixel(65, 65), kBlue));
     EXPECT_TRUE(sameColor(window.pixel(75, 75), kRed));
 
+    // Past the cover along one side only: the siblings under it paint in that band, which
+    // holds every pixel the cover leaves, and nowhere else.
+    painted.clear();
+    KmRectF underClip;
+    under->onPaint = [&](ColorItem*, KmPainter* painter) { underClip = painter->clipBoundingRect(); };
+    window.paint(KmRectF(20, 20, 60, 30));
+    under->onPaint = nullptr;
+    EXPECT_EQ(painted, (std::vector<KmGraphicsItem*>{parent, under, cover, over}));
+    EXPECT_EQ(underClip, KmRectF(70, 20, 10, 30));
+    EXPECT_TRUE(sameColor(window.pixel(25, 25), kBlue));
+    EXPECT_TRUE(sameColor(window.pixel(69, 49), kBlue));
+    EXPECT_TRUE(sameColor(window.pixel(70, 20), kRed));
+    EXPECT_TRUE(sameColor(window.pixel(79, 49), kRed));
+
     for (int way = 0; way < 2; ++way) {
         cover->setOpacity(way == 0 ? 0.5 : 1.0);
         cover->setEnabled(way == 0);
