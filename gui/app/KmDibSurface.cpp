@@ -127,7 +127,10 @@ bool KmDibSurface::copyFrom(const KmDibSurface& source, const KmRect& rect)
 
 bool KmDibSurface::movePixels(const KmRect& target, const KmPoint& offset)
 {
-    if (!m_bits || target.isEmpty())
+    // A move as long as the surface or longer takes nothing from it (and a huge one would
+    // overflow the source's coordinates).
+    if (!m_bits || target.isEmpty() || offset.x() <= -m_width || offset.x() >= m_width || offset.y() <= -m_height
+        || offset.y() >= m_height)
         return false;
     const KmRect all = KmRect::fromEdges(0, 0, m_width - 1, m_height - 1);
     const KmRect source = target.translated(-offset.x(), -offset.y());

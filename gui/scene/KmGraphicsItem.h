@@ -377,6 +377,12 @@ private:
     // without contents of its own (a layer that holds popups) draws only through its visible
     // children. `work` is scratch space.
     static void paintedAreas(const KmGraphicsItem* item, ItemList* work, RectList* areas);
+    // Stores a new position and marks what derives from it (transforms, the children's
+    // rectangle of the ancestors, the hit cache) stale; calls out to nothing.
+    void storePos(const KmPointF& pos);
+    // What a move tells: the geometry notifications (unless nested in setGeometry), the
+    // position listeners and itemChanged. False when a listener destroyed the item.
+    bool sendMoveNotifications(const KmRectF& oldGeometry, const KmPointF& oldPos, bool nested);
     // Tells the scene (if any) that its items-at-point answer may be stale.
     void invalidateSceneHitCache() const;
     // Deletes the children last to first; see the destructor.

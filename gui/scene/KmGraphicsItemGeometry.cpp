@@ -43,7 +43,7 @@ void KmGraphicsItem::setBoundingRectKeepingPicture(const KmRectF& rect)
 
 bool KmGraphicsItem::scrollTarget(const KmPointF& pos, const KmRectF& keep, KmRectF* target, KmPointF* offset) const
 {
-    if (!m_scene || keep.isEmpty() || !(m_state & Visible))
+    if (!m_scene || keep.isEmpty())
         return false;
     KmRectF opaque = opaqueArea();
     if (opaque.isEmpty())
@@ -102,8 +102,8 @@ void KmGraphicsItem::paintedAreas(const KmGraphicsItem* item, ItemList* work, Re
         work->pop_back();
         if (!next->isVisible())
             continue;
-        // Down through items without contents that do not clip: above a few levels of such
-        // containers, the whole subtree's area is taken.
+        // Down through items without contents that do not clip; once many wait, each is taken
+        // whole, so that a wide tree of such containers costs no long walk.
         if (!(next->flags() & KmGraphicsItem::HasNoContents) || (next->flags() & KmGraphicsItem::ClipsChildren)
             || work->size() > 64) {
             areas->push_back(next->sceneUpdateArea());
@@ -185,12 +185,7 @@ void KmGraphicsItem::setPosScrolling(const KmPointF& pos, const KmRectF& keep)
     m_state |= GeometryChangeInProgress;
     const KmRectF oldGeometry = geometry();
     const KmPointF oldPos = m_pos;
-    m_pos = pos;
-    m_transform = KmTransform::fromTranslate(pos.x(), pos.y());
-    if (m_parent)
-        m_parent->markAncestorsChildrenRectDirty();
-    markSubtreeSceneTransformDirty();
-    invalidateSceneHitCache();
+    storePos(pos);
 
     // The pixels move now, before anything else can run (the listeners below may paint): the
     // picture and what waits to be repainted stay in step with the scene.
@@ -200,12 +195,27 @@ void KmGraphicsItem::setPosScrolling(const KmPointF& pos, const KmRectF& keep)
     // or its descendants were or are now outside the target.
     updateAround(m_scene, oldArea, target);
     updateAround(m_scene, sceneUpdateArea(), target);
+    sendMoveNotifications(oldGeometry, oldPos, false);
+}
 
-    if (!sendGeometryNotifications(geometry(), oldGeometry))
-        return; // destroyed by a listener
+void KmGraphicsItem::storePos(const KmPointF& pos)
+{
+    m_pos = pos;
+    m_transform = KmTransform::fromTranslate(pos.x(), pos.y());
+    if (m_parent)
+        m_parent->markAncestorsChildrenRectDirty();
+    markSubtreeSceneTransformDirty();
+    invalidateSceneHitCache();
+}
+
+bool KmGraphicsItem::sendMoveNotifications(const KmRectF& oldGeometry, const KmPointF& oldPos, bool nested)
+{
+    if (!nested && !sendGeometryNotifications(geometry(), oldGeometry))
+        return false; // destroyed by a listener
     if (!notifyListeners(KmItemChangeListener::Position, KmVariant(m_pos), KmVariant(oldPos)))
-        return;
+        return false;
     itemChanged(PositionChange, KmVariant(m_pos), KmVariant(oldPos));
+    return true;
 }
 
 void KmGraphicsItem::setPos(const KmPointF& pos)
@@ -217,18 +227,9 @@ void KmGraphicsItem::setPos(const KmPointF& pos)
     m_state |= GeometryChangeInProgress;
     const KmRectF oldGeometry = geometry();
     const KmPointF oldPos = m_pos;
-    m_pos = pos;
-    m_transform = KmTransform::fromTranslate(pos.x(), pos.y());
-    if (m_parent)
-        m_parent->markAncestorsChildrenRectDirty();
-    markSubtreeSceneTransformDirty();
-    invalidateSceneHitCache();
-
-    if (!nested && !sendGeometryNotifications(geometry(), oldGeometry))
-        return; // destroyed by a listener
-    if (!notifyListeners(KmItemChangeListener::Position, KmVariant(m_pos), KmVariant(oldPos)))
+    storePos(pos);
+    if (!sendMoveNotifications(oldGeometry, oldPos, nested))
         return;
-    itemChanged(PositionChange, KmVariant(m_pos), KmVariant(oldPos));
     update();
 }
 

@@ -364,7 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"byMoreThanItsHeight", KmRect(0, 20, 40, 5), KmPoint(0, 12), true},
                       MoveCase{"targetOutside", KmRect(30, 5, 20, 5), KmPoint(-2, 0), false},
                       MoveCase{"sourceOutside", KmRect(0, 0, 10, 10), KmPoint(0, 3), false},
-                      MoveCase{"emptyTarget", KmRect(), KmPoint(0, 1), false}),
+                      MoveCase{"emptyTarget", KmRect(), KmPoint(0, 1), false},
+                      MoveCase{"hugeOffset", KmRect(0, 0, 10, 10), KmPoint(-2147483647 - 1, 0), false}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(KmDibSurfaceTest, MoveWithoutASectionMovesNothing)
